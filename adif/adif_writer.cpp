@@ -1,0 +1,36 @@
+#include "adif/adif_writer.h"
+
+#include "platform/platform.h"
+
+namespace tolvane::adif {
+
+const std::string_view kHeaderLines[3] = {
+    "Log recovered from Logger32 log file (ISD).",
+    "Written by Tolvane 1.01, the ISD log salvager of the Tolvane developers.",
+    "<EOH>",
+};
+
+void AdifFileSink::WriteLine(const char* bytes, std::size_t size) {
+    platform::AppendAndClose(path_, bytes, size);
+}
+
+void WriteAdifHeader(const std::string& outputName) {
+    std::string header;
+    std::size_t pieces[3];
+    for (int i = 0; i < 3; ++i) {
+        header.append(kHeaderLines[i]);
+        header.append("\r\n");
+        pieces[i] = kHeaderLines[i].size() + 2;
+    }
+    platform::CreateAndWrite(outputName, header.data(), pieces, 3);
+}
+
+void WriteQsoLine(AdifOutput& output) {
+    output.QsoLine.append(" <EOR>");
+    output.QsoLine.append("\r\n");
+    output.OutFile->WriteLine(output.QsoLine.data(), output.QsoLine.size());
+    output.QsoLine.resize(output.QsoLine.size() - 2);  // the line keeps its text, without the CR LF
+    output.QsoCount += 1;
+}
+
+}  // namespace tolvane::adif

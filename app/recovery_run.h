@@ -1,0 +1,52 @@
+// The recovery run: one source log in, one ADIF file out. The window and the
+// command-line tool are thin front ends over this one run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "isd/block_scanner.h"
+
+namespace tolvane::app {
+
+// What a run asks of its front end.
+class RunFrontEnd {
+public:
+    virtual ~RunFrontEnd() = default;
+    virtual void ShowErrorMessage(const std::string& text) = 0;  // a refusal, before anything is touched
+    virtual void ShowCompletion(const std::string& text) = 0;    // the count of lines written
+    virtual void SetProgressMaximum(std::int64_t maximum) = 0;
+    virtual void ShowProgress() = 0;
+    virtual void SetProgressPosition(std::int64_t position) = 0;
+    virtual void HideProgress() = 0;
+};
+
+struct RunRequest {
+    std::string sourceName;
+    std::string outputName;
+    char DecimalSymbol = '.';
+};
+
+struct RunOutcome {
+    bool finished = false;  // false when the run was refused at its start
+    std::int32_t QsoCount = 0;
+    isd::SalvageCounts counts;
+};
+
+// The completion text for a count of lines.
+std::string CompletionText(std::int32_t QsoCount);
+
+// Runs one recovery. A failed file operation throws RunError with the text to
+// show; the lines written before it stay in the output file, and no file is
+// left open.
+RunOutcome RecoveryRun(const RunRequest& request, RunFrontEnd& frontEnd);
+
+// The text of an error as it is shown: a full stop is added when the last
+// character sorts after ".".
+std::string ShownErrorText(const std::string& text);
+
+// The output name derived from a source name: its folder, and its file name
+// with the extension (from the last ".") replaced by ".adi".
+std::string DeriveOutputName(const std::string& sourceName);
+
+}  // namespace tolvane::app

@@ -1,0 +1,198 @@
+#include "convert/day_value.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tolvane::convert {
+namespace {
+
+constexpr int kMaxExponentRead = 500;                    // exponent digits are read while below
+constexpr std::int64_t kMsPerDay = 86400000;
+constexpr std::int64_t kMaxDayMagnitude = 4294967296;    // 2^32 days: the overflow error
+constexpr std::int64_t kFirstDayWithDate = -2148177242;  // below it: no calendar date
+constexpr std::int64_t kLastDayWithDate = 23242572;      // 65535-12-31
+constexpr std::int64_t kLastDayOfYearZero = -693594;     // up to it: the date 0-00-00
+constexpr std::int64_t kUnixEpochDay = 25569;            // 1970-01-01 as a day number
+constexpr int kExactPowers = 27;                         // 5^27 < 2^64: 10^27 is exact
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The significant digits of a number and the power of ten that scales them.
+struct DecimalNumber {
+    char digits[300];
+    int count = 0;   // significant digits, leading zeros dropped
+    int power = 0;   // value = digits x 10^power
+    bool negative = false;
+};
+
+// Powers of ten held exactly by the 64-bit significand of long double.
+struct PowersOfTen {
+    long double power[kExactPowers + 1];
+    constexpr PowersOfTen() : power() {
+        long double p = 1.0L;
+        for (int i = 0; i <= kExactPowers; ++i, p *= 10.0L) power[i] = p;
+    }
+};
+constexpr PowersOfTen kPowersOfTen;
+
+// The general routine: a canonical "digits e power" text read by the
+// locale-free, correctly rounding from_chars. Returns false when the
+// magnitude is beyond the extended range; too small a magnitude gives 0.
+bool ToExtendedGeneral(const DecimalNumber& number, long double& result) {
+    char text[sizeof number.digits + 16];
+    int size = 0;
+    for (int i = 0; i < number.count; ++i) text[size++] = number.digits[i];
+    text[size++] = 'e';
+    const auto written = std::to_chars(text + size, text + sizeof text, number.power);
+    const auto read = std::from_chars(text, written.ptr, result);
+    if (read.ec == std::errc::result_out_of_range) {
+        const int decimalMagnitude = number.count - 1 + number.power;
+        if (decimalMagnitude > 0) return false;
+        result = 0.0L;
+    }
+    return true;
+}
+
+// digits x 10^power in extended precision, rounded once. A whole number below
+// 2^64 scaled by at most 10^27 needs one multiplication or division by an
+// exact power; everything else goes the general way.
+bool ToExtended(const DecimalNumber& number, long double& result) {
+    if (number.count == 0) {
+        result = 0.0L;
+        return true;
+    }
+    const bool fitsWord = number.count < 20 ||
+                          (number.count == 20 && std::string_view(number.digits, 20) <
+                                                     std::string_view("18446744073709551616"));
+    if (fitsWord && number.power >= -kExactPowers && number.power <= kExactPowers) {
+        std::uint64_t whole = 0;
+        for (int i = 0; i < number.count; ++i) whole = whole * 10 + static_cast<unsigned>(number.digits[i] - '0');
+        const long double significand = static_cast<long double>(whole);
+        result = number.power >= 0 ? significand * kPowersOfTen.power[number.power]
+                                   : significand / kPowersOfTen.power[-number.power];
+        return true;
+    }
+    return ToExtendedGeneral(number, result);
+}
+
+// Reads the grammar of a number; false when the text breaks it.
+bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number) {
+    const auto nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    std::size_t i = 0;
+    const std::size_t end = text.size();
+    while (i < end && text[i] == ' ') ++i;
+    if (i < end && (text[i] == '+' || text[i] == '-')) number.negative = text[i++] == '-';
+
+    bool mantissaTaken = false;
+    int fractionDigits = 0;
+    auto takeDigit = [&](char c) {
+        if (number.count == 0 && c == '0') return;  // leading zeros carry nothing
+        if (number.count < static_cast<int>(sizeof number.digits)) number.digits[number.count++] = c;
+    };
+    // Record texts hold at most 254 characters; digits beyond the buffer (only
+    // in longer texts) are dropped, a dropped whole digit scaling by ten.
+    int droppedWholeDigits = 0;
+    while (i < end && IsDigit(text[i])) {
+        if (number.count == static_cast<int>(sizeof number.digits)) ++droppedWholeDigits;
+        takeDigit(text[i++]);
+        mantissaTaken = true;
+    }
+    if (i < end && text[i] == decimalSymbol) {
+        ++i;
+        mantissaTaken = true;
+        while (i < end && IsDigit(text[i])) {
+            if (number.count < static_cast<int>(sizeof number.digits)) {
+                takeDigit(text[i]);
+                ++fractionDigits;
+            }
+            ++i;
+        }
+    }
+    if (!mantissaTaken) return false;
+
+    int exponent = 0;
+    if (i < end && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < end && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+        while (i < end && IsDigit(text[i]) && exponent < kMaxExponentRead) exponent = exponent * 10 + (text[i++] - '0');
+        if (negativeExponent) exponent = -exponent;
+    }
+    while (i < end && text[i] == ' ') ++i;
+    if (i != end) return false;
+    number.power = exponent - fractionDigits + droppedWholeDigits;
+    return true;
+}
+
+// The millisecond count of a day value split into whole days and the
+// millisecond of the day; a negative value keeps its fraction's magnitude.
+struct DayAndTime {
+    std::int64_t dayNumber;
+    std::int64_t msOfDay;
+};
+
+DayValueStatus SplitDayValue(double dayValue, DayAndTime& out) {
+    const long double count = std::nearbyintl(static_cast<long double>(dayValue) * 86400000.0L);
+    if (!(std::fabs(count) < 9223372036854775808.0L)) return DayValueStatus::Overflow;
+    const std::int64_t ms = static_cast<std::int64_t>(count);
+    const std::uint64_t magnitude = ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
+    const auto days = static_cast<std::int64_t>(magnitude / kMsPerDay);
+    if (days >= kMaxDayMagnitude) return DayValueStatus::Overflow;
+    out.dayNumber = ms < 0 ? -days : days;
+    out.msOfDay = static_cast<std::int64_t>(magnitude % kMsPerDay);
+    return DayValueStatus::Ok;
+}
+
+// The proleptic Gregorian date of a count of days since 1970-01-01.
+void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t dayOfEra = z - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+}  // namespace
+
+DayValue ParseDayValue(std::string_view text, char DecimalSymbol) {
+    DecimalNumber number;
+    if (!ReadNumber(text, DecimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
+    long double extended = 0.0L;
+    if (!ToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
+    const double value = static_cast<double>(extended);
+    if (std::isinf(value)) return {DayValueStatus::Overflow, 0.0};
+    return {DayValueStatus::Ok, number.negative ? -value : value};
+}
+
+DayValueStatus FormatQsoDate(double dayValue, DateDigits& out) {
+    DayAndTime split{};
+    if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
+    if (split.dayNumber < kFirstDayWithDate || split.dayNumber > kLastDayWithDate) return DayValueStatus::OutOfTable;
+    std::int64_t year = 0;
+    int month = 0;
+    int day = 0;
+    if (split.dayNumber > kLastDayOfYearZero) CivilFromDays(split.dayNumber - kUnixEpochDay, year, month, day);
+    const auto yearEnd = std::to_chars(out.text, out.text + 8, year).ptr;
+    out.size = static_cast<int>(yearEnd - out.text);
+    TwoDigits(month, out.text + out.size);
+    TwoDigits(day, out.text + out.size + 2);
+    out.size += 4;
+    return DayValueStatus::Ok;
+}
+
+DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out) {
+    DayAndTime split{};
+    if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
+    const std::int64_t ms = split.msOfDay;
+    TwoDigits(static_cast<int>(ms / 3600000), out.text);
+    TwoDigits(static_cast<int>((ms / 60000) % 60), out.text + 2);
+    TwoDigits(static_cast<int>((ms % 60000) / 1000), out.text + 4);
+    return DayValueStatus::Ok;
+}
+
+}  // namespace tolvane::convert

@@ -1,0 +1,50 @@
+// Day values: a date and a time of day as days since 1899-12-30 00:00, the
+// fraction being the time of day. Read from the text of a record with
+// ParseDayValue, written as QSO_DATE and TIME_ON digits.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tolvane::convert {
+
+enum class DayValueStatus {
+    Ok,
+    NotANumber,   // the conversion error: the text breaks the number grammar
+    Overflow,     // the overflow error: beyond the double range, or too many days
+    OutOfTable,   // a day number beyond the years a calendar date can hold
+};
+
+struct DayValue {
+    DayValueStatus status = DayValueStatus::Ok;
+    double value = 0.0;
+};
+
+// Reads a decimal number with the given decimal symbol: leading and trailing
+// blanks, a sign, digits, the symbol and a fraction, an exponent. The text
+// ends at its first 0x00 byte. Computed in extended precision, rounded once.
+DayValue ParseDayValue(std::string_view text, char DecimalSymbol);
+
+// "0" in front of the number's digits, the last two characters taken.
+inline void TwoDigits(int number, char* out) {
+    out[0] = static_cast<char>('0' + (number / 10) % 10);
+    out[1] = static_cast<char>('0' + number % 10);
+}
+
+// The digits of a date, year without leading zeros then month and day.
+struct DateDigits {
+    char text[16];
+    int size = 0;
+    std::string_view View() const { return {text, static_cast<std::size_t>(size)}; }
+};
+
+// The six digits of a time of day, hour, minute and second.
+struct TimeDigits {
+    char text[6];
+    std::string_view View() const { return {text, 6}; }
+};
+
+DayValueStatus FormatQsoDate(double dayValue, DateDigits& out);
+DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out);
+
+}  // namespace tolvane::convert

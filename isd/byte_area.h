@@ -1,0 +1,33 @@
+// A checked view of the bytes a record is read from. Positions count from 1.
+// Every byte a decoder takes goes through At(), which gives 0x00 for any
+// position outside the area, so no record, however damaged, reads past it.
+#pragma once
+
+#include <cstdint>
+
+namespace tolvane::isd {
+
+class ByteArea {
+public:
+    ByteArea(const std::uint8_t* bytes, int size) : bytes_(bytes), size_(size) {}
+
+    std::uint8_t At(std::int64_t position) const {
+        if (position < 1 || position > size_) return 0;
+        return bytes_[position - 1];
+    }
+    int Size() const { return size_; }
+
+    // Copies `count` bytes from `position` on, each one as At() gives it.
+    void CopyOut(std::int64_t position, int count, std::uint8_t* out) const {
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t at = position + i;
+            out[i] = (at >= 1 && at <= size_) ? bytes_[at - 1] : 0;
+        }
+    }
+
+private:
+    const std::uint8_t* bytes_;
+    int size_;
+};
+
+}  // namespace tolvane::isd

@@ -1,0 +1,75 @@
+// The platform layer: every call Tolvane makes on the operating system goes
+// through here, so that the core (isd/, convert/, adif/, the run) stays the
+// same code on every system. One implementation per system lives in a
+// subfolder (posix/ today).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace tolvane {
+
+// An error that ends a run. Its what() is the text the user is shown, as the
+// system's own wording ("File not found", "Disk full", "I/O error 27").
+class RunError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace platform {
+
+// The user-facing text for an operating-system error code, mapped by meaning.
+// `path` lets a missing entry be told apart from a missing folder.
+std::string IoErrorText(int code, const std::string& path);
+
+// Throws RunError with IoErrorText(code, path).
+[[noreturn]] void ThrowIoError(int code, const std::string& path);
+
+// The source log: opened for reading only, shared for reading and writing
+// with other programs, read strictly in sequence. Closed by Close() with a
+// check, or silently by the destructor when a run fails.
+class SourceFile {
+public:
+    SourceFile() = default;
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    ~SourceFile();
+
+    void Open(const std::string& path);       // existing file only; a folder is refused
+    std::int64_t Size();                       // size in bytes
+    int Read(std::uint8_t* buffer, int max);   // bytes delivered; 0 at the end
+    void Close();
+
+private:
+    std::string path_;
+    std::intptr_t handle_ = -1;
+};
+
+// Creates the file, or empties an existing one, then writes `size` bytes in
+// pieces of the given lengths (one write per piece), and closes it.
+void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces,
+                    std::size_t pieceCount);
+
+// Opens an existing file for appending (never creates it), writes the bytes
+// with one request, hands them to the system and closes the file.
+void AppendAndClose(const std::string& path, const char* data, std::size_t size);
+
+// Makes the file writable for its owner, as clearing the read-only attribute
+// does elsewhere. A missing file is left alone; the outcome is not checked.
+void ClearReadOnly(const std::string& path);
+
+// True when both names denote one existing file (links resolved, hard links
+// included).
+bool SameFile(const std::string& a, const std::string& b);
+
+// The decimal symbol of the user's regional settings: the first character of
+// the locale's decimal point, '.' when there is none.
+char RegionalDecimalSymbol();
+
+// Separators that end the folder part of a path on this system.
+bool IsPathSeparator(char c);
+
+}  // namespace platform
+}  // namespace tolvane
