@@ -1,0 +1,49 @@
+#!/bin/sh
+# Runs one Windows program under Wine: wine-run.sh PREFIX PROGRAM [ARGS...]
+#
+# The Wine prefix is made on first use (under a lock, so parallel tests wait
+# for it) with the fonts Wine ships copied in. A persistent wineserver is
+# started once with its output detached: a wineserver that inherits the
+# caller's pipes keeps them open, and ctest would wait on every test.
+# `wineserver -k` with the same WINEPREFIX ends it.
+set -eu
+
+prefix=$1
+shift
+
+WINEPREFIX=$prefix
+WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko: nothing here needs them, and their install would ask.
+WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+
+if command -v wine64 >/dev/null 2>&1; then
+    wine=wine64
+elif [ -x /usr/lib/wine/wine64 ]; then
+    wine=/usr/lib/wine/wine64
+else
+    wine=wine
+fi
+wineserver=wineserver
+if ! command -v wineserver >/dev/null 2>&1 && [ -x /usr/lib/wine/wineserver ]; then
+    wineserver=/usr/lib/wine/wineserver
+fi
+
+mkdir -p "$(dirname "$prefix")"
+(
+    flock 9
+    if [ ! -f "$prefix/system.reg" ]; then
+        "$wineserver" -p </dev/null >/dev/null 2>&1 &
+        "$wine" wineboot --init </dev/null >/dev/null 2>&1
+        fonts="$prefix/drive_c/windows/Fonts"
+        mkdir -p "$fonts"
+        # Wine does not look at the fonts installed for it system-wide.
+        if [ -d /usr/share/wine/fonts ]; then
+            cp -f /usr/share/wine/fonts/* "$fonts"/ 2>/dev/null || true
+        fi
+    fi
+    # A no-op when it already runs.
+    "$wineserver" -p </dev/null >/dev/null 2>&1 &
+) 9>"$prefix.lock"
+
+exec "$wine" "$@"
