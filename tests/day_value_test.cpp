@@ -1,0 +1,127 @@
+// Date texts in, QSO_DATE and TIME_ON digits out: through the real date step
+// at the head of the field chain, on a record whose fields are all empty.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/day_value.h"
+#include "convert/field_chain.h"
+#include "support/memory_io.h"
+#include "tools/record_builder.h"
+
+namespace tolvane {
+namespace {
+
+using convert::ChainEnd;
+
+// The line the chain writes for a record with this date text, or "failed".
+std::string DateLine(const std::string& dateText, char decimalSymbol = '.') {
+    tools::IsdRecord record;
+    record.dateText = dateText;
+    const auto bytes = tools::EncodeRecord(record);
+    testing::MemorySink sink;
+    adif::AdifOutput output(sink);
+    convert::ChainContext chain{decimalSymbol, output};
+    const isd::ByteArea area(bytes.data(), static_cast<int>(bytes.size()));
+    const auto result = convert::RunFieldChain(area, 6, bytes[4], isd::ChainForm::InPlace, chain);
+    if (result.end == ChainEnd::FailedDate) return "failed";
+    EXPECT_EQ(sink.lines.size(), 1u);
+    return sink.lines.empty() ? "" : sink.lines[0];
+}
+
+std::string Expect(const std::string& date, const std::string& time) {
+    return "<QSO_DATE:" + std::to_string(date.size()) + ">" + date + " <TIME_ON:6>" + time + " <EOR>\r\n";
+}
+
+struct DateCase {
+    std::string text;
+    std::string date;  // empty: a failed date
+    std::string time;
+    const char* why;
+};
+
+TEST(DateStep, TextsToDigits) {
+    const std::string nulTail("39000.5\0abc", 11);
+    const DateCase cases[] = {
+        {"39000.5", "20061010", "120000", ""},
+        {"39000", "20061010", "000000", ""},
+        {"0", "18991230", "000000", "day zero"},
+        {"1", "18991231", "000000", ""},
+        {"2", "19000101", "000000", ""},
+        {"-1.25", "18991229", "060000", "negative: the time is the fraction's magnitude"},
+        {"-0.25", "18991230", "060000", ""},
+        {" 39000.5 ", "20061010", "120000", "blanks on both sides are skipped"},
+        {nulTail, "20061010", "120000", "the text ends at its first 0x00"},
+        {"\t39000", "", "", "a tab in front is not skipped"},
+        {"39000.5\r\n", "", "", "nor a line break behind"},
+        {"39000,5", "", "", "a comma is no decimal symbol here"},
+        {".", "18991230", "000000", "the decimal symbol alone is 0"},
+        {"+.", "18991230", "000000", ""},
+        {"-", "", "", "a lone sign"},
+        {"", "", "", "the empty text"},
+        {"   ", "", "", "blanks only"},
+        {"E5", "", "", "an exponent with no number"},
+        {"5E", "19000104", "000000", "an E with no digits is exponent 0"},
+        {"3.9E4", "20061010", "000000", ""},
+        {"2.5E-1", "18991230", "060000", ""},
+        {"39000.52427083", "20061010", "123457", "12:34:56.9997 rounds to the next second"},
+        {"39000.5242708", "20061010", "123456", "12:34:56.997 keeps its second"},
+        {"39000.999999999", "20061011", "000000", "less than half a ms before midnight: next day"},
+        {"39000.99999999", "20061010", "235959", ""},
+        {"-693594", "00000", "000000", "before year 1: the date 0-00-00"},
+        {"-693593", "10101", "000000", "0001-01-01"},
+        {"-328717", "9991231", "000000", ""},
+        {"-328716", "10000101", "000000", ""},
+        {"2958465", "99991231", "000000", ""},
+        {"2958466", "100000101", "000000", "five-digit years"},
+        {"23242572", "655351231", "000000", "the last day with a calendar date"},
+        {"23242573", "", "", "beyond the calendar: dropped, the run goes on"},
+        {"-2148177242", "00000", "000000", "the first day with a (zero) date"},
+        {"-2148177243", "", "", "below it: dropped"},
+        {"4294967296", "", "", "2^32 days overflows: dropped, the run goes on"},
+        {"1E400", "", "", "beyond the double range: dropped"},
+        {"1E499", "", "", ""},
+        {"1E5000", "", "", "a digit left over after the exponent reached 500"},
+        {"1E-5000", "", "", "no: a digit is left over there too"},
+        {"1E-400", "18991230", "000000", "too small is zero, no error"},
+        {"12:34", "", "", "a time is no number"},
+        {"39000.5.5", "", "", "a second decimal point"},
+        {"39,000.5", "", "", "a thousands separator"},
+        {"0039000.500000000000000000000000000000001", "20061010", "120000", "many digits take the general path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("date text [") + c.text + "] " + c.why);
+        EXPECT_EQ(DateLine(c.text), c.date.empty() ? "failed" : Expect(c.date, c.time));
+    }
+}
+
+TEST(DateStep, FollowsTheDecimalSymbol) {
+    EXPECT_EQ(DateLine("39000,5", ','), Expect("20061010", "120000"));
+    EXPECT_EQ(DateLine("39000.5", ','), "failed") << "a point where the symbol is a comma";
+    EXPECT_EQ(DateLine("39000", ','), Expect("20061010", "000000")) << "no fraction converts all the same";
+}
+
+TEST(DayValue, ExponentsOfFiveHundredAndMoreAreRead) {
+    EXPECT_EQ(convert::ParseDayValue("1E500", '.').status, convert::DayValueStatus::Overflow);
+    EXPECT_EQ(convert::ParseDayValue("1E4999", '.').status, convert::DayValueStatus::NotANumber)
+        << "beyond the extended range";
+    EXPECT_EQ(convert::ParseDayValue("1E308", '.').status, convert::DayValueStatus::Ok);
+}
+
+TEST(DayValue, TypicalLogTextsGiveTheNearestDouble) {
+    const auto v = convert::ParseDayValue("45123.5423611", '.');
+    ASSERT_EQ(v.status, convert::DayValueStatus::Ok);
+    EXPECT_EQ(v.value, 45123.5423611);
+}
+
+TEST(TwoDigits, PadsAndKeepsTheLastTwo) {
+    const struct { int n; const char* text; } cases[] = {{5, "05"}, {12, "12"}, {0, "00"}, {99, "99"}};
+    for (const auto& c : cases) {
+        char out[2];
+        convert::TwoDigits(c.n, out);
+        EXPECT_EQ(std::string(out, 2), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,173 @@
+// The two forms of the field chain on the same bytes: where they differ
+// (tags, limits, ADDRESS's length rule, the skipped places' limit test) and
+// the handlings they share.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/field_chain.h"
+#include "support/memory_io.h"
+#include "tools/record_builder.h"
+
+namespace tolvane {
+namespace {
+
+using convert::ChainEnd;
+using isd::ChainForm;
+using tools::IsdRecord;
+
+struct ChainRun {
+    ChainEnd end;
+    std::int64_t position;
+    std::string line;  // "" when nothing was written
+};
+
+// Runs the chain over the record with its marker at position 6 of the area.
+ChainRun RunChain(const IsdRecord& record, ChainForm form) {
+    auto bytes = tools::EncodeRecord(record);
+    bytes.resize(bytes.size() + 16, 0);
+    testing::MemorySink sink;
+    adif::AdifOutput output(sink);
+    convert::ChainContext chain{'.', output};
+    const isd::ByteArea area(bytes.data(), static_cast<int>(bytes.size()));
+    const auto result = convert::RunFieldChain(area, 6, bytes[4], form, chain);
+    EXPECT_EQ(static_cast<std::size_t>(output.QsoCount), sink.lines.size());
+    return {result.end, result.position, sink.lines.empty() ? "" : sink.lines.back()};
+}
+
+const std::string kHead = "<QSO_DATE:8>20061010 <TIME_ON:6>120000";
+std::string Line(const std::string& fields) { return kHead + fields + " <EOR>\r\n"; }
+
+TEST(FieldChain, FormsDifferInLimits) {
+    const std::string text150(150, 'x');
+    struct Case {
+        int place;
+        const char* tag;
+        bool cutInPlace, cutStraddled;
+    } cases[] = {
+        {1, "ADDRESS", false, true},
+        {6, "COMMENT", true, false},
+        {20, "NOTES", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        IsdRecord record;
+        record.field[c.place] = text150;
+        const std::string full = Line(std::string(" <") + c.tag + ":150>" + text150);
+        for (ChainForm form : {ChainForm::InPlace, ChainForm::Straddled}) {
+            const bool cut = form == ChainForm::InPlace ? c.cutInPlace : c.cutStraddled;
+            const auto run = RunChain(record, form);
+            EXPECT_EQ(run.end, cut ? ChainEnd::CutShort : ChainEnd::Complete);
+            EXPECT_EQ(run.line, cut ? Line("") : full);
+        }
+    }
+}
+
+TEST(FieldChain, LimitsAreInclusive) {
+    IsdRecord record;
+    record.rawLength[1] = {{0x2C, 0x01}};  // 300
+    record.field[1] = std::string(300, 'a');
+    EXPECT_EQ(RunChain(record, ChainForm::InPlace).end, ChainEnd::Complete);
+    record.rawLength[1] = {{0x2D, 0x01}};  // 301
+    const auto run = RunChain(record, ChainForm::InPlace);
+    EXPECT_EQ(run.end, ChainEnd::CutShort);
+    EXPECT_EQ(run.line, Line("")) << "damage in field 1 leaves the date and time alone";
+}
+
+TEST(FieldChain, FormsDifferInTagsOfPlaces57To60) {
+    IsdRecord record;
+    record.field[57] = "Y";
+    record.field[58] = "R";
+    record.field[59] = "Y";
+    record.field[60] = "V";
+    EXPECT_EQ(RunChain(record, ChainForm::InPlace).line,
+              Line(" <eQSL_QSL_SENT:1>Y <eQSL_QSL_RCVD:1>R <LOTW_QSL_SENT:1>Y <LOTW_QSL_RCVD:1>V"));
+    EXPECT_EQ(RunChain(record, ChainForm::Straddled).line,
+              Line(" <APP_LOGGER32_eQSL_SENT:1>Y <APP_LOGGER32_eQSL_RCVD:1>R"
+                   " <APP_LOGGER32_LOTW_SENT:1>Y <APP_LOGGER32_LOTW_RCVD:1>V"));
+}
+
+TEST(FieldChain, AddressLengthRuleDiffersBetweenForms) {
+    // 0x20 0x00 is 32 under the paired-space rule (in place), 0 straddled.
+    IsdRecord record;
+    record.rawLength[1] = {{0x20, 0x00}};
+    record.field[1] = std::string(32, 'a');
+    EXPECT_EQ(RunChain(record, ChainForm::InPlace).line, Line(" <ADDRESS:32>" + std::string(32, 'a')));
+    // Straddled, the 32 bytes are read as length words: 'aa' is over the limit.
+    EXPECT_EQ(RunChain(record, ChainForm::Straddled).end, ChainEnd::CutShort);
+}
+
+TEST(FieldChain, CommentExceptionInBothForms) {
+    IsdRecord record;
+    record.rawLength[6] = {{0x20, 0x00}};
+    record.field[6] = "AB" + std::string(30, 'c');
+    for (ChainForm form : {ChainForm::InPlace, ChainForm::Straddled})
+        EXPECT_EQ(RunChain(record, form).line, Line(" <COMMENT:32>" + record.field[6]));
+
+    IsdRecord blankSecond;  // "A " behind the word: length 0, the text is read as the next words
+    blankSecond.rawLength[6] = {{0x20, 0x00}};
+    blankSecond.field[6] = "";
+    blankSecond.field[7] = "EU";
+    EXPECT_EQ(RunChain(blankSecond, ChainForm::InPlace).line, Line(" <CONT:2>EU"));
+}
+
+TEST(FieldChain, HandlingsAndOmissions) {
+    IsdRecord record;
+    record.field[19] = "     ";                  // NAME of blanks: count 0
+    record.field[12] = "000";                    // FREQ of zeros: count 0
+    record.field[27] = " N ";                    // QSL_RCVD "N": not written
+    record.field[28] = "n";                      // QSL_SENT "n": written
+    record.field[41] = "39000.75";               // TIME_OFF: the time of day only
+    record.field[44] = "00042";                  // QSO number without zeros
+    record.field[45] = "hidden";                 // skipped places never appear
+    record.field[49] = "hidden too";
+    record.field[5] = "   ";                     // county of blanks: STATE with count 0
+    record.field[62] = "20M";
+    EXPECT_EQ(RunChain(record, ChainForm::InPlace).line,
+              Line(" <APP_LOGGER32_CNTY:0> <STATE:0> <FREQ:0> <NAME:0> <QSL_SENT:1>n"
+                   " <TIME_OFF:6>180000 <APP_LOGGER32_QSO_NUMBER:2>42 <BAND_RX:3>20M"));
+}
+
+TEST(FieldChain, TimeOffThatIsNoNumberIsLeftOut) {
+    const struct { std::string text; std::string written; const char* why; } cases[] = {
+        {" -0.75\r\n", " <TIME_OFF:6>180000", "trimmed first; a negative value keeps its fraction's time"},
+        {"0.75", " <TIME_OFF:6>180000", ""},
+        {"   ", "", "blanks only under a non-zero length"},
+        {"12:34", "", "not a number"},
+        {"abc", "", ""},
+        {"1E400", "", "overflow"},
+        {"4294967296", "", "too many days"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        IsdRecord record;
+        record.field[41] = c.text;
+        record.field[42] = "100";
+        const auto run = RunChain(record, ChainForm::InPlace);
+        EXPECT_EQ(run.end, ChainEnd::Complete);
+        EXPECT_EQ(run.line, Line(c.written + " <TX_PWR:3>100"));
+    }
+}
+
+TEST(FieldChain, WhereTheChainStands) {
+    IsdRecord record;
+    const auto complete = RunChain(record, ChainForm::InPlace);
+    const std::int64_t field62Word = 6 + tools::RecordBodySize(record) - 2;
+    EXPECT_EQ(complete.position, field62Word + 1) << "on the high byte of field 62's length word";
+
+    IsdRecord failed;
+    failed.dateText = "x";
+    const auto dropped = RunChain(failed, ChainForm::InPlace);
+    EXPECT_EQ(dropped.end, ChainEnd::FailedDate);
+    EXPECT_EQ(dropped.position, 6);
+    EXPECT_EQ(dropped.line, "");
+}
+
+TEST(FieldChain, DataBytesAreWrittenRawAndCounted) {
+    IsdRecord record;
+    record.field[30] = std::string("a<b>c\r\nd\x1A\0e", 11);  // QTH
+    EXPECT_EQ(RunChain(record, ChainForm::InPlace).line, Line(" <QTH:11>" + record.field[30]));
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/field_text.h"
+
+namespace tolvane::convert {
+namespace {
+
+TEST(TrimField, RemovesControlsAndBlanksAtBothEnds) {
+    const std::string raw("\0\0 AB C \r", 9);
+    EXPECT_EQ(TrimField(raw), "AB C");
+    EXPECT_EQ(TrimField("   "), "");
+    EXPECT_EQ(TrimField("\xA0x\xFF"), "\xA0x\xFF") << "bytes above 0x20 are never trimmed";
+}
+
+TEST(StripLeadingZeros, Table) {
+    const struct { const char* in; const char* out; } cases[] = {
+        {"0014.025", "14.025"}, {"0.5", ".5"}, {"000", ""}, {"0 7", " 7"}, {"", ""}, {"7000", "7000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StripLeadingZeros(c.in), c.out) << c.in;
+}
+
+TEST(IsNoFlag, ExactAndCaseSensitive) {
+    EXPECT_TRUE(IsNoFlag("N"));
+    EXPECT_FALSE(IsNoFlag("n"));
+    EXPECT_FALSE(IsNoFlag("NO"));
+    EXPECT_FALSE(IsNoFlag("No"));
+    EXPECT_FALSE(IsNoFlag(""));
+}
+
+TEST(StateFromCounty, Table) {
+    const struct { std::string county, state; const char* why; } cases[] = {
+        {"NY,Kings", "NY", ""},
+        {"NY", "NY", ""},
+        {"Kings", "Kings", "all letters: the whole text, whatever its length"},
+        {"K", "K", ""},
+        {"NY,", "NY", "the odd character last: the first two"},
+        {"ABCD,", "AB", ""},
+        {"N,", "N,", "the first two characters include the comma"},
+        {",", ",", "a lone odd character is kept"},
+        {",NY", "", "odd character first: nothing"},
+        {"New York,Kings", "New", ""},
+        {"MA-Suffolk", "MA", ""},
+        {"\xD6", "\xD6", "bytes above 0x7F are no letters"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StateFromCounty(c.county), c.state) << c.county << " " << c.why;
+}
+
+}  // namespace
+}  // namespace tolvane::convert

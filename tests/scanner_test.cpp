@@ -1,0 +1,239 @@
+// The block scanner and the field chain on hand-laid files: records placed at
+// chosen positions of chosen blocks, and the lines that come out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/memory_io.h"
+#include "tools/record_builder.h"
+
+namespace tolvane {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using tools::IsdRecord;
+
+constexpr std::size_t kBlock = 2048;
+
+// Lays the record so that its marker stands at the 1-based file position
+// `marker`; header bytes that would fall in front of the file are dropped.
+void Place(Bytes& file, std::size_t marker, const IsdRecord& record) {
+    const Bytes encoded = tools::EncodeRecord(record);
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        const long offset = static_cast<long>(marker) - 6 + static_cast<long>(i);
+        if (offset < 0) continue;
+        if (static_cast<std::size_t>(offset) >= file.size()) file.resize(static_cast<std::size_t>(offset) + 1);
+        file[static_cast<std::size_t>(offset)] = encoded[i];
+    }
+}
+
+IsdRecord CallRecord(const std::string& call, const std::string& eqslSent = "") {
+    IsdRecord record;
+    record.field[4] = call;
+    record.field[57] = eqslSent;
+    return record;
+}
+
+const std::string kDateTime = "<QSO_DATE:8>20061010 <TIME_ON:6>120000";
+
+std::string Line(const std::string& fields) { return kDateTime + fields + " <EOR>\r\n"; }
+
+std::vector<std::string> Salvage(const Bytes& file, isd::SalvageCounts* counts = nullptr,
+                                 std::int32_t* blocksRead = nullptr) {
+    testing::MemorySalvage salvage;
+    salvage.Run(file);
+    EXPECT_EQ(static_cast<std::size_t>(salvage.output.QsoCount), salvage.sink.lines.size());
+    if (counts != nullptr) *counts = salvage.state.counts;
+    if (blocksRead != nullptr) *blocksRead = salvage.state.BlocksRead;
+    return salvage.sink.lines;
+}
+
+TEST(Scanner, RecordInPlaceGivesOneLine) {
+    Bytes file(600, 0);
+    IsdRecord record = CallRecord("DL1ABC");
+    record.field[3] = "20M";
+    record.field[12] = "0014.025";
+    record.field[27] = "N";
+    record.field[5] = "NY,Kings";
+    Place(file, 100, record);
+    EXPECT_EQ(Salvage(file), std::vector<std::string>{Line(" <BAND:3>20M <CALL:6>DL1ABC"
+                                                           " <APP_LOGGER32_CNTY:8>NY,Kings <STATE:2>NY"
+                                                           " <FREQ:6>14.025")});
+}
+
+TEST(Scanner, BlocksReadCountsTheLastEmptyRead) {
+    const struct { std::size_t size; std::int32_t reads; } cases[] = {{0, 1}, {100, 2}, {10 * kBlock, 11}};
+    for (const auto& c : cases) {
+        std::int32_t reads = 0;
+        Salvage(Bytes(c.size, 0), nullptr, &reads);
+        EXPECT_EQ(reads, c.reads) << c.size << " bytes";
+    }
+}
+
+struct MarkerCase {
+    std::size_t marker;  // 1-based file position
+    std::uint16_t recordLength;
+    std::string expected;  // the line, or "" for none
+    const char* why;
+};
+
+TEST(Scanner, MarkerPositions) {
+    const MarkerCase cases[] = {
+        {1, 0, "", "position 1 of the first block: the byte in front is 0, so no date"},
+        {2, 0, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"), "positions 2 to 5 count with record length 0, in place"},
+        {5, 0, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"), ""},
+        {6, 0x3000, "", "position 6 reads its record length from positions 1 and 2: over 1000"},
+        {6, 200, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"), ""},
+        {100, 1000, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"), "a record length of 1000 is a record start"},
+        {100, 1001, "", "1001 is not"},
+        {100, 0x2020, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"), "two blanks are length 0: in place"},
+        {1049, 999, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"), "p + L = 2048 is still in place"},
+        {1049, 1000, Line(" <CALL:4>K1AB <APP_LOGGER32_eQSL_SENT:1>Y"), "p + L = 2049 straddles"},
+        {2047, 200, Line(" <CALL:4>K1AB <APP_LOGGER32_eQSL_SENT:1>Y"), ""},
+        {2048, 200, Line(" <CALL:4>K1AB <APP_LOGGER32_eQSL_SENT:1>Y"), "a tail of two bytes"},
+        {2049, 0x3000, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"),
+         "position 1 of block 2 takes its date length from the last byte of block 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("marker at ") + std::to_string(c.marker) + ": " + c.why);
+        Bytes file(3 * kBlock, 0);
+        IsdRecord record = CallRecord("K1AB", "Y");
+        record.recordLength = c.recordLength;
+        Place(file, c.marker, record);
+        const auto lines = Salvage(file);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0], c.expected);
+        }
+    }
+}
+
+TEST(Scanner, StraddledRecordInTheLastBlockIsStillWritten) {
+    // The record runs past block 1 and the file ends with it: the
+    // continuation read delivers nothing, the missing bytes read as zeros.
+    Bytes file(kBlock, 0);
+    IsdRecord record = CallRecord("K1AB", "Y");
+    record.recordLength = 900;
+    Place(file, 2000, record);
+    file.resize(kBlock);
+    isd::SalvageCounts counts;
+    EXPECT_EQ(Salvage(file, &counts), std::vector<std::string>{Line(" <CALL:4>K1AB")});
+    EXPECT_EQ(counts.complete, 1);
+}
+
+TEST(Scanner, RecordCutOffByTheEndOfTheFileMeetsZerosNotOldBytes) {
+    // Block 1 is all 'A'. Block 2 is short and ends inside the CALL text
+    // ("K1" of "K1AB"): the rest of the record reads as zeros, not as the
+    // bytes block 1 left behind.
+    Bytes file(kBlock, 'A');
+    IsdRecord record = CallRecord("K1AB", "Y");
+    record.recordLength = 0;
+    Bytes second;
+    Place(second, 10, record);
+    second.resize(29);
+    file.insert(file.end(), second.begin(), second.end());
+    isd::SalvageCounts counts;
+    EXPECT_EQ(Salvage(file, &counts), std::vector<std::string>{Line(" <CALL:2>K1")});
+    EXPECT_EQ(counts.complete, 1);
+}
+
+TEST(Scanner, ShortLastBlockScansOnlyDeliveredBytes) {
+    Bytes file(kBlock + 100, 0);
+    Place(file, 1500, CallRecord("K1AB"));  // in block 1; its stale copy would sit at 1500 of block 2
+    EXPECT_EQ(Salvage(file).size(), 1u);
+}
+
+TEST(Scanner, CompleteRecordResumesAtTheTextOfItsLastField) {
+    // The last field's text holds the head of another record; its fields
+    // follow the first record. Scanning goes on inside field 62's text.
+    IsdRecord outer = CallRecord("OUTER");
+    IsdRecord inner = CallRecord("INNER");
+    const Bytes innerBytes = tools::EncodeRecord(inner);
+    const std::size_t innerHead = 5 + 1 + inner.dateText.size();  // header, marker, date
+    outer.field[62] = std::string(innerBytes.begin(), innerBytes.begin() + static_cast<long>(innerHead));
+    Bytes file;
+    Place(file, 100, outer);
+    file.insert(file.end(), innerBytes.begin() + static_cast<long>(innerHead), innerBytes.end());
+    file.resize(file.size() + 50, 0);
+    const auto lines = Salvage(file);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("<CALL:5>INNER"), std::string::npos);
+}
+
+// A record whose length word at `place` is 0xFE 0x20 (254, over the limit),
+// laid so that this word is itself a valid marker: the field before it ends
+// with a record header (length 0, date length 9), and " 39000.5" follows.
+Bytes CutShortAtMarker(int place) {
+    IsdRecord record;
+    record.field[place - 1] = std::string("20M\0\0\0\0\x09", 8);
+    record.rawLength[place] = {{0xFE, 0x20}};
+    record.field[place] = "39000.5";
+    Bytes file;
+    Place(file, 100, record);
+    file.resize(file.size() + 200, 0);
+    return file;
+}
+
+TEST(Scanner, CutShortRecordResumesOnTheOffendingLengthWord) {
+    isd::SalvageCounts counts;
+    const auto lines = Salvage(CutShortAtMarker(4), &counts);
+    ASSERT_EQ(lines.size(), 2u) << "the offending word's first byte is tested as a marker";
+    EXPECT_EQ(lines[0], Line(" <BAND:3>20M"));
+    EXPECT_EQ(lines[1], Line(""));
+    EXPECT_EQ(counts.cutShort, 1);
+    EXPECT_EQ(counts.complete, 1);
+}
+
+TEST(Scanner, CutShortInPlaces49To56ResumesOnTheWordsSecondByte) {
+    // The skipped places test their limit one byte later, so the 0xFE in
+    // front of the scan position is never tested.
+    const auto lines = Salvage(CutShortAtMarker(50));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], Line(""));
+}
+
+TEST(Scanner, StraddledRecordResumesAtTheStartOfTheNextBlock) {
+    // The straddled record's last field text is laid over positions 2 to 10
+    // of block 2: a date length 8, a marker and a date text. Scanned again
+    // from position 1, the marker at 3 starts a record of its own.
+    IsdRecord outer = CallRecord("OUTER");
+    outer.field[62] = std::string("\x08\xFE" "39000.5", 9);
+    const std::size_t body = tools::RecordBodySize(outer);
+    const std::size_t marker = kBlock + 2 - body + outer.field[62].size();  // 1-based
+    Bytes file(2 * kBlock, 0);
+    Place(file, marker, outer);
+    const auto lines = Salvage(file);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(" <CALL:5>OUTER"), std::string::npos);
+    EXPECT_NE(lines[0].find(" <BAND_RX:8>\xFE" "39000.5"), std::string::npos);
+    EXPECT_EQ(lines[1], Line(""));
+}
+
+TEST(Scanner, FailedDateDropsTheRecordAndScansOn) {
+    Bytes file(600, 0);
+    IsdRecord bad = CallRecord("BAD");
+    bad.dateText = "abc";
+    Place(file, 100, bad);
+    Place(file, 400, CallRecord("GOOD"));
+    isd::SalvageCounts counts;
+    EXPECT_EQ(Salvage(file, &counts), std::vector<std::string>{Line(" <CALL:4>GOOD")});
+    EXPECT_EQ(counts.droppedForDate, 1);
+}
+
+TEST(Scanner, FieldsPastTheBlockEndReadAsZeros) {
+    // Record length 0 keeps a record in place however far its fields reach;
+    // past position 2048 it reads zeros, never the next block.
+    Bytes file(kBlock, 0);
+    IsdRecord record = CallRecord("K1AB");
+    record.recordLength = 0x2020;
+    Place(file, 2030, record);
+    file.resize(kBlock);
+    file.resize(2 * kBlock, 'A');
+    EXPECT_EQ(Salvage(file), std::vector<std::string>{Line(" <CALL:1>K")});
+}
+
+}  // namespace
+}  // namespace tolvane
