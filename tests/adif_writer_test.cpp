@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "adif/adif_writer.h"
+#include "platform/platform.h"
+#include "support/memory_io.h"
+#include "support/temp_dir.h"
+
+namespace tolvane {
+namespace {
+
+const std::string kHeader =
+    "Log recovered from Logger32 log file (ISD).\r\n"
+    "Written by Tolvane 1.01, the ISD log salvager of the Tolvane developers.\r\n"
+    "<EOH>\r\n";
+
+TEST(AdifWriter, HeaderReplacesAnEarlierFile) {
+    testing::TempDir dir;
+    const auto out = dir.File("out.adi");
+    testing::WriteBytes(out, std::string(5000, 'x'));
+    adif::WriteAdifHeader(out);
+    EXPECT_EQ(testing::ReadBytes(out), kHeader);
+    EXPECT_EQ(adif::kHeaderLines[1].find('<'), std::string_view::npos) << "the credit line holds no tag";
+}
+
+TEST(AdifWriter, WorkedLine) {
+    testing::MemorySink sink;
+    adif::AdifOutput output(sink);
+    adif::AppendField(output.QsoLine, "<QSO_DATE:", "20030415");
+    adif::AppendField(output.QsoLine, " <TIME_ON:", "123456");
+    adif::AppendField(output.QsoLine, " <BAND:", "20M");
+    adif::AppendField(output.QsoLine, " <QTH:", "");
+    adif::WriteQsoLine(output);
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0], "<QSO_DATE:8>20030415 <TIME_ON:6>123456 <BAND:3>20M <QTH:0> <EOR>\r\n");
+    EXPECT_EQ(output.QsoCount, 1);
+}
+
+TEST(AdifWriter, LinesAreAppendedRawAfterTheLastByte) {
+    testing::TempDir dir;
+    const auto out = dir.File("out.adi");
+    adif::WriteAdifHeader(out);
+    adif::AdifFileSink file(out);
+    adif::AdifOutput output(file);
+    const std::string odd("a\x1A<b>\0\r\n", 8);
+    adif::AppendField(output.QsoLine, "<QSO_DATE:", "20030415");
+    adif::AppendField(output.QsoLine, " <NAME:", odd);
+    adif::WriteQsoLine(output);
+    output.QsoLine = "<QSO_DATE:8>20030416";
+    adif::WriteQsoLine(output);
+    EXPECT_EQ(testing::ReadBytes(out), kHeader + "<QSO_DATE:8>20030415 <NAME:8>" + odd + " <EOR>\r\n" +
+                                           "<QSO_DATE:8>20030416 <EOR>\r\n");
+    EXPECT_EQ(output.QsoCount, 2);
+}
+
+TEST(AdifWriter, MissingOutputIsNotCreatedAgain) {
+    testing::TempDir dir;
+    const auto out = dir.File("gone.adi");
+    adif::AdifFileSink file(out);
+    adif::AdifOutput output(file);
+    output.QsoLine = "<QSO_DATE:8>20030415";
+    try {
+        adif::WriteQsoLine(output);
+        FAIL() << "an append to a missing file must fail";
+    } catch (const RunError& error) {
+        EXPECT_STREQ(error.what(), "File not found");
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(output.QsoCount, 0) << "a failed line is not counted";
+}
+
+}  // namespace
+}  // namespace tolvane
