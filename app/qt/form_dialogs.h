@@ -1,0 +1,41 @@
+// The dialogs and message boxes of the main window, behind one interface so
+// that tests can answer them without opening a real dialog.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// What the window sets on a file dialog before showing it, and what it reads
+// back: the filter as "description|pattern|...", the selected entry counting
+// from 1, and the file name (the starting name, then the one confirmed).
+struct TFileDialog {
+    QString Filter;
+    int FilterIndex = 1;
+    QString FileName;
+};
+
+class FormDialogs {
+public:
+    virtual ~FormDialogs() = default;
+    // True when the user confirmed a name; it is then in dialog.FileName.
+    virtual bool ExecuteOpen(QWidget* owner, TFileDialog& dialog) = 0;
+    virtual bool ExecuteSave(QWidget* owner, TFileDialog& dialog) = 0;
+    // A modal box with one OK button.
+    virtual void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+                             const QString& text) = 0;
+};
+
+// The real dialogs: QFileDialog and QMessageBox.
+class QtFormDialogs final : public FormDialogs {
+public:
+    bool ExecuteOpen(QWidget* owner, TFileDialog& dialog) override;
+    bool ExecuteSave(QWidget* owner, TFileDialog& dialog) override;
+    void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+                     const QString& text) override;
+};
+
+// A "description|pattern|..." filter in QFileDialog's form.
+QStringList QtNameFilters(const QString& filter);
