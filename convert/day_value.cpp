@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "convert/day_value_internal.h"
+
 namespace tolvane::convert {
 namespace {
 
@@ -17,14 +19,6 @@ constexpr int kExactPowers = 27;                         // 5^27 < 2^64: 10^27 i
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The significant digits of a number and the power of ten that scales them.
-struct DecimalNumber {
-    char digits[300];
-    int count = 0;   // significant digits, leading zeros dropped
-    int power = 0;   // value = digits x 10^power
-    bool negative = false;
-};
-
 // Powers of ten held exactly by the 64-bit significand of long double.
 struct PowersOfTen {
     long double power[kExactPowers + 1];
@@ -34,6 +28,10 @@ struct PowersOfTen {
     }
 };
 constexpr PowersOfTen kPowersOfTen;
+
+}  // namespace
+
+namespace internal {
 
 // The general routine: a canonical "digits e power" text read by the
 // locale-free, correctly rounding from_chars. Returns false when the
@@ -74,6 +72,12 @@ bool ToExtended(const DecimalNumber& number, long double& result) {
     }
     return ToExtendedGeneral(number, result);
 }
+
+}  // namespace internal
+
+namespace {
+
+using internal::DecimalNumber;
 
 // Reads the grammar of a number; false when the text breaks it.
 bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number) {
@@ -163,7 +167,7 @@ DayValue ParseDayValue(std::string_view text, char DecimalSymbol) {
     DecimalNumber number;
     if (!ReadNumber(text, DecimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
     long double extended = 0.0L;
-    if (!ToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
+    if (!internal::ToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
     const double value = static_cast<double>(extended);
     if (std::isinf(value)) return {DayValueStatus::Overflow, 0.0};
     return {DayValueStatus::Ok, number.negative ? -value : value};

@@ -1,0 +1,432 @@
+// Faults met by a real recovery run, on real files: a full disk, an output
+// file deleted between two lines, a source cut short by another program,
+// sources that are no log at all, and a source far larger than memory. Each
+// run must end with its documented outcome: the header and every completed
+// line intact, no partial line except where the failure struck, a clear
+// message, and the source as it was.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/recovery_run.h"
+#include "platform/platform.h"
+#include "support/adif_check.h"
+#include "support/memory_io.h"
+#include "tools/record_builder.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::int64_t kProgressUnit = 128;  // bytes per progress position
+
+// A folder of its own for each test, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "tolvane-fault-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// FNV-1a over the file's bytes, from `offset` on.
+std::uint64_t FileHash(const std::string& path, std::int64_t offset = 0) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return 0;
+    char buffer[1 << 16];
+    ssize_t got;
+    while ((got = ::pread(fd, buffer, sizeof buffer, offset)) > 0) {
+        for (ssize_t i = 0; i < got; ++i) hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+        offset += got;
+    }
+    ::close(fd);
+    return hash;
+}
+
+// A log of `count` well-formed records with everyday contents, many of them
+// across block boundaries.
+Bytes SampleLog(int count) {
+    Bytes log;
+    for (int i = 0; i < count; ++i) {
+        tools::IsdRecord record;
+        record.dateText = std::to_string(39000 + i) + "." + std::to_string(100 + i % 900);
+        record.field[3] = i % 2 ? "20M" : "40M";
+        record.field[4] = "DL" + std::to_string(i) + "ABC";
+        record.field[5] = "NY,Kings";
+        record.field[6] = std::string(static_cast<std::size_t>(i % 90), 'c');
+        record.field[12] = "0014.025";
+        record.field[18] = "CW";
+        record.field[19] = "Name " + std::to_string(i);
+        record.field[20] = std::string(static_cast<std::size_t>((i * 37) % 180), 'n');
+        record.field[27] = i % 3 ? "Y" : "N";
+        record.field[41] = "0.5";
+        const Bytes encoded = tools::EncodeRecord(record);
+        log.insert(log.end(), encoded.begin(), encoded.end());
+    }
+    return log;
+}
+
+// The lines an in-memory salvage of the same bytes writes.
+std::vector<std::string> ExpectedLines(const Bytes& source) {
+    testing::MemorySalvage salvage;
+    salvage.Run(source);
+    return salvage.sink.lines;
+}
+
+// How an output file compares with the lines it should hold.
+struct OutputShape {
+    bool headerIntact = false;
+    std::size_t completeLines = 0;  // expected lines found whole, in order
+    std::size_t partialBytes = 0;   // bytes after them
+    bool partialIsPrefix = false;   // those bytes begin the next expected line
+};
+
+OutputShape CompareOutput(const std::string& file, const std::vector<std::string>& expected) {
+    OutputShape shape;
+    const std::string header = testing::AdifHeaderText();
+    if (file.compare(0, header.size(), header) != 0) return shape;
+    shape.headerIntact = true;
+    std::size_t at = header.size();
+    while (shape.completeLines < expected.size()) {
+        const std::string& line = expected[shape.completeLines];
+        if (at + line.size() > file.size() || file.compare(at, line.size(), line) != 0) break;
+        at += line.size();
+        ++shape.completeLines;
+    }
+    shape.partialBytes = file.size() - at;
+    shape.partialIsPrefix = shape.partialBytes == 0 ||
+                            (shape.completeLines < expected.size() &&
+                             expected[shape.completeLines].compare(0, shape.partialBytes, file, at) == 0);
+    return shape;
+}
+
+// Records what the run asks of its front end; `onProgress` stands for
+// another program acting while the run goes on.
+class RecordingFrontEnd final : public app::RunFrontEnd {
+public:
+    void ShowErrorMessage(const std::string& text) override { refusal = text; }
+    void ShowCompletion(const std::string& text) override { completion = text; }
+    void SetProgressMaximum(std::int64_t) override {}
+    void ShowProgress() override { progressShown = true; }
+    void SetProgressPosition(std::int64_t position) override {
+        if (onProgress) onProgress(position);
+    }
+    void HideProgress() override {}
+
+    std::function<void(std::int64_t)> onProgress;
+    std::string refusal;
+    std::string completion;
+    bool progressShown = false;
+};
+
+// Runs and gives the error's text, "" when the run did not fail.
+std::string RunForError(const std::string& source, const std::string& output, RecordingFrontEnd& frontEnd) {
+    try {
+        app::RecoveryRun({source, output, '.'}, frontEnd);
+    } catch (const RunError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// ---- Sources that are no log ----------------------------------------------
+
+TEST(FaultRun, SourcesWithoutRecordsGiveTheHeaderAlone) {
+    struct Case {
+        const char* why;
+        Bytes bytes;
+    } const cases[] = {
+        {"0 bytes: the first read ends the scan", {}},
+        {"one marker, in front of which no length can stand", {0xFE}},
+        {"a block of markers: every length word reads 0xFEFE, over the limit, "
+         "and the first five give date texts that are no number",
+         Bytes(2048, 0xFE)},
+        {"a block and one byte of markers: the lone byte is a block of its own", Bytes(2049, 0xFE)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempFolder folder;
+        const std::string source = folder.File("log.isd");
+        const std::string output = folder.File("log.adi");
+        WriteFile(source, c.bytes);
+        const std::uint64_t sourceHash = FileHash(source);
+
+        RecordingFrontEnd frontEnd;
+        const auto outcome = app::RecoveryRun({source, output, '.'}, frontEnd);
+
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.QsoCount, 0);
+        EXPECT_EQ(frontEnd.completion, "0 QSOs were recovered and saved in the ADIF file.");
+        EXPECT_EQ(ReadFile(output), testing::AdifHeaderText());
+        EXPECT_EQ(FileHash(source), sourceHash);
+    }
+}
+
+TEST(FaultRun, SourceThatIsAFolderIsRefusedBeforeTheOutputIsMade) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    const std::string output = folder.File("log.adi");
+    ASSERT_TRUE(fs::create_directory(source));
+
+    RecordingFrontEnd frontEnd;
+    EXPECT_EQ(RunForError(source, output, frontEnd), "File access denied");
+    EXPECT_EQ(app::ShownErrorText("File access denied"), "File access denied.");
+    EXPECT_FALSE(frontEnd.progressShown);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(fs::is_directory(source));
+}
+
+// ---- Another program at work during the run --------------------------------
+
+TEST(FaultRun, OutputDeletedBetweenTwoLinesEndsTheRunWithFileNotFound) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    const std::string output = folder.File("log.adi");
+    const std::string keptLink = folder.File("kept.adi");  // sees the deleted file's bytes
+    const Bytes log = SampleLog(200);
+    WriteFile(source, log);
+    const std::uint64_t sourceHash = FileHash(source);
+    const auto expected = ExpectedLines(log);
+
+    RecordingFrontEnd frontEnd;
+    const std::int64_t deleteAt = 4 * 2048 / kProgressUnit;  // once four blocks are read
+    frontEnd.onProgress = [&](std::int64_t position) {
+        if (position != deleteAt) return;
+        ASSERT_EQ(::link(output.c_str(), keptLink.c_str()), 0);
+        ASSERT_EQ(::unlink(output.c_str()), 0);
+    };
+    EXPECT_EQ(RunForError(source, output, frontEnd), "File not found");
+
+    EXPECT_FALSE(fs::exists(output)) << "the next line must not make the file again";
+    EXPECT_TRUE(frontEnd.completion.empty());
+    const OutputShape shape = CompareOutput(ReadFile(keptLink), expected);
+    EXPECT_TRUE(shape.headerIntact);
+    EXPECT_GT(shape.completeLines, 0u);
+    EXPECT_LT(shape.completeLines, expected.size());
+    EXPECT_EQ(shape.partialBytes, 0u) << "a failed open writes nothing of the line";
+    EXPECT_EQ(FileHash(source), sourceHash);
+}
+
+TEST(FaultRun, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
+    const Bytes log = SampleLog(200);
+    const std::int64_t blocksBeforeCut = 4;
+    const std::int64_t readBeforeCut = blocksBeforeCut * 2048;
+    struct Case {
+        std::int64_t newSize;
+        std::int64_t bytesScanned;  // the source the run sees in all
+        const char* why;
+    } const cases[] = {
+        {0, readBeforeCut, "emptied: the next read delivers nothing"},
+        {readBeforeCut - 700, readBeforeCut, "cut inside the block in hand: that block is scanned as read"},
+        {readBeforeCut + 700, readBeforeCut + 700, "cut inside the next block: a short last read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempFolder folder;
+        const std::string source = folder.File("log.isd");
+        const std::string output = folder.File("log.adi");
+        WriteFile(source, log);
+        const Bytes seen(log.begin(), log.begin() + c.bytesScanned);
+        const auto expected = ExpectedLines(seen);
+
+        RecordingFrontEnd frontEnd;
+        frontEnd.onProgress = [&](std::int64_t position) {
+            if (position == readBeforeCut / kProgressUnit) {
+                ASSERT_EQ(::truncate(source.c_str(), c.newSize), 0);
+            }
+        };
+        const auto outcome = app::RecoveryRun({source, output, '.'}, frontEnd);
+
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_EQ(static_cast<std::size_t>(outcome.QsoCount), expected.size());
+        EXPECT_EQ(frontEnd.completion, app::CompletionText(outcome.QsoCount));
+        const OutputShape shape = CompareOutput(ReadFile(output), expected);
+        EXPECT_TRUE(shape.headerIntact);
+        EXPECT_EQ(shape.completeLines, expected.size());
+        EXPECT_EQ(shape.partialBytes, 0u);
+        const Bytes left(log.begin(), log.begin() + c.newSize);
+        const std::string leftPath = folder.File("left.isd");
+        WriteFile(leftPath, left);
+        EXPECT_EQ(FileHash(source), FileHash(leftPath)) << "the run itself changed nothing";
+    }
+}
+
+// ---- The disk fills --------------------------------------------------------
+
+// What a child process left behind.
+struct ChildEnd {
+    int exitCode = -1;         // -1 when it did not exit normally
+    int signal = 0;            // the signal that ended it, if one did
+    std::string errorText;     // what it wrote on stderr
+    long maxResidentKiB = 0;   // its peak memory
+};
+
+// Runs tolvane-cli in a child process, with at most `fileSizeLimit` bytes
+// per file written (0: no limit) and SIGXFSZ ignored, so that a write over
+// the limit fails as on a full disk instead of ending the process.
+ChildEnd RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0) {
+    int errorPipe[2];
+    if (::pipe(errorPipe) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(errorPipe[1], STDERR_FILENO);
+        ::close(errorPipe[0]);
+        ::close(errorPipe[1]);
+        if (fileSizeLimit != 0) {
+            ::signal(SIGXFSZ, SIG_IGN);  // ignored dispositions survive exec
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(TOLVANE_CLI_PATH));
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TOLVANE_CLI_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(errorPipe[1]);
+    ChildEnd end;
+    char buffer[512];
+    ssize_t got;
+    while ((got = ::read(errorPipe[0], buffer, sizeof buffer)) > 0) end.errorText.append(buffer, static_cast<std::size_t>(got));
+    ::close(errorPipe[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    if (WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+    end.maxResidentKiB = usage.ru_maxrss;
+    return end;
+}
+
+TEST(FaultRun, DiskFullMidLineKeepsEveryCompletedLineAndThePartOneThatFits) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    const std::string output = folder.File("log.adi");
+    const Bytes log = SampleLog(120);
+    WriteFile(source, log);
+    const std::uint64_t sourceHash = FileHash(source);
+    const auto expected = ExpectedLines(log);
+    ASSERT_GT(expected.size(), 60u);
+
+    // Room for the header, 50 lines and half of the 51st.
+    std::size_t room = testing::AdifHeaderText().size();
+    for (int i = 0; i < 50; ++i) room += expected[static_cast<std::size_t>(i)].size();
+    room += expected[50].size() / 2;
+
+    const ChildEnd end = RunCli({"--quiet", "--decimal-symbol", ".", source, output}, room);
+
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_EQ(end.errorText, "tolvane-cli: Disk full.\n");
+    const std::string written = ReadFile(output);
+    EXPECT_EQ(written.size(), room);
+    const OutputShape shape = CompareOutput(written, expected);
+    EXPECT_TRUE(shape.headerIntact);
+    EXPECT_EQ(shape.completeLines, 50u);
+    EXPECT_EQ(shape.partialBytes, expected[50].size() / 2);
+    EXPECT_TRUE(shape.partialIsPrefix) << "the part that reached the disk is the line's start";
+    EXPECT_EQ(FileHash(source), sourceHash);
+}
+
+TEST(FaultRun, DiskFullInTheHeaderEndsTheRunBeforeAnyLine) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    const std::string output = folder.File("log.adi");
+    WriteFile(source, SampleLog(10));
+
+    const ChildEnd end = RunCli({"--quiet", source, output}, 20);
+
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_EQ(end.errorText, "tolvane-cli: Disk full.\n");
+    EXPECT_EQ(ReadFile(output), testing::AdifHeaderText().substr(0, 20));
+}
+
+// ---- A source far larger than memory ---------------------------------------
+
+// A sparse source of zeros, past 2^31 bytes, with records at its very end:
+// the run reads it in blocks, so its memory stays small whatever the size,
+// and the records behind the first 2 GiB are found like any others.
+TEST(FaultRun, HugeSparseSourceIsStreamedNotLoaded) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Sanitized builds scan zeros far slower; 2.25 GB still passes 2^31.
+    constexpr std::int64_t zeros = 2304ll * 1024 * 1024;
+#else
+    constexpr std::int64_t zeros = 3ll * 1024 * 1024 * 1024;
+#endif
+    TempFolder folder;
+    const std::string source = folder.File("huge.isd");
+    const std::string output = folder.File("huge.adi");
+    const Bytes tail = SampleLog(20);
+    {
+        const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, zeros), 0);
+        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), zeros), static_cast<ssize_t>(tail.size()));
+        ::close(fd);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(source.c_str(), &before), 0);
+    const std::uint64_t tailHash = FileHash(source, zeros);
+    static_assert(zeros % 2048 == 0, "the records start a block, as they do in memory");
+    const auto expected = ExpectedLines(tail);
+    ASSERT_EQ(expected.size(), 20u);
+
+    const ChildEnd end = RunCli({"--quiet", "--decimal-symbol", ".", source, output});
+
+    EXPECT_EQ(end.exitCode, 0) << end.errorText;
+    EXPECT_LT(end.maxResidentKiB, 200 * 1024) << "peak memory must not follow the file's size";
+    const OutputShape shape = CompareOutput(ReadFile(output), expected);
+    EXPECT_TRUE(shape.headerIntact);
+    EXPECT_EQ(shape.completeLines, expected.size());
+    EXPECT_EQ(shape.partialBytes, 0u);
+    struct stat after {};
+    ASSERT_EQ(::stat(source.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << "still sparse: nothing was written into it";
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(FileHash(source, zeros), tailHash);
+}
+
+}  // namespace
+}  // namespace tolvane
