@@ -1,0 +1,78 @@
+// The salvage in memory, without the disk: the scanner, the field chain and
+// the line building over generated logs of each kind. Reports MB/s of source.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "adif/adif_writer.h"
+#include "convert/field_chain.h"
+#include "isd/block_scanner.h"
+#include "tools/log_generator.h"
+
+namespace {
+
+using tolvane::tools::LogKind;
+
+// Reads a log held in memory, without copying it first.
+class ViewSource final : public tolvane::isd::BlockSource {
+public:
+    explicit ViewSource(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    int ReadBlock(std::uint8_t* buffer, int max) override {
+        const std::size_t count = std::min(bytes_.size() - offset_, static_cast<std::size_t>(max));
+        std::memcpy(buffer, bytes_.data() + offset_, count);
+        offset_ += count;
+        return static_cast<int>(count);
+    }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t offset_ = 0;
+};
+
+// Takes each line as the file would, and keeps only its size.
+class CountingSink final : public tolvane::adif::LineSink {
+public:
+    void WriteLine(const char*, std::size_t size) override { bytes += size; }
+    std::size_t bytes = 0;
+};
+
+const std::vector<std::uint8_t>& Log(LogKind kind) {
+    static std::vector<std::uint8_t> logs[3];
+    auto& log = logs[static_cast<int>(kind)];
+    if (log.empty()) {
+        tolvane::tools::LogOptions options;
+        options.kind = kind;
+        options.seed = 7;
+        options.targetBytes = 16 << 20;
+        log = tolvane::tools::GenerateLog(options);
+    }
+    return log;
+}
+
+void BM_Salvage(benchmark::State& state, LogKind kind) {
+    const auto& log = Log(kind);
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        ViewSource source(log);
+        CountingSink sink;
+        tolvane::adif::AdifOutput output(sink);
+        auto scan = std::make_unique<tolvane::isd::ScanState>();
+        tolvane::convert::ChainContext chain{'.', output};
+        tolvane::isd::ScanSource(source, *scan, chain, nullptr);
+        benchmark::DoNotOptimize(sink.bytes);
+        lines = output.QsoCount;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
+BENCHMARK_CAPTURE(BM_Salvage, realistic, LogKind::Realistic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Salvage, damaged, LogKind::Damaged)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Salvage, noise, LogKind::Noise)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
