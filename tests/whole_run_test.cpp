@@ -1,0 +1,115 @@
+// The recovery run end to end on generated logs: what the front end is told,
+// and the ADIF file it leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/recovery_run.h"
+#include "support/adif_check.h"
+#include "support/temp_dir.h"
+#include "tools/log_generator.h"
+
+namespace tolvane {
+namespace {
+
+// Records everything the run asks of its front end.
+class RecordingFrontEnd final : public app::RunFrontEnd {
+public:
+    void ShowErrorMessage(const std::string& text) override { errors.push_back(text); }
+    void ShowCompletion(const std::string& text) override { completions.push_back(text); }
+    void SetProgressMaximum(std::int64_t value) override { maximum = value; }
+    void ShowProgress() override { visible = true; }
+    void SetProgressPosition(std::int64_t value) override { positions.push_back(value); }
+    void HideProgress() override { visible = false; }
+
+    std::vector<std::string> errors, completions;
+    std::vector<std::int64_t> positions;
+    std::int64_t maximum = -1;
+    bool visible = false;
+};
+
+TEST(WholeRun, DamagedLogGivesWellFormedLinesAndTheirCount) {
+    testing::TempDir dir;
+    tools::LogOptions options;
+    options.seed = 7;
+    options.kind = tools::LogKind::Damaged;
+    options.targetBytes = 300 * 1000 + 77;  // a short last block
+    options.damagePercent = 20;
+    testing::WriteBytes(dir.File("log.isd"), tools::GenerateLog(options));
+
+    RecordingFrontEnd frontEnd;
+    const auto outcome = app::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), '.'}, frontEnd);
+
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_GT(outcome.QsoCount, 500);
+    EXPECT_EQ(outcome.QsoCount, outcome.counts.complete + outcome.counts.cutShort);
+    EXPECT_GT(outcome.counts.cutShort, 0);
+    EXPECT_GT(outcome.counts.droppedForDate, 0);
+    EXPECT_EQ(frontEnd.completions,
+              std::vector<std::string>{std::to_string(outcome.QsoCount) +
+                                       " QSOs were recovered and saved in the ADIF file."});
+    EXPECT_TRUE(frontEnd.errors.empty());
+
+    // The bar counts bytes read and is full exactly at the end, then hidden.
+    EXPECT_EQ(frontEnd.maximum, options.targetBytes / 128);
+    ASSERT_FALSE(frontEnd.positions.empty());
+    EXPECT_EQ(frontEnd.positions.back(), options.targetBytes / 128);
+    EXPECT_FALSE(frontEnd.visible);
+
+    const std::string adif = testing::ReadBytes(dir.File("log.adi"));
+    const std::string header = testing::AdifHeaderText();
+    ASSERT_EQ(adif.compare(0, header.size(), header), 0);
+    std::size_t at = header.size();
+    std::int32_t lines = 0;
+    while (at < adif.size()) {
+        const std::string fault = testing::ParseRecordLine(adif, at);
+        ASSERT_EQ(fault, "") << "line " << lines + 1;
+        ++lines;
+    }
+    EXPECT_EQ(lines, outcome.QsoCount);
+}
+
+TEST(WholeRun, RefusalsTouchNothing) {
+    testing::TempDir dir;
+    const struct { std::string source, output, message; } cases[] = {
+        {"", "", "No source file set!"},
+        {"x.isd", "", "No output file set!"},
+        {dir.File("x.isd"), dir.File("x.isd"), "The output file must not be the source file!"},
+    };
+    testing::WriteBytes(dir.File("x.isd"), std::string("\xFE\xFE", 2));
+    for (const auto& c : cases) {
+        RecordingFrontEnd frontEnd;
+        const auto outcome = app::RecoveryRun({c.source, c.output, '.'}, frontEnd);
+        EXPECT_FALSE(outcome.finished);
+        EXPECT_EQ(frontEnd.errors, std::vector<std::string>{c.message});
+        EXPECT_EQ(frontEnd.maximum, -1) << "the bar is not touched";
+        EXPECT_TRUE(frontEnd.completions.empty());
+    }
+    EXPECT_EQ(testing::ReadBytes(dir.File("x.isd")), std::string("\xFE\xFE", 2));
+}
+
+TEST(WholeRun, ShownErrorTextAddsAFullStopAfterLettersAndDigits) {
+    const struct { const char* text; const char* shown; } cases[] = {
+        {"File not found", "File not found."},
+        {"I/O error 32", "I/O error 32."},
+        {"Disk full.", "Disk full."},
+        {"No source file set!", "No source file set!"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::ShownErrorText(c.text), c.shown);
+}
+
+TEST(WholeRun, DerivedOutputNames) {
+    const struct { const char* source; const char* output; } cases[] = {
+        {"/logs/my.log.isd", "/logs/my.log.adi"},
+        {"/logs/LOG", "/logs/LOG.adi"},
+        {"/logs.d/LOG", "/logs.d/LOG.adi"},
+        {"log.isd", "log.adi"},
+        {"/logs/.isd", "/logs/.adi"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::DeriveOutputName(c.source), c.output);
+}
+
+}  // namespace
+}  // namespace tolvane
