@@ -73,6 +73,13 @@ bool ToExtended(const DecimalNumber& number, long double& result) {
     return ToExtendedGeneral(number, result);
 }
 
+long double RoundToWhole(long double x) {
+    constexpr long double kNoFraction = 9223372036854775808.0L;  // 2^63: from here on every value is whole
+    if (!(std::fabs(x) < kNoFraction)) return x;
+    const long double shift = x < 0 ? -kNoFraction : kNoFraction;
+    return (x + shift) - shift;
+}
+
 }  // namespace internal
 
 namespace {
@@ -137,7 +144,7 @@ struct DayAndTime {
 };
 
 DayValueStatus SplitDayValue(double dayValue, DayAndTime& out) {
-    const long double count = std::nearbyintl(static_cast<long double>(dayValue) * 86400000.0L);
+    const long double count = internal::RoundToWhole(static_cast<long double>(dayValue) * 86400000.0L);
     if (!(std::fabs(count) < 9223372036854775808.0L)) return DayValueStatus::Overflow;
     const std::int64_t ms = static_cast<std::int64_t>(count);
     const std::uint64_t magnitude = ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);

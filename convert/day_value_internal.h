@@ -1,5 +1,5 @@
-// The two ways a day-value text becomes an extended-precision number, shared
-// by day_value.cpp and the test that holds the fast one to the general one.
+// The inner steps of the day-value conversions that have a fast way and a
+// general one, shared by day_value.cpp and the test that holds them equal.
 // Not for use elsewhere: ParseDayValue is the interface.
 #pragma once
 
@@ -19,5 +19,11 @@ bool ToExtended(const DecimalNumber& number, long double& result);
 
 // The same through the general routine, for every number.
 bool ToExtendedGeneral(const DecimalNumber& number, long double& result);
+
+// Rounds to the nearest whole number, a tie to the even one, as nearbyintl
+// does in the default rounding mode but without its costly saving of the
+// floating-point state: adding 2^63 leaves the 64-bit significand no bits
+// for a fraction, and taking it away again is exact. (A zero keeps no sign.)
+long double RoundToWhole(long double x);
 
 }  // namespace tolvane::convert::internal

@@ -24,9 +24,9 @@ std::string_view AsText(const std::uint8_t* bytes, int size) {
 // the line. False when the text gives no date (not a number, too large, or a
 // day beyond the calendar); the line is then left as it was.
 bool DateStep(const isd::ByteArea& area, std::int64_t marker, std::uint8_t dateLength, ChainContext& context) {
-    std::uint8_t text[255];
+    std::uint8_t scratch[255];
     const int size = dateLength > 1 ? dateLength - 1 : 0;
-    area.CopyOut(marker + 1, size, text);
+    const std::uint8_t* text = area.Bytes(marker + 1, size, scratch);
     const DayValue day = ParseDayValue(AsText(text, size), context.DecimalSymbol);
     if (day.status != DayValueStatus::Ok) return false;
     DateDigits date;
@@ -85,7 +85,7 @@ ChainResult RunFieldChain(const isd::ByteArea& area, std::int64_t marker, std::u
     if (!DateStep(area, marker, dateLengthByte, context)) return {ChainEnd::FailedDate, marker};
 
     std::int64_t ScanPos = marker + dateLengthByte;  // the low byte of field 1's length word
-    std::uint8_t fieldBytes[kLargestLimit];
+    std::uint8_t scratch[kLargestLimit];
     for (const FieldPlace& field : isd::kFieldTable) {
         const int FieldLen = DecodeLength(field, form, area, ScanPos);
         if (FieldLen > field.Limit(form)) {
@@ -94,7 +94,7 @@ ChainResult RunFieldChain(const isd::ByteArea& area, std::int64_t marker, std::u
             return {ChainEnd::CutShort, ScanPos + (onHighByte ? 1 : 0)};
         }
         if (FieldLen > 0 && field.handling != Handling::Skip) {
-            area.CopyOut(ScanPos + 2, FieldLen, fieldBytes);
+            const std::uint8_t* fieldBytes = area.Bytes(ScanPos + 2, FieldLen, scratch);
             AppendHandled(field, form, TrimField(AsText(fieldBytes, FieldLen)), context);
         }
         if (field.place == isd::kFieldPlaces) break;  // the last field: the chain stays on its length word

@@ -73,6 +73,15 @@ struct Scan {
         s.ScanPos = 1;
     }
 
+    // Moves ScanPos to the next marker among the delivered bytes, or past
+    // them: every position in between fails the record-start test at its
+    // first step, so the scan may pass over them at once.
+    void SkipToMarker() {
+        const std::int64_t from = s.ScanPos - 1;
+        const void* found = std::memchr(s.BlockBuffer + from, kMarker, static_cast<std::size_t>(s.BytesRead - from));
+        s.ScanPos = found != nullptr ? static_cast<const std::uint8_t*>(found) - s.BlockBuffer + 1 : s.BytesRead + 1;
+    }
+
     // The record-start test at ScanPos, and the resumption after it.
     void TestPosition() {
         const std::int64_t p = s.ScanPos;
@@ -94,7 +103,10 @@ struct Scan {
             Read();
             s.BlocksRead += 1;
             s.ScanPos = 1;
-            while (s.ScanPos <= s.BytesRead) TestPosition();
+            while (s.ScanPos <= s.BytesRead) {
+                SkipToMarker();
+                if (s.ScanPos <= s.BytesRead) TestPosition();
+            }
             s.CarryByte = s.BlockBuffer[kBlockSize - 1];
         } while (s.BytesRead != 0);
     }

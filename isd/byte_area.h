@@ -25,6 +25,15 @@ public:
         }
     }
 
+    // The `count` bytes from `position` on, each one as At() gives it: a view
+    // straight into the area when all of them lie inside it (the usual case,
+    // which costs no copy), else copied into `scratch`, which holds `count`.
+    const std::uint8_t* Bytes(std::int64_t position, int count, std::uint8_t* scratch) const {
+        if (position >= 1 && position - 1 + count <= size_) return bytes_ + (position - 1);
+        CopyOut(position, count, scratch);
+        return scratch;
+    }
+
 private:
     const std::uint8_t* bytes_;
     int size_;

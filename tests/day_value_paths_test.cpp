@@ -1,8 +1,10 @@
-// The fast way a day-value text becomes a number (one exact multiplication or
-// division by a power of ten) must give the very bits of the general,
-// correctly rounding routine wherever it is taken.
+// The fast ways inside the day-value conversions must give the very bits of
+// the general routines wherever they are taken: a text's number by one exact
+// multiplication or division by a power of ten (against a correctly rounding
+// reader), and the rounding of a millisecond count (against nearbyintl).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -76,6 +78,28 @@ TEST(DayValuePaths, RandomNumbersOnTheFastPathAgreeWithTheGeneralRoutine) {
         if (digits.size() == 20 && digits >= "18446744073709551616") digits[0] = '1', digits[1] = '0';
         ExpectAgreement(digits, power(random));
         if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(DayValuePaths, RoundingToWholeMatchesNearbyint) {
+    const long double cases[] = {
+        0.0L, 0.5L, 1.5L, 2.5L, -0.5L, -1.5L, -2.5L,  // ties go to the even neighbour
+        0.49999999999999999997L, 3369600000000.4999L, 3369600000000.5L, 3369600043200000.5L,
+        9223372036854775807.0L, -9223372036854775807.0L,  // 2^63 - 1, the largest below the shift
+        9223372036854775808.0L, 1e30L, -1e30L,             // whole already
+        4294967296.0L * 86400000.0L + 0.5L,
+    };
+    for (const long double x : cases) EXPECT_EQ(convert::internal::RoundToWhole(x), std::nearbyintl(x)) << double(x);
+
+    // Day values as the date step makes them: a double times 86400000.
+    std::mt19937_64 random(86400000);
+    std::uniform_real_distribution<double> days(-3e9, 3e9);
+    std::uniform_int_distribution<int> halfMilliseconds(-2000000, 2000000);
+    for (int i = 0; i < 200000; ++i) {
+        const long double product = static_cast<long double>(days(random)) * 86400000.0L;
+        const long double tie = halfMilliseconds(random) + 0.5L;  // exact halves
+        ASSERT_EQ(convert::internal::RoundToWhole(product), std::nearbyintl(product)) << double(product);
+        ASSERT_EQ(convert::internal::RoundToWhole(tie), std::nearbyintl(tie)) << double(tie);
     }
 }
 

@@ -387,12 +387,7 @@ TEST(FaultRun, DiskFullInTheHeaderEndsTheRunBeforeAnyLine) {
 // the run reads it in blocks, so its memory stays small whatever the size,
 // and the records behind the first 2 GiB are found like any others.
 TEST(FaultRun, HugeSparseSourceIsStreamedNotLoaded) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Sanitized builds scan zeros far slower; 2.25 GB still passes 2^31.
-    constexpr std::int64_t zeros = 2304ll * 1024 * 1024;
-#else
     constexpr std::int64_t zeros = 3ll * 1024 * 1024 * 1024;
-#endif
     TempFolder folder;
     const std::string source = folder.File("huge.isd");
     const std::string output = folder.File("huge.adi");
