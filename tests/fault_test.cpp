@@ -296,6 +296,7 @@ TEST(FaultRun, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
 struct ChildEnd {
     int exitCode = -1;         // -1 when it did not exit normally
     int signal = 0;            // the signal that ended it, if one did
+    std::string outputText;    // what it wrote on stdout
     std::string errorText;     // what it wrote on stderr
     long maxResidentKiB = 0;   // its peak memory
 };
@@ -304,13 +305,14 @@ struct ChildEnd {
 // per file written (0: no limit) and SIGXFSZ ignored, so that a write over
 // the limit fails as on a full disk instead of ending the process.
 ChildEnd RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0) {
+    int outputPipe[2];
     int errorPipe[2];
-    if (::pipe(errorPipe) != 0) return {};
+    if (::pipe(outputPipe) != 0 || ::pipe(errorPipe) != 0) return {};
     const pid_t child = ::fork();
     if (child == 0) {
+        ::dup2(outputPipe[1], STDOUT_FILENO);
         ::dup2(errorPipe[1], STDERR_FILENO);
-        ::close(errorPipe[0]);
-        ::close(errorPipe[1]);
+        for (const int fd : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]}) ::close(fd);
         if (fileSizeLimit != 0) {
             ::signal(SIGXFSZ, SIG_IGN);  // ignored dispositions survive exec
             const rlimit limit{fileSizeLimit, fileSizeLimit};
@@ -323,12 +325,19 @@ ChildEnd RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit 
         ::execv(TOLVANE_CLI_PATH, argv.data());
         ::_exit(127);
     }
+    ::close(outputPipe[1]);
     ::close(errorPipe[1]);
     ChildEnd end;
-    char buffer[512];
-    ssize_t got;
-    while ((got = ::read(errorPipe[0], buffer, sizeof buffer)) > 0) end.errorText.append(buffer, static_cast<std::size_t>(got));
-    ::close(errorPipe[0]);
+    // Both texts are a line or two, far below a pipe's buffer, so reading
+    // one to its end before the other cannot stall the child.
+    auto drain = [](int fd, std::string& text) {
+        char buffer[512];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+        ::close(fd);
+    };
+    drain(errorPipe[0], end.errorText);
+    drain(outputPipe[0], end.outputText);
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
@@ -358,6 +367,7 @@ TEST(FaultRun, DiskFullMidLineKeepsEveryCompletedLineAndThePartOneThatFits) {
     EXPECT_EQ(end.signal, 0);
     EXPECT_EQ(end.exitCode, 1);
     EXPECT_EQ(end.errorText, "tolvane-cli: Disk full.\n");
+    EXPECT_EQ(end.outputText, "") << "no completion after a failure";
     const std::string written = ReadFile(output);
     EXPECT_EQ(written.size(), room);
     const OutputShape shape = CompareOutput(written, expected);
@@ -409,6 +419,7 @@ TEST(FaultRun, HugeSparseSourceIsStreamedNotLoaded) {
     const ChildEnd end = RunCli({"--quiet", "--decimal-symbol", ".", source, output});
 
     EXPECT_EQ(end.exitCode, 0) << end.errorText;
+    EXPECT_EQ(end.outputText, "20 QSOs were recovered and saved in the ADIF file.\n");
     EXPECT_LT(end.maxResidentKiB, 200 * 1024) << "peak memory must not follow the file's size";
     const OutputShape shape = CompareOutput(ReadFile(output), expected);
     EXPECT_TRUE(shape.headerIntact);
