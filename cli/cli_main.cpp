@@ -1,10 +1,10 @@
 // tolvane-cli: the recovery run from the command line, for batch use.
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "app/recovery_run.h"
 #include "platform/platform.h"
@@ -122,8 +122,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> arguments = tolvane::platform::CommandLineArguments(argc, argv);
+    std::vector<char*> argumentTexts;
+    for (auto& argument : arguments) argumentTexts.push_back(argument.data());
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
+    if (!ParseOptions(static_cast<int>(argumentTexts.size()), argumentTexts.data(), options)) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
@@ -142,7 +145,7 @@ int main(int argc, char** argv) {
     request.DecimalSymbol =
         options.decimalSymbol != 0 ? options.decimalSymbol : tolvane::platform::RegionalDecimalSymbol();
 
-    ConsoleFrontEnd frontEnd(!options.quiet && ::isatty(STDERR_FILENO) == 1);
+    ConsoleFrontEnd frontEnd(!options.quiet && tolvane::platform::StderrIsTerminal());
     try {
         const auto outcome = tolvane::app::RecoveryRun(request, frontEnd);
         if (!outcome.finished) return kExitRunError;

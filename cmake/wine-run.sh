@@ -10,6 +10,10 @@ set -eu
 
 prefix=$1
 shift
+case $prefix in
+    /*) ;;
+    *) prefix=$(pwd)/$prefix ;;  # Wine takes only an absolute prefix
+esac
 
 WINEPREFIX=$prefix
 WINEDEBUG=${WINEDEBUG:--all}
@@ -32,18 +36,18 @@ fi
 mkdir -p "$(dirname "$prefix")"
 (
     flock 9
+    # The server detaches by itself; it finds one already running and leaves
+    # it be. Neither it nor wineboot may inherit the lock.
+    "$wineserver" -p </dev/null >/dev/null 2>&1 9>&- || true
     if [ ! -f "$prefix/system.reg" ]; then
-        "$wineserver" -p </dev/null >/dev/null 2>&1 &
-        "$wine" wineboot --init </dev/null >/dev/null 2>&1
+        "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&-
         fonts="$prefix/drive_c/windows/Fonts"
         mkdir -p "$fonts"
         # Wine does not look at the fonts installed for it system-wide.
         if [ -d /usr/share/wine/fonts ]; then
-            cp -f /usr/share/wine/fonts/* "$fonts"/ 2>/dev/null || true
+            cp -f /usr/share/wine/fonts/* "$fonts"/
         fi
     fi
-    # A no-op when it already runs.
-    "$wineserver" -p </dev/null >/dev/null 2>&1 &
 ) 9>"$prefix.lock"
 
 exec "$wine" "$@"

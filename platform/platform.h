@@ -1,13 +1,14 @@
 // The platform layer: every call Tolvane makes on the operating system goes
 // through here, so that the core (isd/, convert/, adif/, the run) stays the
 // same code on every system. One implementation per system lives in a
-// subfolder (posix/ today).
+// subfolder (posix/, win32/).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
@@ -70,6 +71,14 @@ char RegionalDecimalSymbol();
 
 // Separators that end the folder part of a path on this system.
 bool IsPathSeparator(char c);
+
+// True when the standard error stream is a terminal (a console), where a
+// progress bar redrawn in place can be shown.
+bool StderrIsTerminal();
+
+// The program's arguments as UTF-8 texts, the program's name first; on
+// systems whose argv cannot spell every file name they are read afresh.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 }  // namespace platform
 }  // namespace tolvane

@@ -168,4 +168,10 @@ char RegionalDecimalSymbol() {
 
 bool IsPathSeparator(char c) { return c == '/'; }
 
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 }  // namespace tolvane::platform
