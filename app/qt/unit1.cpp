@@ -179,6 +179,7 @@ void TForm1::Button3Click() {
     struct RunEnd {
         TForm1& form;
         ~RunEnd() {
+            form.MoveProgressBar();  // a failed run leaves the bar where the run got to
             form.running_ = false;
             if (form.localeChangedDuringRun_) form.ReadRegionalSettings();
         }
@@ -217,13 +218,25 @@ void TForm1::SetProgressMaximum(std::int64_t maximum) {
 void TForm1::ShowProgress() { ProgressBar1->show(); }
 
 void TForm1::SetProgressPosition(std::int64_t position) {
-    ProgressBar1->setValue(BarValue(position));
+    // The bar is only seen when paint events go through, so it is moved
+    // then; moving it at every block would cost the run several per cent.
+    barPosition_ = BarValue(position);
+    if (!pacer_.Due()) return;
+    MoveProgressBar();
     // The run holds the event loop: let paint and timer events through now
     // and then, but no input, so no second run can start.
-    if (pacer_.Due()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TForm1::HideProgress() { ProgressBar1->hide(); }
+void TForm1::MoveProgressBar() {
+    if (barPosition_ >= 0) ProgressBar1->setValue(barPosition_);
+    barPosition_ = -1;
+}
+
+void TForm1::HideProgress() {
+    MoveProgressBar();
+    ProgressBar1->hide();
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (running_) {

@@ -73,6 +73,7 @@ private:
     template <typename Handler>
     void Guarded(Handler handler);
     void ReadRegionalSettings();
+    void MoveProgressBar();
 
     // The run's view of the window.
     void ShowErrorMessage(const std::string& text) override;
@@ -84,6 +85,7 @@ private:
 
     std::unique_ptr<FormDialogs> dialogs_;
     tolvane::app::PaintPacer pacer_;
+    int barPosition_ = -1;  // where the run has got to, until the bar is moved there
     bool running_ = false;
     bool localeChangedDuringRun_ = false;
     bool centred_ = false;
