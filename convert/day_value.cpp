@@ -1,7 +1,9 @@
 #include "convert/day_value.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "convert/day_value_internal.h"
 
@@ -33,21 +35,29 @@ constexpr PowersOfTen kPowersOfTen;
 
 namespace internal {
 
-// The general routine: a canonical "digits e power" text read by the
-// locale-free, correctly rounding from_chars. Returns false when the
-// magnitude is beyond the extended range; too small a magnitude gives 0.
+// The general routine: a canonical "digits e power" text read by strtold,
+// which rounds correctly to the extended format on every C library Tolvane
+// builds with. The text holds no decimal point, so the locale plays no part.
+// (std::from_chars is not used: some standard libraries read a long double
+// through a double, and the digits beyond its precision would be lost.)
+// Returns false when the magnitude is beyond the extended range; too small a
+// magnitude gives 0.
 bool ToExtendedGeneral(const DecimalNumber& number, long double& result) {
     char text[sizeof number.digits + 16];
     int size = 0;
     for (int i = 0; i < number.count; ++i) text[size++] = number.digits[i];
     text[size++] = 'e';
-    const auto written = std::to_chars(text + size, text + sizeof text, number.power);
-    const auto read = std::from_chars(text, written.ptr, result);
-    if (read.ec == std::errc::result_out_of_range) {
+    const auto written = std::to_chars(text + size, text + sizeof text - 1, number.power);
+    *written.ptr = '\0';
+    errno = 0;
+    const long double read = std::strtold(text, nullptr);
+    if (errno == ERANGE) {
         const int decimalMagnitude = number.count - 1 + number.power;
         if (decimalMagnitude > 0) return false;
         result = 0.0L;
+        return true;
     }
+    result = read;
     return true;
 }
 
