@@ -361,6 +361,34 @@ private slots:
         QVERIFY(form->close());  // idle again: the window may close
     }
 
+    // '#' stands for a symbol the regional settings would not give, so a
+    // re-read shows as the return to the system's own symbol.
+    void localeChangeIsReadBetweenRunsOnly() {
+        const char regional = form->DecimalSymbol;
+        form->DecimalSymbol = '#';
+        QEvent idleChange(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(form, &idleChange);
+        QCOMPARE(form->DecimalSymbol, regional);
+
+        WriteFile(InDir("log.isd"), SmallLog(60));
+        form->Edit1->setText(InDir("log.isd"));
+        form->Edit2->setText(InDir("log.adi"));
+        form->SetPaintInterval(std::chrono::milliseconds(0));
+        char duringRun = 0;
+        QTimer::singleShot(0, form, [&] {
+            form->DecimalSymbol = '#';
+            QEvent change(QEvent::LocaleChange);
+            QCoreApplication::sendEvent(form, &change);
+            duringRun = form->DecimalSymbol;
+        });
+        Click(form->Button3);
+
+        QCOMPARE(duringRun, '#');                  // not read during the run
+        QCOMPARE(form->DecimalSymbol, regional);  // read once it is over
+        QCOMPARE(dialogs->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs->messages[0].text, QStringLiteral("60 QSOs were recovered and saved in the ADIF file."));
+    }
+
     void endLeavesTheEventLoopAtOnce() {
         QTimer::singleShot(0, form, [this] { Click(form->Button2); });
         QTimer guard;  // should End fail, the loop still ends, with 1
