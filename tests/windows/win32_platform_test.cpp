@@ -1,0 +1,261 @@
+// The Windows platform layer on real files: error texts by GetLastError,
+// the read-only step, sharing, names beyond ASCII, and one file under
+// several spellings of its path.
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include "app/recovery_run.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+namespace tolvane {
+namespace {
+
+using testing::TempDir;
+
+// A run front end that keeps what it is told.
+class RecordingFrontEnd final : public app::RunFrontEnd {
+public:
+    void ShowErrorMessage(const std::string& text) override { errors.push_back(text); }
+    void ShowCompletion(const std::string& text) override { completions.push_back(text); }
+    void SetProgressMaximum(std::int64_t) override {}
+    void ShowProgress() override {}
+    void SetProgressPosition(std::int64_t) override {}
+    void HideProgress() override {}
+
+    std::vector<std::string> errors, completions;
+};
+
+std::wstring Wide(const std::string& utf8) {
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+// A handle the test holds the way another program would.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING)
+        : handle_(::CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                                nullptr)) {}
+    ~HeldFile() {
+        if (ok()) ::CloseHandle(handle_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// True when nobody holds the file: it opens with no sharing at all.
+bool NobodyHolds(const std::string& path) { return HeldFile(path, GENERIC_READ | GENERIC_WRITE, 0).ok(); }
+
+std::string ErrorOf(void (*operation)(const std::string&), const std::string& path) {
+    try {
+        operation(path);
+    } catch (const RunError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+void OpenSource(const std::string& path) {
+    platform::SourceFile file;
+    file.Open(path);
+}
+void CreateOutput(const std::string& path) {
+    const char header[] = "header\r\n";
+    const std::size_t pieces[] = {sizeof header - 1};
+    platform::CreateAndWrite(path, header, pieces, 1);
+}
+void AppendLine(const std::string& path) { platform::AppendAndClose(path, "line\r\n", 6); }
+
+TEST(Win32Platform, ErrorTextsFollowGetLastError) {
+    TempDir dir;
+    testing::WriteBytes(dir.File("log.isd"), "x");
+    HeldFile otherProgram(dir.File("held.adi"), GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    ASSERT_TRUE(otherProgram.ok());
+    struct Case {
+        void (*operation)(const std::string&);
+        std::string path;
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {OpenSource, dir.File("missing.isd"), "File not found", "2: no such file in an existing folder"},
+        {OpenSource, dir.File("no-folder\\log.isd"), "Invalid filename", "3: the folder does not exist"},
+        {CreateOutput, dir.File("no-folder\\log.adi"), "Invalid filename", "3: output in a missing folder"},
+        {OpenSource, dir.path().string(), "File access denied", "5: a folder is no log"},
+        {CreateOutput, dir.path().string(), "File access denied", "5: a folder cannot be the output"},
+        {AppendLine, dir.File("gone.adi"), "File not found", "an output removed between lines is not made again"},
+        {AppendLine, dir.File("held.adi"), "I/O error 32", "another program holds the output, denying writes"},
+        {CreateOutput, dir.File("held.adi"), "I/O error 32", "the same when the header is written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(ErrorOf(c.operation, c.path), c.text) << c.path;
+    }
+}
+
+TEST(Win32Platform, ErrorTextsOfCodesNotMetAbove) {
+    EXPECT_EQ(platform::IoErrorText(ERROR_TOO_MANY_OPEN_FILES, ""), "Too many open files");
+    EXPECT_EQ(platform::IoErrorText(ERROR_DISK_FULL, ""), "Disk full");
+    EXPECT_EQ(platform::IoErrorText(ERROR_HANDLE_DISK_FULL, ""), "Disk full");
+    EXPECT_EQ(platform::IoErrorText(ERROR_INVALID_NAME, ""), "I/O error 123");
+}
+
+TEST(Win32Platform, ReadOnlyStepClearsOnlyTheReadOnlyBit) {
+    TempDir dir;
+    const std::string log = dir.File("log.isd");
+    testing::WriteBytes(log, "x");
+    const DWORD before = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(::SetFileAttributesW(Wide(log).c_str(), before));
+    ASSERT_EQ(::GetFileAttributesW(Wide(log).c_str()) & 0xFFFF, before) << "the file system keeps no attributes";
+
+    platform::ClearReadOnly(log);
+
+    EXPECT_EQ(::GetFileAttributesW(Wide(log).c_str()) & 0xFFFF,
+              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    // The file itself is left as it was.
+    EXPECT_EQ(testing::ReadBytes(log), "x");
+}
+
+TEST(Win32Platform, ReadOnlyStepLeavesAMissingFileAlone) {
+    TempDir dir;
+    platform::ClearReadOnly(dir.File("missing.isd"));
+    EXPECT_EQ(::GetFileAttributesW(Wide(dir.File("missing.isd")).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Win32Platform, SourceStaysOpenToOtherReadersAndWriters) {
+    TempDir dir;
+    const std::string log = dir.File("log.isd");
+    testing::WriteBytes(log, std::string(5000, 'a'));
+    platform::SourceFile source;
+    source.Open(log);
+    // The logging program may go on writing its log during a run.
+    EXPECT_TRUE(HeldFile(log, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE).ok());
+    EXPECT_EQ(source.Size(), 5000);
+    std::uint8_t block[2048];
+    EXPECT_EQ(source.Read(block, 2048), 2048);
+    EXPECT_EQ(source.Read(block, 2048), 2048);
+    EXPECT_EQ(source.Read(block, 2048), 904);
+    EXPECT_EQ(source.Read(block, 2048), 0);
+    source.Close();
+    EXPECT_TRUE(NobodyHolds(log));
+}
+
+TEST(Win32Platform, FailedRunsHoldNoFile) {
+    TempDir dir;
+    const std::string log = dir.File("log.isd");
+    testing::WriteBytes(log, std::string(3000, 'a'));
+    const std::string output = dir.File("log.adi");
+    testing::WriteBytes(output, "old");
+    {
+        HeldFile otherProgram(output, GENERIC_READ, FILE_SHARE_READ);  // denies writing
+        ASSERT_TRUE(otherProgram.ok());
+        RecordingFrontEnd frontEnd;
+        try {
+            app::RecoveryRun({log, output, '.'}, frontEnd);
+            ADD_FAILURE() << "the header was written over a held file";
+        } catch (const RunError& error) {
+            EXPECT_STREQ(error.what(), "I/O error 32");
+        }
+    }
+    EXPECT_TRUE(NobodyHolds(log));
+    EXPECT_TRUE(NobodyHolds(output));
+    EXPECT_EQ(testing::ReadBytes(output), "old");
+}
+
+TEST(Win32Platform, NamesBeyondAsciiAreReadAndWritten) {
+    TempDir dir;
+    // UTF-8 for "Журнал ÅØ 日本 ✓": Cyrillic, Latin-1, CJK, and a character
+    // outside every ANSI code page.
+    const std::string name = "\xD0\x96\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB \xC3\x85\xC3\x98 "
+                             "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93";
+    const std::string log = dir.File(name + ".isd");
+    {
+        HeldFile create(log, GENERIC_WRITE, 0, CREATE_NEW);
+        ASSERT_TRUE(create.ok());
+    }
+    RecordingFrontEnd frontEnd;
+    const auto outcome = app::RecoveryRun({log, app::DeriveOutputName(log), '.'}, frontEnd);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(frontEnd.completions.size(), 1u);
+    const std::wstring written = Wide(dir.File(name + ".adi"));
+    EXPECT_NE(::GetFileAttributesW(written.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Win32Platform, OneFileUnderSeveralSpellingsIsRefused) {
+    TempDir dir;
+    ASSERT_TRUE(::CreateDirectoryW(Wide(dir.File("Logs")).c_str(), nullptr));
+    const std::string log = dir.File("Logs\\Station.isd");
+    testing::WriteBytes(log, "the log itself");
+    const std::string root = dir.path().string();
+    const char* spellings[] = {
+        "\\Logs\\STATION.ISD",        // letter case
+        "/Logs/Station.isd",          // forward slashes
+        "\\Logs\\.\\Station.isd",     // a "." step
+        "\\Logs\\..\\Logs\\Station.isd",  // a ".." step
+        "\\\\Logs\\\\Station.isd",    // doubled separators
+    };
+    for (const char* spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        const std::string other = root + spelling;
+        EXPECT_TRUE(platform::SameFile(log, other));
+        RecordingFrontEnd frontEnd;
+        const auto outcome = app::RecoveryRun({log, other, '.'}, frontEnd);
+        EXPECT_FALSE(outcome.finished);
+        EXPECT_EQ(frontEnd.errors, std::vector<std::string>{"The output file must not be the source file!"});
+    }
+    EXPECT_EQ(testing::ReadBytes(log), "the log itself");
+
+    testing::WriteBytes(dir.File("Logs\\Station.adi"), "");
+    EXPECT_FALSE(platform::SameFile(log, dir.File("Logs\\Station.adi"))) << "a different file";
+    EXPECT_FALSE(platform::SameFile(log, dir.File("Logs\\missing.adi"))) << "a file yet to be made";
+}
+
+TEST(Win32Platform, PathPartsOfWindowsNames) {
+    struct Case {
+        const char* source;
+        const char* output;
+        const char* why;
+    } cases[] = {
+        {"C:\\Logs\\my.log.isd", "C:\\Logs\\my.log.adi", "the last dot of the file name"},
+        {"C:\\Log.Folder\\LOG", "C:\\Log.Folder\\LOG.adi", "a dot in the folder is no extension"},
+        {"C:/Log.Folder/LOG", "C:/Log.Folder/LOG.adi", "forward slashes separate too"},
+        {"D:log.x", "D:log.adi", "the drive colon ends the folder part"},
+        {"D:.x\\LOG", "D:.x\\LOG.adi", "a folder whose name begins with a dot"},
+        {"\\\\server\\share.d\\log", "\\\\server\\share.d\\log.adi", "a network name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(app::DeriveOutputName(c.source), c.output) << c.source;
+    }
+}
+
+// Day values are computed in extended precision. Windows starts a program
+// with the x87 unit rounding to double; the C runtime has to widen it.
+TEST(Win32Platform, ExtendedPrecisionIsInForce) {
+    volatile long double one = 1.0L;
+    volatile long double step = LDBL_EPSILON;  // 2^-63: lost when rounding to double
+    EXPECT_GT(one + step, one);
+    unsigned short control = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    EXPECT_EQ(control & 0x0300, 0x0300) << std::hex << control;
+}
+
+}  // namespace
+}  // namespace tolvane
