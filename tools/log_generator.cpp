@@ -52,7 +52,7 @@ constexpr int kAddress = 1, kDistance = 2, kBand = 3, kCall = 4, kCounty = 5, kC
               kQslSent = 28, kQslVia = 29, kQth = 30, kRstRcvd = 31, kRstSent = 32, kSatMode = 34,
               kSatName = 35, kSrx = 36, kSfi = 37, kStx = 38, kKIndex = 39, kTenTen = 40, kTimeOff = 41,
               kTxPwr = 42, kAIndex = 43, kQsoNumber = 44, kSkipped = 45, kLoggerQsl = 46, kLoggerLotw = 47,
-              kLoggerEqsl = 48, kFirstUnread = 49, kLastUnread = 56, kEqslSent = 57, kEqslRcvd = 58,
+              kLoggerEqsl = 48, kFirstUnread = 49, kLastUnread = 56, kEqslSent = 57, kEqslRcvd [[maybe_unused]] = 58,
               kLotwSent = 59, kLotwRcvd = 60, kFreqRx = 61, kBandRx = 62;
 
 constexpr int kBlockSize = 2048;
