@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -188,7 +189,8 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button4Click() {
-    SaveDialog1.FileName = ShownName(app::SaveDialogStartName(NameOf(Edit2), QFile::encodeName(SaveDialog1.FileName).toStdString()));
+    const std::string lastChosen = QFile::encodeName(SaveDialog1.FileName).toStdString();
+    SaveDialog1.FileName = ShownName(app::SaveDialogStartName(NameOf(Edit2), lastChosen));
     SaveDialog1.Filter = QString::fromLatin1(app::kOutputFilter);
     SaveDialog1.FilterIndex = app::kFirstFilterEntry;
     const bool confirmed = dialogs_->ExecuteSave(this, SaveDialog1);
