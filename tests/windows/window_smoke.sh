@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Smoke test of tolvane.exe under Wine on a virtual X server: the window is
 # found by its title with a client area of 453 x 146, "Recovery" with no
-# names set raises the "Error" box, and "End" ends the program.
+# names set raises the "Error" box, and "End" ends the program. Given a log,
+# it is also chosen with the source "Browse" and recovered with "Recovery",
+# and the ADIF file left beside it must equal the expected one.
 #
-#   window_smoke.sh WINE_RUN PREFIX TOLVANE_EXE [SCREENSHOT.png]
+#   window_smoke.sh WINE_RUN PREFIX TOLVANE_EXE [--screenshot PNG]
+#                   [--log SOURCE.isd EXPECTED.adi]
 #
 # WINE_RUN is cmake/wine-run.sh. Wine draws no frame without a window
 # manager, so the X window of Form1 is its client area.
@@ -12,7 +15,17 @@ set -euo pipefail
 wine_run=$1
 prefix=$2
 exe=$3
-screenshot=${4:-}
+shift 3
+screenshot=
+log=
+expected=
+while [ $# -gt 0 ]; do
+    case $1 in
+        --screenshot) screenshot=$2; shift 2 ;;
+        --log) log=$(realpath "$2"); expected=$3; shift 3 ;;
+        *) echo "window_smoke.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
 
 workdir=$(mktemp -d)
 pids=()
@@ -51,6 +64,24 @@ click() {  # WINDOW LEFT TOP WIDTH HEIGHT
     xdotool mousemove --window "$1" $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1
 }
 
+# Presses Return in a window until it closes (a list that drops down while
+# a name is typed takes the first one).
+confirm() {  # TITLE
+    local window
+    for _ in 1 2 3; do
+        window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        [ -z "$window" ] && return 0
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+        sleep 0.3
+        xdotool key Return
+        for _ in $(seq 20); do
+            [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ] && return 0
+            sleep 0.1
+        done
+    done
+    fail "the \"$1\" window did not close"
+}
+
 form=$(find_window 'Tolvane for Logger32' 60)
 [ -n "$form" ] || fail "no window titled \"Tolvane for Logger32\""
 size=$(xdotool getwindowgeometry "$form" | sed -n 's/^ *Geometry: //p')
@@ -67,15 +98,27 @@ click "$form" 16 104 323 25  # Button3, "Recovery"
 box=$(find_window 'Error' 15)
 [ -n "$box" ] || fail "\"Recovery\" with no names raised no \"Error\" box"
 echo "window smoke test: \"Recovery\" raised the \"Error\" box"
+confirm 'Error'
 
-# Real key presses go to the window holding the focus.
-xdotool windowfocus --sync "$box" 2>/dev/null || true
-xdotool key Return
-for _ in $(seq 50); do
-    [ -z "$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null || true)" ] && break
-    sleep 0.1
-done
-[ -z "$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null || true)" ] || fail "the \"Error\" box did not close"
+
+if [ -n "$log" ]; then
+    output="${log%.*}.adi"
+    rm -f "$output"
+    click "$form" 360 24 75 25  # Button1, the source "Browse"
+    dialog=$(find_window 'Open' 15)
+    [ -n "$dialog" ] || fail "the source \"Browse\" showed no \"Open\" dialog"
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    sleep 0.5
+    # Wine shows the Linux root as drive Z:.
+    xdotool type --delay 10 "Z:${log//\//\\}"
+    sleep 0.5
+    confirm 'Open'
+    click "$form" 16 104 323 25  # Button3, "Recovery"
+    [ -n "$(find_window 'Information' 120)" ] || fail "the run showed no \"Information\" box"
+    cmp "$output" "$expected" || fail "the window's ADIF file differs from $expected"
+    echo "window smoke test: the window recovered $log into the expected ADIF file"
+    confirm 'Information'
+fi
 
 click "$form" 360 104 75 25  # Button2, "End"
 for _ in $(seq 100); do
