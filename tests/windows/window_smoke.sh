@@ -31,12 +31,17 @@ workdir=$(mktemp -d)
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    if declare -F restart_wine >/dev/null; then restart_wine; fi
     rm -rf "$workdir"
 }
 trap cleanup EXIT
 
 fail() {
     echo "window smoke test: FAILED: $*" >&2
+    for log in "$workdir"/*.log; do
+        echo "--- $(basename "$log") (its end):" >&2
+        grep -v ':fixme:' "$log" | tail -n 20 >&2 || true
+    done
     exit 1
 }
 
@@ -45,18 +50,39 @@ display=90
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
 pids+=("$!")
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
+export DISPLAY=":$display"
+# Ready when it answers, not when its socket appears: a Wine started before
+# that runs without a display for good.
+for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
     sleep 0.1
 done
-export DISPLAY=":$display"
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
 
+# Wine's desktop process holds the display it was started with, and one
+# left from programs run without a display would keep the window off the
+# screen: the prefix starts afresh here, and is left without it afterwards.
+restart_wine() {
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+}
+restart_wine
 "$wine_run" "$prefix" "$exe" >"$workdir/tolvane.log" 2>&1 &
 tolvane=$!
 pids+=("$tolvane")
 
+# Polled: `xdotool search --sync` can miss a window that Wine maps late,
+# as it does on the first start in a new prefix.
 find_window() {  # TITLE SECONDS
-    timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true
+    local window
+    for _ in $(seq $(($2 * 4))); do
+        window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        if [ -n "$window" ]; then
+            echo "$window"
+            return
+        fi
+        sleep 0.25
+    done
 }
 
 # The middle of a control of the window, from its place in the layout.
