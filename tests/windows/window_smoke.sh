@@ -7,6 +7,11 @@
 #
 #   window_smoke.sh WINE_RUN PREFIX TOLVANE_EXE [--screenshot PNG]
 #                   [--log SOURCE.isd EXPECTED.adi]
+#                   [--decimal-symbol C SET_DECIMAL_SYMBOL_EXE]
+#
+# With --decimal-symbol the regional decimal symbol is changed to C while
+# the window is open (and set back to "." at the end): the window must read
+# the log with C.
 #
 # WINE_RUN is cmake/wine-run.sh. Wine draws no frame without a window
 # manager, so the X window of Form1 is its client area.
@@ -19,9 +24,12 @@ shift 3
 screenshot=
 log=
 expected=
+decimal_symbol=
+set_decimal_symbol=
 while [ $# -gt 0 ]; do
     case $1 in
         --screenshot) screenshot=$2; shift 2 ;;
+        --decimal-symbol) decimal_symbol=$2; set_decimal_symbol=$3; shift 3 ;;
         --log) log=$(realpath "$2"); expected=$3; shift 3 ;;
         *) echo "window_smoke.sh: unknown argument $1" >&2; exit 2 ;;
     esac
@@ -31,6 +39,7 @@ workdir=$(mktemp -d)
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    if [ -n "$set_decimal_symbol" ]; then "$wine_run" "$prefix" "$set_decimal_symbol" . || true; fi
     if declare -F restart_wine >/dev/null; then restart_wine; fi
     rm -rf "$workdir"
 }
@@ -126,6 +135,11 @@ box=$(find_window 'Error' 15)
 echo "window smoke test: \"Recovery\" raised the \"Error\" box"
 confirm 'Error'
 
+
+if [ -n "$decimal_symbol" ]; then
+    "$wine_run" "$prefix" "$set_decimal_symbol" "$decimal_symbol" || fail "could not set the decimal symbol"
+    echo "window smoke test: regional decimal symbol set to \"$decimal_symbol\" while the window is open"
+fi
 
 if [ -n "$log" ]; then
     output="${log%.*}.adi"
