@@ -1,6 +1,7 @@
 // set_decimal_symbol C: sets the decimal symbol of the user's regional
 // settings and announces the change to every window, as the regional
-// settings of the control panel do. A helper of the window's smoke test.
+// settings of the control panel do. A helper of the window's smoke test;
+// on Windows it also shows an open window taking up the change.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

@@ -9,9 +9,10 @@
 #                   [--log SOURCE.isd EXPECTED.adi]
 #                   [--decimal-symbol C SET_DECIMAL_SYMBOL_EXE]
 #
-# With --decimal-symbol the regional decimal symbol is changed to C while
-# the window is open (and set back to "." at the end): the window must read
-# the log with C.
+# With --decimal-symbol the regional decimal symbol is set to C before the
+# window starts (and back to "." at the end): the window must read the log
+# with C. (Wine keeps the regional settings a program has read, so a change
+# made while the window is open cannot be seen under Wine.)
 #
 # WINE_RUN is cmake/wine-run.sh. Wine draws no frame without a window
 # manager, so the X window of Form1 is its client area.
@@ -76,6 +77,10 @@ restart_wine() {
     WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
 }
 restart_wine
+if [ -n "$decimal_symbol" ]; then
+    "$wine_run" "$prefix" "$set_decimal_symbol" "$decimal_symbol" || fail "could not set the decimal symbol"
+    echo "window smoke test: regional decimal symbol set to \"$decimal_symbol\""
+fi
 "$wine_run" "$prefix" "$exe" >"$workdir/tolvane.log" 2>&1 &
 tolvane=$!
 pids+=("$tolvane")
@@ -135,11 +140,6 @@ box=$(find_window 'Error' 15)
 echo "window smoke test: \"Recovery\" raised the \"Error\" box"
 confirm 'Error'
 
-
-if [ -n "$decimal_symbol" ]; then
-    "$wine_run" "$prefix" "$set_decimal_symbol" "$decimal_symbol" || fail "could not set the decimal symbol"
-    echo "window smoke test: regional decimal symbol set to \"$decimal_symbol\" while the window is open"
-fi
 
 if [ -n "$log" ]; then
     output="${log%.*}.adi"
