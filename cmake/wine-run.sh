@@ -50,4 +50,30 @@ mkdir -p "$(dirname "$prefix")"
     fi
 ) 9>"$prefix.lock"
 
-exec "$wine" "$@"
+# The program's output goes through files: a Wine helper process that the
+# program starts (the desktop, a service) may inherit its output and live
+# on, and a caller reading a pipe to its end would wait for that helper.
+# Only the program itself is waited for.
+out=$(mktemp)
+err=$(mktemp)
+child=
+finish() {
+    if [ -n "$child" ]; then
+        kill "$child" 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
+    fi
+    cat "$out"
+    cat "$err" >&2
+    rm -f "$out" "$err"
+}
+trap finish EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
+
+"$wine" "$@" >"$out" 2>"$err" &
+child=$!
+status=0
+wait "$child" || status=$?
+child=
+exit "$status"
