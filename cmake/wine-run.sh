@@ -33,6 +33,13 @@ if ! command -v wineserver >/dev/null 2>&1 && [ -x /usr/lib/wine/wineserver ]; t
     wineserver=/usr/lib/wine/wineserver
 fi
 
+# Wine names files in the character set of the Unix locale: a name beyond
+# ASCII needs UTF-8, which a bare environment (LANG unset) lacks.
+case "$(locale charmap 2>/dev/null)" in
+    UTF-8) ;;
+    *) LC_ALL=C.UTF-8; export LC_ALL ;;
+esac
+
 mkdir -p "$(dirname "$prefix")"
 (
     flock 9
