@@ -155,6 +155,11 @@ int main(int argc, char** argv) {
                         static_cast<long long>(outcome.counts.cutShort),
                         static_cast<long long>(outcome.counts.droppedForDate));
         }
+        // The summary is the run's report: one that cannot be written is no success.
+        if (std::fflush(stdout) != 0) {
+            std::fputs("tolvane-cli: the summary could not be written to standard output.\n", stderr);
+            return kExitRunError;
+        }
         return 0;
     } catch (const std::exception& error) {
         frontEnd.EndBarLine();

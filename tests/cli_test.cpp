@@ -141,6 +141,19 @@ TEST(Cli, ReadOnlySourceBecomesWritableAndIsNotChanged) {
     EXPECT_EQ(ReadBytes(source), before);
 }
 
+TEST(Cli, SummaryThatCannotBeWrittenIsNoSuccess) {
+    TempDir dir;
+    WriteBytes(dir.File("log.isd"), OneRecordLog());
+    const std::string command = Quote(TOLVANE_CLI_PATH) + " -q " + Quote(dir.File("log.isd")) +
+                                " >/dev/full 2>" + Quote(dir.File("stderr.txt"));
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadBytes(dir.File("stderr.txt")),
+              "tolvane-cli: the summary could not be written to standard output.\n");
+    EXPECT_NE(ReadBytes(dir.File("log.adi")).find("<CALL:6>DL1ABC"), std::string::npos)
+        << "the ADIF file is complete all the same";
+}
+
 TEST(Cli, Usage) {
     TempDir dir;
     const struct { std::vector<std::string> args; int exitCode; bool usageOnStdout; const char* why; } cases[] = {
