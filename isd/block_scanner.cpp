@@ -82,13 +82,10 @@ struct Scan {
         s.ScanPos = found != nullptr ? static_cast<const std::uint8_t*>(found) - s.BlockBuffer + 1 : s.BytesRead + 1;
     }
 
-    // The record-start test at ScanPos, and the resumption after it.
-    void TestPosition() {
+    // The rest of the record-start test at a marker (SkipToMarker found it),
+    // and the resumption after it.
+    void TestMarker() {
         const std::int64_t p = s.ScanPos;
-        if (BlockAt(p) != kMarker) {
-            s.ScanPos = p + 1;
-            return;
-        }
         s.FieldLen = RecordLength(p);
         if (s.FieldLen > kLargestRecord) {
             s.ScanPos = p + 1;
@@ -105,7 +102,7 @@ struct Scan {
             s.ScanPos = 1;
             while (s.ScanPos <= s.BytesRead) {
                 SkipToMarker();
-                if (s.ScanPos <= s.BytesRead) TestPosition();
+                if (s.ScanPos <= s.BytesRead) TestMarker();
             }
             s.CarryByte = s.BlockBuffer[kBlockSize - 1];
         } while (s.BytesRead != 0);

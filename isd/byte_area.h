@@ -15,15 +15,6 @@ public:
         if (position < 1 || position > size_) return 0;
         return bytes_[position - 1];
     }
-    int Size() const { return size_; }
-
-    // Copies `count` bytes from `position` on, each one as At() gives it.
-    void CopyOut(std::int64_t position, int count, std::uint8_t* out) const {
-        for (int i = 0; i < count; ++i) {
-            const std::int64_t at = position + i;
-            out[i] = (at >= 1 && at <= size_) ? bytes_[at - 1] : 0;
-        }
-    }
 
     // The `count` bytes from `position` on, each one as At() gives it: a view
     // straight into the area when all of them lie inside it (the usual case,
@@ -35,6 +26,11 @@ public:
     }
 
 private:
+    // Copies `count` bytes from `position` on, each one as At() gives it.
+    void CopyOut(std::int64_t position, int count, std::uint8_t* out) const {
+        for (int i = 0; i < count; ++i) out[i] = At(position + i);
+    }
+
     const std::uint8_t* bytes_;
     int size_;
 };

@@ -2,9 +2,6 @@
 // settings and announces the change to every window, as the regional
 // settings of the control panel do. A helper of the window's smoke test;
 // on Windows it also shows an open window taking up the change.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdio>
