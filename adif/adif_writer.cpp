@@ -26,11 +26,11 @@ void WriteAdifHeader(const std::string& outputName) {
 }
 
 void WriteQsoLine(AdifOutput& output) {
-    output.QsoLine.append(" <EOR>");
-    output.QsoLine.append("\r\n");
-    output.OutFile->WriteLine(output.QsoLine.data(), output.QsoLine.size());
-    output.QsoLine.resize(output.QsoLine.size() - 2);  // the line keeps its text, without the CR LF
-    output.QsoCount += 1;
+    output.qsoLine.append(" <EOR>");
+    output.qsoLine.append("\r\n");
+    output.sink.WriteLine(output.qsoLine.data(), output.qsoLine.size());
+    output.qsoLine.resize(output.qsoLine.size() - 2);  // the line keeps its text, without the CR LF
+    output.qsoCount += 1;
 }
 
 }  // namespace tolvane::adif

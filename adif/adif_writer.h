@@ -36,15 +36,15 @@ void WriteAdifHeader(const std::string& outputName);
 
 // The record line being built, the sink it goes to and the count of lines.
 struct AdifOutput {
-    explicit AdifOutput(LineSink& sink) : OutFile(&sink) { QsoLine.reserve(kLineCapacity); }
+    explicit AdifOutput(LineSink& lineSink) : sink(lineSink) { qsoLine.reserve(kLineCapacity); }
 
     // Large enough for the longest line the field limits let through, so a
     // run never grows it.
     static constexpr std::size_t kLineCapacity = 32 * 1024;
 
-    std::string QsoLine;
-    LineSink* OutFile;
-    std::int32_t QsoCount = 0;
+    std::string qsoLine;
+    LineSink& sink;
+    std::int32_t qsoCount = 0;
 };
 
 // Appends " <TAG:count>value" (the tag given with its leading blank and colon).

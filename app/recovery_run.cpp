@@ -1,8 +1,12 @@
 #include "app/recovery_run.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "adif/adif_writer.h"
+#include "app/salvage_report.h"
+#include "convert/decimal_symbol_vote.h"
+#include "convert/field_chain.h"
 #include "platform/platform.h"
 
 namespace tolvane::app {
@@ -20,6 +24,25 @@ private:
     platform::SourceFile& file_;
 };
 
+// The start of the source, for learning its decimal symbol: it ends at
+// kSymbolPassBytes, or as soon as the vote is settled.
+class LeadingBlocks final : public isd::BlockSource {
+public:
+    LeadingBlocks(platform::SourceFile& file, const convert::DecimalSymbolVote& vote) : file_(file), vote_(vote) {}
+    int ReadBlock(std::uint8_t* buffer, int max) override {
+        if (vote_.Settled() || delivered_ >= kSymbolPassBytes) return 0;
+        const int request = static_cast<int>(std::min<std::int64_t>(max, kSymbolPassBytes - delivered_));
+        const int got = file_.Read(buffer, request);
+        delivered_ += got;
+        return got;
+    }
+
+private:
+    platform::SourceFile& file_;
+    const convert::DecimalSymbolVote& vote_;
+    std::int64_t delivered_ = 0;
+};
+
 // The bar counts the bytes read so far in units of 128 bytes, so it is full
 // exactly when the whole file has been read.
 class BarProgress final : public isd::ScanProgress {
@@ -31,10 +54,66 @@ private:
     RunFrontEnd& frontEnd_;
 };
 
+// Steps 1 and 2, and the names that must not denote one file: writing the
+// output or the report would empty the source, or one would empty the other.
+bool NamesAccepted(const RunRequest& request, RunFrontEnd& frontEnd) {
+    if (request.sourceName.empty()) {
+        frontEnd.ShowErrorMessage("No source file set!");
+        return false;
+    }
+    if (request.outputName.empty()) {
+        frontEnd.ShowErrorMessage("No output file set!");
+        return false;
+    }
+    if (platform::SameFile(request.sourceName, request.outputName)) {
+        frontEnd.ShowErrorMessage("The output file must not be the source file!");
+        return false;
+    }
+    return true;
+}
+
+bool ReportIsSourceOrOutput(const RunRequest& request) {
+    return platform::SameFile(request.reportName, request.sourceName) ||
+           platform::SameFile(request.reportName, request.outputName);
+}
+
+// Creates the report file before anything else is touched. A name that
+// turns out to denote the source or the output only once it exists (two
+// spellings of one new file) is removed again and refused.
+bool CreateReport(const RunRequest& request, platform::WrittenFile& report, RunFrontEnd& frontEnd) {
+    constexpr const char* kRefusal = "The report file must not be the source file or the output file!";
+    if (ReportIsSourceOrOutput(request)) {
+        frontEnd.ShowErrorMessage(kRefusal);
+        return false;
+    }
+    report.Create(request.reportName);
+    if (ReportIsSourceOrOutput(request)) {
+        report.Close();
+        platform::RemoveCreatedFile(request.reportName);
+        frontEnd.ShowErrorMessage(kRefusal);
+        return false;
+    }
+    return true;
+}
+
+// The named symbol; else the one most of the log's leading date texts read
+// with; else, when they do not tell, the regional one. Reads the source from
+// its start with the run's scanner state, which the caller clears after.
+DecimalSymbolChoice ChooseDecimalSymbol(const RunRequest& request, platform::SourceFile& source,
+                                        isd::ScanState& state) {
+    if (request.namedDecimalSymbol) return {*request.namedDecimalSymbol, SymbolSource::Named};
+    convert::DecimalSymbolVote vote;
+    LeadingBlocks blocks(source, vote);
+    isd::ScanSource(blocks, state, vote, nullptr);
+    const bool told = vote.PointVotes() != vote.CommaVotes();
+    return {vote.Winner(request.regionalDecimalSymbol), told ? SymbolSource::FromLog : SymbolSource::Regional,
+            vote.PointVotes(), vote.CommaVotes()};
+}
+
 }  // namespace
 
-std::string CompletionText(std::int32_t QsoCount) {
-    return std::to_string(QsoCount) + " QSOs were recovered and saved in the ADIF file.";
+std::string CompletionText(std::int32_t qsoCount) {
+    return std::to_string(qsoCount) + " QSOs were recovered and saved in the ADIF file.";
 }
 
 std::string ShownErrorText(const std::string& text) {
@@ -52,54 +131,57 @@ std::string DeriveOutputName(const std::string& sourceName) {
 
 RunOutcome RecoveryRun(const RunRequest& request, RunFrontEnd& frontEnd) {
     RunOutcome outcome;
-    // 1-2. Both names must be set.
-    if (request.sourceName.empty()) {
-        frontEnd.ShowErrorMessage("No source file set!");
-        return outcome;
-    }
-    if (request.outputName.empty()) {
-        frontEnd.ShowErrorMessage("No output file set!");
-        return outcome;
-    }
-    // Writing the output would empty the source: refuse before touching either.
-    if (platform::SameFile(request.sourceName, request.outputName)) {
-        frontEnd.ShowErrorMessage("The output file must not be the source file!");
-        return outcome;
-    }
+    if (!NamesAccepted(request, frontEnd)) return outcome;
+    // Only a file is a log. A folder, a pipe or a device is refused before
+    // anything is touched: a pipe would block, a device never end.
+    if (platform::KindOf(request.sourceName) == platform::EntryKind::Other)
+        platform::ThrowAccessDenied(request.sourceName);
+    platform::WrittenFile reportFile;
+    if (!request.reportName.empty() && !CreateReport(request, reportFile, frontEnd)) return outcome;
 
     // 3-4. The source is only ever read; it is made writable as the log's
     // owner program expects, without checking the outcome.
     platform::ClearReadOnly(request.sourceName);
 
-    // 5. Size the source for the progress bar.
-    platform::SourceFile SourceFile;
-    SourceFile.Open(request.sourceName);
-    frontEnd.SetProgressMaximum(SourceFile.Size() / kProgressUnit);
-    SourceFile.Close();
+    // 5. Size the source for the progress bar, and learn its decimal symbol.
+    auto state = std::make_unique<isd::ScanState>();
+    platform::SourceFile sourceFile;
+    sourceFile.Open(request.sourceName);
+    frontEnd.SetProgressMaximum(sourceFile.Size() / kProgressUnit);
+    outcome.decimalSymbol = ChooseDecimalSymbol(request, sourceFile, *state);
+    sourceFile.Close();
 
     // 6-7. Show the bar; write the header.
     frontEnd.ShowProgress();
     adif::WriteAdifHeader(request.outputName);
 
     // 8-9. Open the source for the scan; the counters start at zero.
-    SourceFile.Open(request.sourceName);
-    adif::AdifFileSink OutFile(request.outputName);
-    adif::AdifOutput output(OutFile);
-    auto state = std::make_unique<isd::ScanState>();
+    sourceFile.Open(request.sourceName);
+    adif::AdifFileSink outputFile(request.outputName);
+    adif::AdifOutput output(outputFile);
+    *state = isd::ScanState{};
 
-    // 10. Scan the whole source.
-    FileBlockSource blocks(SourceFile);
+    // 10. Scan the whole source, writing a report row for every record start
+    // when a report was asked for.
+    FileBlockSource blocks(sourceFile);
     BarProgress progress(frontEnd);
-    convert::ChainContext chain{request.DecimalSymbol, output};
-    isd::ScanSource(blocks, *state, chain, &progress);
+    convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
+    if (reportFile.IsOpen()) {
+        SalvageReport report(chain, output, reportFile);
+        isd::ScanSource(blocks, *state, report, &progress);
+        report.Finish();
+    } else {
+        isd::ScanSource(blocks, *state, chain, &progress);
+    }
 
     // 11-13. Close the source, hide the bar, report the count.
-    SourceFile.Close();
+    sourceFile.Close();
     frontEnd.HideProgress();
     outcome.finished = true;
-    outcome.QsoCount = output.QsoCount;
+    outcome.qsoCount = output.qsoCount;
     outcome.counts = state->counts;
-    frontEnd.ShowCompletion(CompletionText(output.QsoCount));
+    outcome.sourceBytes = state->totalBytesRead;
+    frontEnd.ShowCompletion(CompletionText(output.qsoCount));
     return outcome;
 }
 

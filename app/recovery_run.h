@@ -1,8 +1,10 @@
-// The recovery run: one source log in, one ADIF file out. The window and the
-// command-line tool are thin front ends over this one run.
+// The recovery run: one source log in, one ADIF file out, and on request a
+// salvage report. The window and the command-line tool are thin front ends
+// over this one run.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "isd/block_scanner.h"
@@ -24,21 +26,43 @@ public:
 struct RunRequest {
     std::string sourceName;
     std::string outputName;
-    char DecimalSymbol = '.';
+    std::string reportName;                  // empty: no report
+    std::optional<char> namedDecimalSymbol;  // none: the run learns it from the log
+    char regionalDecimalSymbol = '.';        // kept when the log does not tell
+};
+
+// Where the decimal symbol of a run's date texts came from.
+enum class SymbolSource {
+    Named,     // the request named it
+    FromLog,   // more of the log's date texts read with it than with the other
+    Regional,  // the log did not tell: the regional setting
+};
+
+struct DecimalSymbolChoice {
+    char symbol = '.';
+    SymbolSource source = SymbolSource::Regional;
+    // Date texts that read as a day value with "." only, and with "," only.
+    std::int64_t pointVotes = 0;
+    std::int64_t commaVotes = 0;
 };
 
 struct RunOutcome {
     bool finished = false;  // false when the run was refused at its start
-    std::int32_t QsoCount = 0;
+    std::int32_t qsoCount = 0;
     isd::SalvageCounts counts;
+    std::int64_t sourceBytes = 0;
+    DecimalSymbolChoice decimalSymbol;
 };
 
+// The most of a log the decimal symbol is learned from.
+constexpr std::int64_t kSymbolPassBytes = 4 * 1024 * 1024;
+
 // The completion text for a count of lines.
-std::string CompletionText(std::int32_t QsoCount);
+std::string CompletionText(std::int32_t qsoCount);
 
 // Runs one recovery. A failed file operation throws RunError with the text to
-// show; the lines written before it stay in the output file, and no file is
-// left open.
+// show; the lines (and report rows) written before it stay in their files,
+// and no file is left open.
 RunOutcome RecoveryRun(const RunRequest& request, RunFrontEnd& frontEnd);
 
 // The text of an error as it is shown: a full stop is added when the last

@@ -53,7 +53,9 @@ RunRequest MakeRunRequest(const NameBoxes& boxes, char DecimalSymbol) {
     RunRequest request;
     request.sourceName = boxes.Edit1;
     request.outputName = boxes.Edit2;
-    request.DecimalSymbol = DecimalSymbol;
+    // The window names no symbol: the run learns it from the log, and keeps
+    // the regional one when the log does not tell.
+    request.regionalDecimalSymbol = DecimalSymbol;
     return request;
 }
 

@@ -60,10 +60,10 @@ void BM_Salvage(benchmark::State& state, LogKind kind) {
         CountingSink sink;
         tolvane::adif::AdifOutput output(sink);
         auto scan = std::make_unique<tolvane::isd::ScanState>();
-        tolvane::convert::ChainContext chain{'.', output};
+        tolvane::convert::FieldChain chain('.', output);
         tolvane::isd::ScanSource(source, *scan, chain, nullptr);
         benchmark::DoNotOptimize(sink.bytes);
-        lines = output.QsoCount;
+        lines = output.qsoCount;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
     state.counters["lines"] = static_cast<double>(lines);

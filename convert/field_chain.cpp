@@ -2,17 +2,14 @@
 
 #include <string_view>
 
-#include "convert/day_value.h"
+#include "convert/field_mapping.h"
 #include "convert/field_text.h"
-#include "isd/length_word.h"
 
 namespace tolvane::convert {
 namespace {
 
 using isd::ChainForm;
-using isd::FieldPlace;
-using isd::Handling;
-using isd::LengthRule;
+using isd::RecordEnd;
 
 constexpr int kLargestLimit = 300;
 
@@ -20,44 +17,40 @@ std::string_view AsText(const std::uint8_t* bytes, int size) {
     return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)};
 }
 
+}  // namespace
+
 // The date step: the date text becomes QSO_DATE and TIME_ON, which replace
 // the line. False when the text gives no date (not a number, too large, or a
 // day beyond the calendar); the line is then left as it was.
-bool DateStep(const isd::ByteArea& area, std::int64_t marker, std::uint8_t dateLength, ChainContext& context) {
-    std::uint8_t scratch[255];
-    const int size = dateLength > 1 ? dateLength - 1 : 0;
-    const std::uint8_t* text = area.Bytes(marker + 1, size, scratch);
-    const DayValue day = ParseDayValue(AsText(text, size), context.DecimalSymbol);
+bool FieldChain::DateStep(const isd::RecordStart& record) {
+    const int size = record.dateLengthByte > 1 ? record.dateLengthByte - 1 : 0;
+    detail_.dateText = AsText(record.area.Bytes(record.marker + 1, size, dateScratch_), size);
+    const DayValue day = ParseDayValue(detail_.dateText, decimalSymbol_);
+    detail_.dateStatus = day.status;
     if (day.status != DayValueStatus::Ok) return false;
-    DateDigits date;
-    TimeDigits time;
-    if (FormatQsoDate(day.value, date) != DayValueStatus::Ok) return false;
-    if (FormatQsoTime(day.value, time) != DayValueStatus::Ok) return false;
-    std::string& line = context.output.QsoLine;
+    detail_.dateStatus = FormatQsoDate(day.value, detail_.date);
+    if (detail_.dateStatus != DayValueStatus::Ok) return false;
+    detail_.dateStatus = FormatQsoTime(day.value, detail_.time);
+    if (detail_.dateStatus != DayValueStatus::Ok) return false;
+    std::string& line = output_.qsoLine;
     line.clear();
-    adif::AppendField(line, "<QSO_DATE:", date.View());
-    adif::AppendField(line, " <TIME_ON:", time.View());
+    adif::AppendField(line, "<QSO_DATE:", detail_.date.View());
+    adif::AppendField(line, " <TIME_ON:", detail_.time.View());
     return true;
 }
 
-int DecodeLength(const FieldPlace& field, ChainForm form, const isd::ByteArea& area, std::int64_t at) {
-    const std::uint8_t LenLo = area.At(at);
-    const std::uint8_t LenHi = area.At(at + 1);
-    switch (field.rule) {
-    case LengthRule::PairedInPlace:
-        return form == ChainForm::InPlace ? isd::PairedSpaceLength(LenLo, LenHi)
-                                          : isd::SpaceAsZeroLength(LenLo, LenHi);
-    case LengthRule::CommentException: return isd::CommentLength(LenLo, LenHi, area.At(at + 3));
-    case LengthRule::SpaceAsZero: break;
-    }
-    return isd::SpaceAsZeroLength(LenLo, LenHi);
-}
-
-// Applies a field's handling to its trimmed text and appends what it yields.
-void AppendHandled(const FieldPlace& field, ChainForm form, std::string_view text, ChainContext& context) {
-    std::string& line = context.output.QsoLine;
+// Applies a place's handling to its trimmed text and appends what it yields.
+void FieldChain::AppendHandled(int place, ChainForm form, std::string_view text) {
+    const FieldMapping& field = kFieldMapping[static_cast<std::size_t>(place - 1)];
+    std::string& line = output_.qsoLine;
     switch (field.handling) {
-    case Handling::Plain: adif::AppendField(line, field.Tag(form), text); return;
+    case Handling::Plain:
+        adif::AppendField(line, field.Tag(form), text);
+        if (place == kCallPlace) {
+            callStart_ = line.size() - text.size();
+            callSize_ = text.size();
+        }
+        return;
     case Handling::NoZeros: adif::AppendField(line, field.Tag(form), StripLeadingZeros(text)); return;
     case Handling::NTest:
         if (!IsNoFlag(text)) adif::AppendField(line, field.Tag(form), text);
@@ -68,7 +61,7 @@ void AppendHandled(const FieldPlace& field, ChainForm form, std::string_view tex
         return;
     case Handling::Time: {
         // A TIME_OFF that is no time of day is left out; the record goes on.
-        const DayValue day = ParseDayValue(text, context.DecimalSymbol);
+        const DayValue day = ParseDayValue(text, decimalSymbol_);
         TimeDigits time;
         if (day.status == DayValueStatus::Ok && FormatQsoTime(day.value, time) == DayValueStatus::Ok)
             adif::AppendField(line, field.Tag(form), time.View());
@@ -78,30 +71,36 @@ void AppendHandled(const FieldPlace& field, ChainForm form, std::string_view tex
     }
 }
 
-}  // namespace
+// Ends, writes and counts the line; notes where its CALL value stands.
+isd::RecordReport FieldChain::EndLine(RecordEnd end, std::int64_t lengthWordAt, int place) {
+    adif::WriteQsoLine(output_);
+    detail_.call = std::string_view(output_.qsoLine).substr(callStart_, callSize_);
+    return {end, lengthWordAt, place};
+}
 
-ChainResult RunFieldChain(const isd::ByteArea& area, std::int64_t marker, std::uint8_t dateLengthByte,
-                          ChainForm form, ChainContext& context) {
-    if (!DateStep(area, marker, dateLengthByte, context)) return {ChainEnd::FailedDate, marker};
+isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
+    if (!DateStep(record)) return {RecordEnd::FailedDate};
+    callStart_ = 0;
+    callSize_ = 0;
 
-    std::int64_t ScanPos = marker + dateLengthByte;  // the low byte of field 1's length word
+    const ChainForm form = record.form;
+    std::int64_t lengthWordAt = record.marker + record.dateLengthByte;  // field 1's
     std::uint8_t scratch[kLargestLimit];
-    for (const FieldPlace& field : isd::kFieldTable) {
-        const int FieldLen = DecodeLength(field, form, area, ScanPos);
-        if (FieldLen > field.Limit(form)) {
-            adif::WriteQsoLine(context.output);
-            const bool onHighByte = field.limitTestedOnHighByte && form == ChainForm::InPlace;
-            return {ChainEnd::CutShort, ScanPos + (onHighByte ? 1 : 0)};
+    for (const isd::FieldLayout& field : isd::kFieldLayout) {
+        const int length = isd::FieldLength(field, form, record.area, lengthWordAt);
+        if (length > field.Limit(form)) {
+            detail_.lengthRead = length;
+            detail_.limit = field.Limit(form);
+            return EndLine(RecordEnd::CutShort, lengthWordAt, field.place);
         }
-        if (FieldLen > 0 && field.handling != Handling::Skip) {
-            const std::uint8_t* fieldBytes = area.Bytes(ScanPos + 2, FieldLen, scratch);
-            AppendHandled(field, form, TrimField(AsText(fieldBytes, FieldLen)), context);
+        if (length > 0 && kFieldMapping[static_cast<std::size_t>(field.place - 1)].handling != Handling::Skip) {
+            const std::uint8_t* text = record.area.Bytes(lengthWordAt + 2, length, scratch);
+            AppendHandled(field.place, form, TrimField(AsText(text, length)));
         }
         if (field.place == isd::kFieldPlaces) break;  // the last field: the chain stays on its length word
-        ScanPos += 2 + FieldLen + field.bytesAfterText;
+        lengthWordAt += 2 + length + field.bytesAfterText;
     }
-    adif::WriteQsoLine(context.output);
-    return {ChainEnd::Complete, ScanPos + 1};
+    return EndLine(RecordEnd::Complete, lengthWordAt, isd::kFieldPlaces);
 }
 
 }  // namespace tolvane::convert

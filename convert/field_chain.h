@@ -1,39 +1,55 @@
 // The field chain: one record, from its date text through its 62 fields, into
-// one ADIF line. One walk over the field table serves both forms, in place
-// (from the block the marker was found in) and straddled (from the carry
-// area), which differ only where the table says.
+// one ADIF line. One walk over the field layout and mapping serves both
+// forms, in place (from the block the marker was found in) and straddled
+// (from the carry area), which differ only where the tables say.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "adif/adif_writer.h"
-#include "isd/byte_area.h"
-#include "isd/field_table.h"
+#include "convert/day_value.h"
+#include "isd/block_scanner.h"
 
 namespace tolvane::convert {
 
-enum class ChainEnd {
-    Complete,    // every field read; the line written and counted
-    CutShort,    // a length over its limit; the fields before it written and counted
-    FailedDate,  // the date text gives no date; nothing written
+// What the last record yielded beyond its line: what a salvage report tells
+// of it. Views stay valid until the next record is decoded.
+struct RecordDetail {
+    // A failed date: why, and the date text as it stands in the record.
+    DayValueStatus dateStatus = DayValueStatus::Ok;
+    std::string_view dateText;
+    // A record cut short: the length read at the place it stopped, and that
+    // place's limit in this form.
+    int lengthRead = 0;
+    int limit = 0;
+    // A written line: its date and time digits, and its CALL value (empty
+    // when the line has none).
+    DateDigits date;
+    TimeDigits time;
+    std::string_view call;
 };
 
-struct ChainResult {
-    ChainEnd end;
-    // Where the chain stands: on the high byte of field 62's length word
-    // (Complete), on the offending length word (CutShort: its low byte, its
-    // high byte for places 49 to 56 in place), on the marker (FailedDate).
-    std::int64_t position;
-};
+class FieldChain final : public isd::RecordDecoder {
+public:
+    FieldChain(char decimalSymbol, adif::AdifOutput& output) : decimalSymbol_(decimalSymbol), output_(output) {}
 
-struct ChainContext {
-    char DecimalSymbol;
-    adif::AdifOutput& output;
-};
+    isd::RecordReport Decode(const isd::RecordStart& record) override;
 
-// `marker` is the marker's position in `area`; `dateLengthByte` the byte in
-// front of it (the block before's last byte for a marker at position 1).
-ChainResult RunFieldChain(const isd::ByteArea& area, std::int64_t marker, std::uint8_t dateLengthByte,
-                          isd::ChainForm form, ChainContext& context);
+    const RecordDetail& LastRecord() const { return detail_; }
+
+private:
+    bool DateStep(const isd::RecordStart& record);
+    void AppendHandled(int place, isd::ChainForm form, std::string_view text);
+    isd::RecordReport EndLine(isd::RecordEnd end, std::int64_t lengthWordAt, int place);
+
+    char decimalSymbol_;
+    adif::AdifOutput& output_;
+    RecordDetail detail_;
+    std::size_t callStart_ = 0;  // where the CALL value begins in the line; 0: no CALL
+    std::size_t callSize_ = 0;
+    std::uint8_t dateScratch_[255] = {};  // a date text that does not lie wholly inside its area
+};
 
 }  // namespace tolvane::convert

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char decimalSymbol = size % 2 == 0 ? '.' : ',';
     tolvane::testing::MemorySalvage salvage;
     salvage.Run(std::vector<std::uint8_t>(data, data + size), decimalSymbol);
-    const std::string fault = tolvane::testing::CheckSalvageOutcome(salvage.sink.lines, salvage.output.QsoCount,
+    const std::string fault = tolvane::testing::CheckSalvageOutcome(salvage.sink.lines, salvage.output.qsoCount,
                                                                      salvage.state.counts);
     if (!fault.empty()) {
         std::fprintf(stderr, "salvage invariant broken: %s\n", fault.c_str());

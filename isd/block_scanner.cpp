@@ -5,114 +5,121 @@
 #include "isd/length_word.h"
 
 namespace tolvane::isd {
-namespace {
 
-using convert::ChainEnd;
-using convert::ChainResult;
+std::int64_t ResumeAfterInPlace(std::int64_t marker, const RecordReport& report) {
+    switch (report.end) {
+    case RecordEnd::Complete: return report.lengthWordAt + 2;  // where field 62's text begins
+    case RecordEnd::CutShort:  // on the offending length word, which is tested as a marker in turn
+        return report.lengthWordAt + (LayoutOfPlace(report.place).limitTestedOnHighByte ? 1 : 0);
+    case RecordEnd::FailedDate: break;
+    }
+    return marker + 1;
+}
+
+namespace {
 
 struct Scan {
     BlockSource& source;
     ScanState& s;
-    convert::ChainContext& chain;
+    RecordDecoder& decoder;
     ScanProgress* progress;
 
     // One read of up to a block. Positions the read did not deliver are
     // cleared, so a record cut off by the end of the file meets zeros.
     void Read() {
-        s.BytesRead = source.ReadBlock(s.BlockBuffer, kBlockSize);
-        std::memset(s.BlockBuffer + s.BytesRead, 0, static_cast<std::size_t>(kBlockSize - s.BytesRead));
-        s.TotalBytesRead += s.BytesRead;
-        if (progress != nullptr) progress->BytesScanned(s.TotalBytesRead);
+        s.bytesRead = source.ReadBlock(s.blockBuffer, kBlockSize);
+        std::memset(s.blockBuffer + s.bytesRead, 0, static_cast<std::size_t>(kBlockSize - s.bytesRead));
+        s.totalBytesRead += s.bytesRead;
+        if (progress != nullptr) progress->BytesScanned(s.totalBytesRead);
     }
 
-    ByteArea Block() const { return {s.BlockBuffer, kBlockSize}; }
-    std::uint8_t BlockAt(std::int64_t position) const { return Block().At(position); }
+    ByteArea Block() const { return {s.blockBuffer, kBlockSize}; }
 
-    void Count(ChainEnd end) {
-        switch (end) {
-        case ChainEnd::Complete: ++s.counts.complete; break;
-        case ChainEnd::CutShort: ++s.counts.cutShort; break;
-        case ChainEnd::FailedDate: ++s.counts.droppedForDate; break;
+    // The source offset of a position of the block now in blockBuffer.
+    std::int64_t OffsetInSource(std::int64_t position) const {
+        return s.totalBytesRead - s.bytesRead + position - 1;
+    }
+
+    RecordReport Decode(const RecordStart& record) {
+        const RecordReport report = decoder.Decode(record);
+        switch (report.end) {
+        case RecordEnd::Complete: ++s.counts.complete; break;
+        case RecordEnd::CutShort: ++s.counts.cutShort; break;
+        case RecordEnd::FailedDate: ++s.counts.droppedForDate; break;
         }
+        return report;
     }
 
     // The record length in front of a marker at p; 0 when it would begin in
     // front of the block.
     int RecordLength(std::int64_t p) const {
         if (p < 6) return 0;
-        return SpaceAsZeroLength(BlockAt(p - 5), BlockAt(p - 4));
+        return SpaceAsZeroLength(Block().At(p - 5), Block().At(p - 4));
     }
 
     void DecodeInPlace(std::int64_t p) {
-        const std::uint8_t dateLength = p == 1 ? s.CarryByte : BlockAt(p - 1);
-        const ChainResult result = convert::RunFieldChain(Block(), p, dateLength, ChainForm::InPlace, chain);
-        Count(result.end);
-        switch (result.end) {
-        case ChainEnd::Complete: s.ScanPos = result.position + 1; break;  // where field 62's text begins
-        case ChainEnd::CutShort: s.ScanPos = result.position; break;      // the offending length word
-        case ChainEnd::FailedDate: s.ScanPos = p + 1; break;
-        }
+        const std::uint8_t dateLengthByte = p == 1 ? s.carryByte : Block().At(p - 1);
+        const RecordReport report = Decode({Block(), p, dateLengthByte, ChainForm::InPlace, OffsetInSource(p)});
+        s.scanPos = ResumeAfterInPlace(p, report);
     }
 
     // A record that runs past its block: its tail and the start of the next
     // block, read now, go into the carry area; scanning then goes on at the
-    // start of that next block.
-    void DecodeStraddled(std::int64_t p) {
-        const int length = s.FieldLen;
-        std::memset(s.CarryArea, 0, sizeof s.CarryArea);
+    // start of that next block, whose bytes are scanned once more.
+    void DecodeStraddled(std::int64_t p, int recordLength) {
+        const std::int64_t sourceOffset = OffsetInSource(p);
+        std::memset(s.carryArea, 0, sizeof s.carryArea);
         const int tail = static_cast<int>(kBlockSize + 2 - p);
-        std::memcpy(s.CarryArea, s.BlockBuffer + (p - 2), static_cast<std::size_t>(tail));
-        s.CarryByte = s.BlockBuffer[kBlockSize - 1];
+        std::memcpy(s.carryArea, s.blockBuffer + (p - 2), static_cast<std::size_t>(tail));
+        s.carryByte = s.blockBuffer[kBlockSize - 1];
         Read();
-        const int continuation = length + 1 - tail;
-        std::memcpy(s.CarryArea + tail, s.BlockBuffer, static_cast<std::size_t>(continuation));
-        s.CarryLength = length + 1;
-        const ByteArea carry{s.CarryArea, s.CarryLength};
-        const ChainResult result = convert::RunFieldChain(carry, 2, carry.At(1), ChainForm::Straddled, chain);
-        Count(result.end);
-        s.ScanPos = 1;
+        const int continuation = recordLength + 1 - tail;
+        std::memcpy(s.carryArea + tail, s.blockBuffer, static_cast<std::size_t>(continuation));
+        const ByteArea carry{s.carryArea, recordLength + 1};
+        Decode({carry, 2, carry.At(1), ChainForm::Straddled, sourceOffset});
+        s.scanPos = 1;
     }
 
-    // Moves ScanPos to the next marker among the delivered bytes, or past
+    // Moves scanPos to the next marker among the delivered bytes, or past
     // them: every position in between fails the record-start test at its
     // first step, so the scan may pass over them at once.
     void SkipToMarker() {
-        const std::int64_t from = s.ScanPos - 1;
-        const void* found = std::memchr(s.BlockBuffer + from, kMarker, static_cast<std::size_t>(s.BytesRead - from));
-        s.ScanPos = found != nullptr ? static_cast<const std::uint8_t*>(found) - s.BlockBuffer + 1 : s.BytesRead + 1;
+        const std::int64_t from = s.scanPos - 1;
+        const void* found = std::memchr(s.blockBuffer + from, kMarker, static_cast<std::size_t>(s.bytesRead - from));
+        s.scanPos = found != nullptr ? static_cast<const std::uint8_t*>(found) - s.blockBuffer + 1 : s.bytesRead + 1;
     }
 
     // The rest of the record-start test at a marker (SkipToMarker found it),
-    // and the resumption after it.
+    // and the decoding that follows.
     void TestMarker() {
-        const std::int64_t p = s.ScanPos;
-        s.FieldLen = RecordLength(p);
-        if (s.FieldLen > kLargestRecord) {
-            s.ScanPos = p + 1;
+        const std::int64_t p = s.scanPos;
+        const int recordLength = RecordLength(p);
+        if (recordLength > kLargestRecord) {
+            s.scanPos = p + 1;
             return;
         }
-        if (p + s.FieldLen <= kBlockSize) DecodeInPlace(p);
-        else DecodeStraddled(p);
+        if (p + recordLength <= kBlockSize) DecodeInPlace(p);
+        else DecodeStraddled(p, recordLength);
     }
 
     void Run() {
         do {
             Read();
-            s.BlocksRead += 1;
-            s.ScanPos = 1;
-            while (s.ScanPos <= s.BytesRead) {
+            s.blocksRead += 1;
+            s.scanPos = 1;
+            while (s.scanPos <= s.bytesRead) {
                 SkipToMarker();
-                if (s.ScanPos <= s.BytesRead) TestMarker();
+                if (s.scanPos <= s.bytesRead) TestMarker();
             }
-            s.CarryByte = s.BlockBuffer[kBlockSize - 1];
-        } while (s.BytesRead != 0);
+            s.carryByte = s.blockBuffer[kBlockSize - 1];
+        } while (s.bytesRead != 0);
     }
 };
 
 }  // namespace
 
-void ScanSource(BlockSource& source, ScanState& state, convert::ChainContext& chain, ScanProgress* progress) {
-    Scan{source, state, chain, progress}.Run();
+void ScanSource(BlockSource& source, ScanState& state, RecordDecoder& decoder, ScanProgress* progress) {
+    Scan{source, state, decoder, progress}.Run();
 }
 
 }  // namespace tolvane::isd

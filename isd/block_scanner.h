@@ -1,11 +1,13 @@
 // The block scanner: reads the source 2048 bytes at a time, tests every
-// position for a record start, and hands each record to the field chain, in
-// place or, when it runs past its block, reassembled in the carry area.
+// position for a record start, and hands each record to a decoder, in place
+// or, when it runs past its block, reassembled in the carry area. From what
+// the decoder reports it decides where scanning goes on.
 #pragma once
 
 #include <cstdint>
 
-#include "convert/field_chain.h"
+#include "isd/byte_area.h"
+#include "isd/field_table.h"
 
 namespace tolvane::isd {
 
@@ -29,6 +31,37 @@ public:
     virtual void BytesScanned(std::int64_t total) = 0;
 };
 
+// A record start, as the scanner hands it over.
+struct RecordStart {
+    ByteArea area;                // the block, or the carry area of a straddled record
+    std::int64_t marker;          // the marker's position in `area`, counted from 1
+    std::uint8_t dateLengthByte;  // the byte in front of the marker
+    ChainForm form;
+    std::int64_t sourceOffset;    // the marker's offset in the source, counted from 0
+};
+
+enum class RecordEnd {
+    Complete,    // every field read; the line written
+    CutShort,    // a length over its limit; the fields before it written
+    FailedDate,  // the date text gives no date; nothing written
+};
+
+// How a record ended and where its decoding stopped.
+struct RecordReport {
+    RecordEnd end;
+    // The low byte of the length word the chain stopped on: field 62's
+    // (Complete) or the one over its limit (CutShort). Unused for FailedDate.
+    std::int64_t lengthWordAt = 0;
+    int place = 0;  // the place of that length word, 1 to 62
+};
+
+// Turns one record start into what it yields.
+class RecordDecoder {
+public:
+    virtual ~RecordDecoder() = default;
+    virtual RecordReport Decode(const RecordStart& record) = 0;
+};
+
 // How the record starts of a run ended.
 struct SalvageCounts {
     std::int64_t complete = 0;
@@ -38,21 +71,23 @@ struct SalvageCounts {
 
 // The scanner's state: one run's, fixed in size whatever the file's.
 struct ScanState {
-    std::uint8_t BlockBuffer[kBlockSize] = {};
+    std::uint8_t blockBuffer[kBlockSize] = {};
     // Holds any straddled record: the byte in front of the marker, then up to
     // 1000 bytes from the marker on.
-    std::uint8_t CarryArea[kLargestRecord + 1] = {};
-    int CarryLength = 0;  // bytes of the record in CarryArea; zeros behind them
-    std::uint8_t CarryByte = 0;
-    std::int64_t ScanPos = 0;
-    std::int32_t FieldLen = 0;
-    std::int32_t BytesRead = 0;
-    std::int32_t BlocksRead = 0;
-    std::int64_t TotalBytesRead = 0;
+    std::uint8_t carryArea[kLargestRecord + 1] = {};
+    std::uint8_t carryByte = 0;  // the last byte of the block before
+    std::int64_t scanPos = 0;    // the position in blockBuffer, counted from 1
+    std::int32_t bytesRead = 0;  // what the latest read delivered
+    std::int64_t blocksRead = 0;  // block-loop reads, the one that delivers nothing included
+    std::int64_t totalBytesRead = 0;
     SalvageCounts counts;
 };
 
 // Scans the whole source; returns when a read delivers no bytes.
-void ScanSource(BlockSource& source, ScanState& state, convert::ChainContext& chain, ScanProgress* progress);
+void ScanSource(BlockSource& source, ScanState& state, RecordDecoder& decoder, ScanProgress* progress);
+
+// Where scanning goes on in the block after a record decoded in place whose
+// marker stood at `marker`.
+std::int64_t ResumeAfterInPlace(std::int64_t marker, const RecordReport& report);
 
 }  // namespace tolvane::isd

@@ -1,50 +1,47 @@
-// The 62 places of a record's field sequence, as data. Both forms of the field
-// chain (in place and straddled) walk this one table.
+// The 62 places of a record's field sequence, as the log lays them out: the
+// length rule of each place's length word, its limit in each way of reading,
+// and what follows its text. Both forms of the field chain walk this one
+// table; what each place becomes in ADIF is convert/'s field mapping.
 #pragma once
 
 #include <array>
-#include <string_view>
+#include <cstdint>
+
+#include "isd/byte_area.h"
 
 namespace tolvane::isd {
 
+// How a record is read: in place, from the block its marker was found in, or
+// straddled, from the carry area it was reassembled in.
 enum class ChainForm { InPlace, Straddled };
 
 enum class LengthRule {
-    SpaceAsZero,         // FixLengthBytes
-    PairedInPlace,       // paired-space in place, space-as-zero straddled (ADDRESS)
-    CommentException,    // space-as-zero, then the comment exception
+    SpaceAsZero,       // FixLengthBytes
+    PairedInPlace,     // paired-space in place, space-as-zero straddled (ADDRESS)
+    CommentException,  // space-as-zero, then the comment exception
 };
 
-enum class Handling {
-    Plain,      // the trimmed text
-    NoZeros,    // leading "0" characters removed
-    NTest,      // not written when the text is exactly "N"
-    County,     // written, then the STATE taken from it
-    Time,       // a day value, written as its six-digit time of day
-    Skip,       // passed over, never written
-};
-
-struct FieldPlace {
+struct FieldLayout {
     int place;
-    std::string_view tagInPlace;   // with its leading blank; empty when skipped
-    std::string_view tagStraddled;
     int limitInPlace;
     int limitStraddled;
     LengthRule rule;
-    Handling handling;
-    int bytesAfterText;            // two unread bytes follow DISTANCE's text
-    bool limitTestedOnHighByte;    // places 49 to 56, in place: tested one byte later
+    int bytesAfterText;          // two unread bytes follow DISTANCE's text
+    bool limitTestedOnHighByte;  // places 49 to 56, in place: a length over the limit is met on the word's
+                                 // second byte, and scanning resumes there
 
-    std::string_view Tag(ChainForm form) const {
-        return form == ChainForm::InPlace ? tagInPlace : tagStraddled;
-    }
-    int Limit(ChainForm form) const {
-        return form == ChainForm::InPlace ? limitInPlace : limitStraddled;
-    }
+    int Limit(ChainForm form) const { return form == ChainForm::InPlace ? limitInPlace : limitStraddled; }
 };
 
 constexpr int kFieldPlaces = 62;
 
-extern const std::array<FieldPlace, kFieldPlaces> kFieldTable;
+extern const std::array<FieldLayout, kFieldPlaces> kFieldLayout;
+
+// The layout of a place, 1 to 62.
+inline const FieldLayout& LayoutOfPlace(int place) { return kFieldLayout[static_cast<std::size_t>(place - 1)]; }
+
+// The length word of a field whose low byte stands at `at`, decoded under
+// the field's rule in this form.
+int FieldLength(const FieldLayout& field, ChainForm form, const ByteArea& area, std::int64_t at);
 
 }  // namespace tolvane::isd

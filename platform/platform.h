@@ -8,15 +8,26 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolvane {
 
 // An error that ends a run. Its what() is the text the user is shown, as the
-// system's own wording ("File not found", "Disk full", "I/O error 27").
+// system's own wording ("File not found", "Disk full", "I/O error 27"); the
+// file it concerns and whether another program holds that file go with it,
+// for the front ends that can say more.
 class RunError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RunError(const std::string& text, std::string path = {}, bool fileInUse = false)
+        : std::runtime_error(text), path_(std::move(path)), fileInUse_(fileInUse) {}
+
+    const std::string& path() const { return path_; }
+    bool fileInUse() const { return fileInUse_; }
+
+private:
+    std::string path_;
+    bool fileInUse_;
 };
 
 namespace platform {
@@ -27,6 +38,13 @@ std::string IoErrorText(int code, const std::string& path);
 
 // Throws RunError with IoErrorText(code, path).
 [[noreturn]] void ThrowIoError(int code, const std::string& path);
+
+// Throws the RunError of a file that may not be accessed ("File access denied").
+[[noreturn]] void ThrowAccessDenied(const std::string& path);
+
+// What a name denotes, looked at without opening it (so a pipe cannot block).
+enum class EntryKind { Missing, RegularFile, Other };
+EntryKind KindOf(const std::string& path);
 
 // The source log: opened for reading only, shared for reading and writing
 // with other programs, read strictly in sequence. Closed by Close() with a
@@ -47,6 +65,29 @@ private:
     std::string path_;
     std::intptr_t handle_ = -1;
 };
+
+// A file written from start to end in requests of any size: created, or
+// emptied, by Create(); closed with a check by Close(), or silently by the
+// destructor when a run fails.
+class WrittenFile {
+public:
+    WrittenFile() = default;
+    WrittenFile(const WrittenFile&) = delete;
+    WrittenFile& operator=(const WrittenFile&) = delete;
+    ~WrittenFile();
+
+    void Create(const std::string& path);
+    void Write(const char* data, std::size_t size);
+    void Close();
+    bool IsOpen() const { return handle_ != -1; }
+
+private:
+    std::string path_;
+    std::intptr_t handle_ = -1;
+};
+
+// Removes a file this run has just created; the outcome is not checked.
+void RemoveCreatedFile(const std::string& path);
 
 // Creates the file, or empties an existing one, then writes `size` bytes in
 // pieces of the given lengths (one write per piece), and closes it.
@@ -71,6 +112,10 @@ char RegionalDecimalSymbol();
 
 // Separators that end the folder part of a path on this system.
 bool IsPathSeparator(char c);
+
+// True for the system's own way of asking a program for help ("/?" on
+// Windows); options of the "--help" kind are the program's.
+bool IsSystemHelpSwitch(const std::string& argument);
 
 // True when the standard error stream is a terminal (a console), where a
 // progress bar redrawn in place can be shown.

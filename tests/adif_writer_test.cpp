@@ -28,14 +28,14 @@ TEST(AdifWriter, HeaderReplacesAnEarlierFile) {
 TEST(AdifWriter, WorkedLine) {
     testing::MemorySink sink;
     adif::AdifOutput output(sink);
-    adif::AppendField(output.QsoLine, "<QSO_DATE:", "20030415");
-    adif::AppendField(output.QsoLine, " <TIME_ON:", "123456");
-    adif::AppendField(output.QsoLine, " <BAND:", "20M");
-    adif::AppendField(output.QsoLine, " <QTH:", "");
+    adif::AppendField(output.qsoLine, "<QSO_DATE:", "20030415");
+    adif::AppendField(output.qsoLine, " <TIME_ON:", "123456");
+    adif::AppendField(output.qsoLine, " <BAND:", "20M");
+    adif::AppendField(output.qsoLine, " <QTH:", "");
     adif::WriteQsoLine(output);
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_EQ(sink.lines[0], "<QSO_DATE:8>20030415 <TIME_ON:6>123456 <BAND:3>20M <QTH:0> <EOR>\r\n");
-    EXPECT_EQ(output.QsoCount, 1);
+    EXPECT_EQ(output.qsoCount, 1);
 }
 
 TEST(AdifWriter, LinesAreAppendedRawAfterTheLastByte) {
@@ -45,14 +45,14 @@ TEST(AdifWriter, LinesAreAppendedRawAfterTheLastByte) {
     adif::AdifFileSink file(out);
     adif::AdifOutput output(file);
     const std::string odd("a\x1A<b>\0\r\n", 8);
-    adif::AppendField(output.QsoLine, "<QSO_DATE:", "20030415");
-    adif::AppendField(output.QsoLine, " <NAME:", odd);
+    adif::AppendField(output.qsoLine, "<QSO_DATE:", "20030415");
+    adif::AppendField(output.qsoLine, " <NAME:", odd);
     adif::WriteQsoLine(output);
-    output.QsoLine = "<QSO_DATE:8>20030416";
+    output.qsoLine = "<QSO_DATE:8>20030416";
     adif::WriteQsoLine(output);
     EXPECT_EQ(testing::ReadBytes(out), kHeader + "<QSO_DATE:8>20030415 <NAME:8>" + odd + " <EOR>\r\n" +
                                            "<QSO_DATE:8>20030416 <EOR>\r\n");
-    EXPECT_EQ(output.QsoCount, 2);
+    EXPECT_EQ(output.qsoCount, 2);
 }
 
 TEST(AdifWriter, MissingOutputIsNotCreatedAgain) {
@@ -60,7 +60,7 @@ TEST(AdifWriter, MissingOutputIsNotCreatedAgain) {
     const auto out = dir.File("gone.adi");
     adif::AdifFileSink file(out);
     adif::AdifOutput output(file);
-    output.QsoLine = "<QSO_DATE:8>20030415";
+    output.qsoLine = "<QSO_DATE:8>20030415";
     try {
         adif::WriteQsoLine(output);
         FAIL() << "an append to a missing file must fail";
@@ -68,7 +68,7 @@ TEST(AdifWriter, MissingOutputIsNotCreatedAgain) {
         EXPECT_STREQ(error.what(), "File not found");
     }
     EXPECT_FALSE(std::filesystem::exists(out));
-    EXPECT_EQ(output.QsoCount, 0) << "a failed line is not counted";
+    EXPECT_EQ(output.qsoCount, 0) << "a failed line is not counted";
 }
 
 }  // namespace

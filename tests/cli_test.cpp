@@ -69,7 +69,8 @@ TEST(Cli, OneRecordVerbose) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out,
               "1 QSOs were recovered and saved in the ADIF file.\n"
-              "complete: 1, cut short: 0, dropped for their date: 0\n");
+              "complete: 1, cut short: 0, dropped for their date: 0\n"
+              "decimal symbol: \".\" (named with --decimal-symbol)\n");
     EXPECT_EQ(ReadBytes(dir.File("out")),
               kHeader + "<QSO_DATE:8>20061010 <TIME_ON:6>120000 <CALL:6>DL1ABC <EOR>\r\n");
     EXPECT_FALSE(fs::exists(dir.File("out.adi"))) << "a name without extension stays without one";
@@ -81,34 +82,81 @@ TEST(Cli, DecimalSymbolDecidesTheDates) {
     const auto result = RunCli(dir, {"-v", "--decimal-symbol=,", dir.File("log.isd")});
     EXPECT_EQ(result.out,
               "0 QSOs were recovered and saved in the ADIF file.\n"
-              "complete: 0, cut short: 0, dropped for their date: 1\n");
+              "complete: 0, cut short: 0, dropped for their date: 1\n"
+              "decimal symbol: \",\" (named with --decimal-symbol)\n")
+        << "a named symbol is used even where the log's own dates say otherwise";
+}
+
+TEST(Cli, DecimalSymbolIsLearnedFromTheLog) {
+    TempDir dir;
+    tools::IsdRecord record;
+    record.dateText = "39000,5";
+    record.field[4] = "DL1ABC";
+    auto bytes = tools::EncodeRecord(record);
+    bytes.resize(bytes.size() + 10, 0);
+    WriteBytes(dir.File("comma.isd"), bytes);
+    const auto result = RunCli(dir, {"-v", dir.File("comma.isd")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out,
+              "1 QSOs were recovered and saved in the ADIF file.\n"
+              "complete: 1, cut short: 0, dropped for their date: 0\n"
+              "decimal symbol: \",\" (learned from the log: 1 date texts read only with it, 0 only with \".\")\n");
+    EXPECT_EQ(ReadBytes(dir.File("comma.adi")),
+              kHeader + "<QSO_DATE:8>20061010 <TIME_ON:6>120000 <CALL:6>DL1ABC <EOR>\r\n");
 }
 
 struct FailureCase {
     std::string source;  // relative to the test folder; "" for the folder itself
     std::string output;
-    std::string message;
+    std::string failedFile;  // the file the message names: "source" or "output"
+    std::string reason;
     bool outputExistsAfter;
 };
 
-TEST(Cli, FailuresEndWithTheirMessage) {
+TEST(Cli, FailuresNameTheFileAndTheReason) {
     const FailureCase cases[] = {
-        {"missing.isd", "out.adi", "tolvane-cli: File not found.\n", false},
-        {"no-folder/log.isd", "out.adi", "tolvane-cli: Invalid filename.\n", false},
-        {"log.isd", "no-folder/out.adi", "tolvane-cli: Invalid filename.\n", false},
-        {"", "out.adi", "tolvane-cli: File access denied.\n", false},
-        {"log.isd", "/dev/full", "tolvane-cli: Disk full.\n", true},
+        {"missing.isd", "out.adi", "source", "File not found.", false},
+        {"no-folder/log.isd", "out.adi", "source", "Invalid filename.", false},
+        {"log.isd", "no-folder/out.adi", "output", "Invalid filename.", false},
+        {"", "out.adi", "source", "File access denied.", false},
+        {"log.isd", "/dev/full", "output", "Disk full.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source + " -> " + c.output);
         TempDir dir;
         WriteBytes(dir.File("log.isd"), OneRecordLog());
+        const std::string source = c.source.empty() ? dir.path().string() : dir.File(c.source);
         const std::string output = c.output[0] == '/' ? c.output : dir.File(c.output);
-        const auto result = RunCli(dir, {"-q", c.source.empty() ? dir.path().string() : dir.File(c.source), output});
+        const auto result = RunCli(dir, {"-q", source, output});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.err, "tolvane-cli: " + (c.failedFile == "source" ? source : output) + ": " + c.reason + "\n");
         EXPECT_EQ(fs::exists(output), c.outputExistsAfter);
+    }
+}
+
+// Only a file is a log. What else a name may denote is refused before
+// anything is touched: no permission changed, no output made, no wait.
+TEST(Cli, SourcesThatAreNoFileAreRefusedUntouched) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0555), 0);
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0444), 0);
+    const struct { std::string source; mode_t mode; const char* why; } cases[] = {
+        {dir.File("folder"), 0555, "a folder keeps its mode"},
+        {dir.File("pipe"), 0444, "a named pipe with no writer must not block the run"},
+        {"/dev/zero", 0, "a device would never end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto result = RunCli(dir, {"-q", c.source, dir.File("out.adi")});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "tolvane-cli: " + c.source + ": File access denied.\n");
+        EXPECT_FALSE(fs::exists(dir.File("out.adi")));
+        if (c.mode != 0) {
+            struct stat info {};
+            ASSERT_EQ(::stat(c.source.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.mode);
+        }
     }
 }
 
@@ -154,24 +202,44 @@ TEST(Cli, SummaryThatCannotBeWrittenIsNoSuccess) {
         << "the ADIF file is complete all the same";
 }
 
-TEST(Cli, Usage) {
+TEST(Cli, UsageErrorsSayWhatIsWrong) {
     TempDir dir;
-    const struct { std::vector<std::string> args; int exitCode; bool usageOnStdout; const char* why; } cases[] = {
-        {{}, 2, false, "no SOURCE"},
-        {{"--frobnicate", "x.isd"}, 2, false, "unknown option"},
-        {{"--decimal-symbol", "ab", "x.isd"}, 2, false, "the symbol is one character"},
-        {{"a", "b", "c"}, 2, false, "three names"},
-        {{"--help"}, 0, true, ""},
-        {{"-h"}, 0, true, ""},
+    const struct { std::vector<std::string> args; std::string complaint; } cases[] = {
+        {{}, "missing SOURCE operand"},
+        {{"-q"}, "missing SOURCE operand"},
+        {{"--bogus", "x.isd"}, "unrecognized option '--bogus'"},
+        {{"-x", "x.isd"}, "invalid option -- 'x'"},
+        {{"-qx", "x.isd"}, "invalid option -- 'x'"},
+        {{"--quiet=yes", "x.isd"}, "option '--quiet' doesn't allow an argument"},
+        {{"x.isd", "--decimal-symbol"}, "option '--decimal-symbol' requires an argument"},
+        {{"--report"}, "option '--report' requires an argument"},
+        {{"--decimal-symbol", "ab", "x.isd"}, "invalid decimal symbol 'ab': it must be one character"},
+        {{"--decimal-symbol=", "x.isd"}, "invalid decimal symbol '': it must be one character"},
+        {{"a", "b", "c"}, "extra operand 'c'"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
+        SCOPED_TRACE(c.complaint);
         const auto result = RunCli(dir, c.args);
-        EXPECT_EQ(result.exitCode, c.exitCode);
-        const std::string& usage = c.usageOnStdout ? result.out : result.err;
-        EXPECT_EQ(usage.rfind("Usage: tolvane-cli [options] SOURCE [OUTPUT]\n", 0), 0u) << usage;
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "tolvane-cli: " + c.complaint + "\nTry 'tolvane-cli --help' for more information.\n");
+    }
+}
+
+TEST(Cli, HelpVersionAndCombinedShortOptions) {
+    TempDir dir;
+    for (const std::string help : {"--help", "-h", "-qh"}) {
+        const auto result = RunCli(dir, {help});
+        EXPECT_EQ(result.exitCode, 0) << help;
+        EXPECT_EQ(result.out.rfind("Usage: tolvane-cli [options] SOURCE [OUTPUT]\n", 0), 0u) << help;
+        EXPECT_EQ(result.err, "");
     }
     EXPECT_EQ(RunCli(dir, {"--version"}).out, "tolvane-cli 1.01\n");
+
+    WriteBytes(dir.File("log.isd"), OneRecordLog());
+    const auto result = RunCli(dir, {"-qv", "--decimal-symbol", ".", "--", dir.File("log.isd")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("complete: 1,"), std::string::npos) << "-qv is -q and -v";
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 namespace tolvane {
 namespace {
 
-using convert::ChainEnd;
 
 // The line the chain writes for a record with this date text, or "failed".
 std::string DateLine(const std::string& dateText, char decimalSymbol = '.') {
@@ -21,10 +20,10 @@ std::string DateLine(const std::string& dateText, char decimalSymbol = '.') {
     const auto bytes = tools::EncodeRecord(record);
     testing::MemorySink sink;
     adif::AdifOutput output(sink);
-    convert::ChainContext chain{decimalSymbol, output};
+    convert::FieldChain chain(decimalSymbol, output);
     const isd::ByteArea area(bytes.data(), static_cast<int>(bytes.size()));
-    const auto result = convert::RunFieldChain(area, 6, bytes[4], isd::ChainForm::InPlace, chain);
-    if (result.end == ChainEnd::FailedDate) return "failed";
+    const auto report = chain.Decode({area, 6, bytes[4], isd::ChainForm::InPlace, 0});
+    if (report.end == isd::RecordEnd::FailedDate) return "failed";
     EXPECT_EQ(sink.lines.size(), 1u);
     return sink.lines.empty() ? "" : sink.lines[0];
 }

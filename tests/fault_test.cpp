@@ -161,7 +161,7 @@ public:
 // Runs and gives the error's text, "" when the run did not fail.
 std::string RunForError(const std::string& source, const std::string& output, RecordingFrontEnd& frontEnd) {
     try {
-        app::RecoveryRun({source, output, '.'}, frontEnd);
+        app::RecoveryRun({source, output, "", '.'}, frontEnd);
     } catch (const RunError& error) {
         return error.what();
     }
@@ -191,10 +191,10 @@ TEST(FaultRun, SourcesWithoutRecordsGiveTheHeaderAlone) {
         const std::uint64_t sourceHash = FileHash(source);
 
         RecordingFrontEnd frontEnd;
-        const auto outcome = app::RecoveryRun({source, output, '.'}, frontEnd);
+        const auto outcome = app::RecoveryRun({source, output, "", '.'}, frontEnd);
 
         EXPECT_TRUE(outcome.finished);
-        EXPECT_EQ(outcome.QsoCount, 0);
+        EXPECT_EQ(outcome.qsoCount, 0);
         EXPECT_EQ(frontEnd.completion, "0 QSOs were recovered and saved in the ADIF file.");
         EXPECT_EQ(ReadFile(output), testing::AdifHeaderText());
         EXPECT_EQ(FileHash(source), sourceHash);
@@ -274,11 +274,11 @@ TEST(FaultRun, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
                 ASSERT_EQ(::truncate(source.c_str(), c.newSize), 0);
             }
         };
-        const auto outcome = app::RecoveryRun({source, output, '.'}, frontEnd);
+        const auto outcome = app::RecoveryRun({source, output, "", '.'}, frontEnd);
 
         EXPECT_TRUE(outcome.finished);
-        EXPECT_EQ(static_cast<std::size_t>(outcome.QsoCount), expected.size());
-        EXPECT_EQ(frontEnd.completion, app::CompletionText(outcome.QsoCount));
+        EXPECT_EQ(static_cast<std::size_t>(outcome.qsoCount), expected.size());
+        EXPECT_EQ(frontEnd.completion, app::CompletionText(outcome.qsoCount));
         const OutputShape shape = CompareOutput(ReadFile(output), expected);
         EXPECT_TRUE(shape.headerIntact);
         EXPECT_EQ(shape.completeLines, expected.size());
@@ -366,7 +366,7 @@ TEST(FaultRun, DiskFullMidLineKeepsEveryCompletedLineAndThePartOneThatFits) {
 
     EXPECT_EQ(end.signal, 0);
     EXPECT_EQ(end.exitCode, 1);
-    EXPECT_EQ(end.errorText, "tolvane-cli: Disk full.\n");
+    EXPECT_EQ(end.errorText, "tolvane-cli: " + output + ": Disk full.\n");
     EXPECT_EQ(end.outputText, "") << "no completion after a failure";
     const std::string written = ReadFile(output);
     EXPECT_EQ(written.size(), room);
@@ -387,7 +387,7 @@ TEST(FaultRun, DiskFullInTheHeaderEndsTheRunBeforeAnyLine) {
     const ChildEnd end = RunCli({"--quiet", source, output}, 20);
 
     EXPECT_EQ(end.exitCode, 1);
-    EXPECT_EQ(end.errorText, "tolvane-cli: Disk full.\n");
+    EXPECT_EQ(end.errorText, "tolvane-cli: " + output + ": Disk full.\n");
     EXPECT_EQ(ReadFile(output), testing::AdifHeaderText().substr(0, 20));
 }
 

@@ -12,13 +12,13 @@
 namespace tolvane {
 namespace {
 
-using convert::ChainEnd;
+using ChainEnd = isd::RecordEnd;
 using isd::ChainForm;
 using tools::IsdRecord;
 
 struct ChainRun {
     ChainEnd end;
-    std::int64_t position;
+    isd::RecordReport report;
     std::string line;  // "" when nothing was written
 };
 
@@ -28,11 +28,11 @@ ChainRun RunChain(const IsdRecord& record, ChainForm form) {
     bytes.resize(bytes.size() + 16, 0);
     testing::MemorySink sink;
     adif::AdifOutput output(sink);
-    convert::ChainContext chain{'.', output};
+    convert::FieldChain chain('.', output);
     const isd::ByteArea area(bytes.data(), static_cast<int>(bytes.size()));
-    const auto result = convert::RunFieldChain(area, 6, bytes[4], form, chain);
-    EXPECT_EQ(static_cast<std::size_t>(output.QsoCount), sink.lines.size());
-    return {result.end, result.position, sink.lines.empty() ? "" : sink.lines.back()};
+    const auto report = chain.Decode({area, 6, bytes[4], form, 0});
+    EXPECT_EQ(static_cast<std::size_t>(output.qsoCount), sink.lines.size());
+    return {report.end, report, sink.lines.empty() ? "" : sink.lines.back()};
 }
 
 const std::string kHead = "<QSO_DATE:8>20061010 <TIME_ON:6>120000";
@@ -149,17 +149,19 @@ TEST(FieldChain, TimeOffThatIsNoNumberIsLeftOut) {
     }
 }
 
-TEST(FieldChain, WhereTheChainStands) {
+TEST(FieldChain, WhereTheChainStopsAndScanningResumes) {
     IsdRecord record;
     const auto complete = RunChain(record, ChainForm::InPlace);
     const std::int64_t field62Word = 6 + tools::RecordBodySize(record) - 2;
-    EXPECT_EQ(complete.position, field62Word + 1) << "on the high byte of field 62's length word";
+    EXPECT_EQ(complete.report.lengthWordAt, field62Word) << "on field 62's length word";
+    EXPECT_EQ(complete.report.place, 62);
+    EXPECT_EQ(isd::ResumeAfterInPlace(6, complete.report), field62Word + 2) << "where field 62's text begins";
 
     IsdRecord failed;
     failed.dateText = "x";
     const auto dropped = RunChain(failed, ChainForm::InPlace);
     EXPECT_EQ(dropped.end, ChainEnd::FailedDate);
-    EXPECT_EQ(dropped.position, 6);
+    EXPECT_EQ(isd::ResumeAfterInPlace(6, dropped.report), 7) << "the byte after the marker";
     EXPECT_EQ(dropped.line, "");
 }
 

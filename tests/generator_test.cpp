@@ -48,7 +48,7 @@ Salvage Salvaged(const std::vector<std::uint8_t>& log, char decimalSymbol) {
     MemorySource source(log);
     LineCollector sink;
     adif::AdifOutput output(sink);
-    convert::ChainContext chain{decimalSymbol, output};
+    convert::FieldChain chain(decimalSymbol, output);
     auto state = std::make_unique<isd::ScanState>();
     isd::ScanSource(source, *state, chain, nullptr);
     return {state->counts, std::move(sink.lines)};

@@ -38,7 +38,7 @@ TEST(SalvageFixtures, EveryFixtureGivesWellFormedLinesAsManyAsCounted) {
             SCOPED_TRACE(file.filename().string() + " with decimal symbol " + decimalSymbol);
             testing::MemorySalvage salvage;
             salvage.Run(ReadBytes(file), decimalSymbol);
-            EXPECT_EQ(testing::CheckSalvageOutcome(salvage.sink.lines, salvage.output.QsoCount, salvage.state.counts),
+            EXPECT_EQ(testing::CheckSalvageOutcome(salvage.sink.lines, salvage.output.qsoCount, salvage.state.counts),
                       "");
         }
     }

@@ -43,9 +43,9 @@ std::vector<std::string> Salvage(const Bytes& file, isd::SalvageCounts* counts =
                                  std::int32_t* blocksRead = nullptr) {
     testing::MemorySalvage salvage;
     salvage.Run(file);
-    EXPECT_EQ(static_cast<std::size_t>(salvage.output.QsoCount), salvage.sink.lines.size());
+    EXPECT_EQ(static_cast<std::size_t>(salvage.output.qsoCount), salvage.sink.lines.size());
     if (counts != nullptr) *counts = salvage.state.counts;
-    if (blocksRead != nullptr) *blocksRead = salvage.state.BlocksRead;
+    if (blocksRead != nullptr) *blocksRead = static_cast<std::int32_t>(salvage.state.blocksRead);
     return salvage.sink.lines;
 }
 

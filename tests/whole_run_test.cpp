@@ -39,15 +39,15 @@ TEST(WholeRun, DamagedLogGivesWellFormedLinesAndTheirCount) {
     testing::WriteBytes(dir.File("log.isd"), tools::GenerateLog(options));
 
     RecordingFrontEnd frontEnd;
-    const auto outcome = app::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), '.'}, frontEnd);
+    const auto outcome = app::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", '.'}, frontEnd);
 
     ASSERT_TRUE(outcome.finished);
-    EXPECT_GT(outcome.QsoCount, 500);
-    EXPECT_EQ(outcome.QsoCount, outcome.counts.complete + outcome.counts.cutShort);
+    EXPECT_GT(outcome.qsoCount, 500);
+    EXPECT_EQ(outcome.qsoCount, outcome.counts.complete + outcome.counts.cutShort);
     EXPECT_GT(outcome.counts.cutShort, 0);
     EXPECT_GT(outcome.counts.droppedForDate, 0);
     EXPECT_EQ(frontEnd.completions,
-              std::vector<std::string>{std::to_string(outcome.QsoCount) +
+              std::vector<std::string>{std::to_string(outcome.qsoCount) +
                                        " QSOs were recovered and saved in the ADIF file."});
     EXPECT_TRUE(frontEnd.errors.empty());
 
@@ -67,7 +67,7 @@ TEST(WholeRun, DamagedLogGivesWellFormedLinesAndTheirCount) {
         ASSERT_EQ(fault, "") << "line " << lines + 1;
         ++lines;
     }
-    EXPECT_EQ(lines, outcome.QsoCount);
+    EXPECT_EQ(lines, outcome.qsoCount);
 }
 
 TEST(WholeRun, RefusalsTouchNothing) {
@@ -80,7 +80,7 @@ TEST(WholeRun, RefusalsTouchNothing) {
     testing::WriteBytes(dir.File("x.isd"), std::string("\xFE\xFE", 2));
     for (const auto& c : cases) {
         RecordingFrontEnd frontEnd;
-        const auto outcome = app::RecoveryRun({c.source, c.output, '.'}, frontEnd);
+        const auto outcome = app::RecoveryRun({c.source, c.output, "", '.'}, frontEnd);
         EXPECT_FALSE(outcome.finished);
         EXPECT_EQ(frontEnd.errors, std::vector<std::string>{c.message});
         EXPECT_EQ(frontEnd.maximum, -1) << "the bar is not touched";

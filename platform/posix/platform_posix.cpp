@@ -80,7 +80,15 @@ std::string IoErrorText(int code, const std::string& path) {
     }
 }
 
-void ThrowIoError(int code, const std::string& path) { throw RunError(IoErrorText(code, path)); }
+void ThrowIoError(int code, const std::string& path) { throw RunError(IoErrorText(code, path), path); }
+
+void ThrowAccessDenied(const std::string& path) { ThrowIoError(EACCES, path); }
+
+EntryKind KindOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return EntryKind::Missing;
+    return S_ISREG(info.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
+}
 
 SourceFile::~SourceFile() {
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
@@ -88,13 +96,17 @@ SourceFile::~SourceFile() {
 
 void SourceFile::Open(const std::string& path) {
     path_ = path;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe put in the log's place since it was looked at
+    // must not hold the open until a writer comes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) ThrowIoError(errno, path);
     handle_ = fd;  // from here the destructor closes it, whatever happens
     struct stat info {};
     if (::fstat(fd, &info) != 0) ThrowIoError(errno, path);
-    // A folder opens for reading here but is no log; elsewhere the open fails.
-    if (S_ISDIR(info.st_mode)) ThrowIoError(EISDIR, path);
+    // Only a file is a log: a folder, a pipe or a device is refused.
+    if (!S_ISREG(info.st_mode)) ThrowAccessDenied(path);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowIoError(errno, path);
 }
 
 std::int64_t SourceFile::Size() {
@@ -123,6 +135,27 @@ void SourceFile::Close() {
     handle_ = -1;
     if (::close(fd) != 0) ThrowIoError(errno, path_);
 }
+
+WrittenFile::~WrittenFile() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+void WrittenFile::Create(const std::string& path) {
+    path_ = path;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) ThrowIoError(errno, path);
+    handle_ = fd;
+}
+
+void WrittenFile::Write(const char* data, std::size_t size) { WriteAll(static_cast<int>(handle_), data, size, path_); }
+
+void WrittenFile::Close() {
+    const int fd = static_cast<int>(handle_);
+    handle_ = -1;
+    if (::close(fd) != 0) ThrowIoError(errno, path_);
+}
+
+void RemoveCreatedFile(const std::string& path) { (void)::unlink(path.c_str()); }
 
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces,
                     std::size_t pieceCount) {
@@ -167,6 +200,8 @@ char RegionalDecimalSymbol() {
 }
 
 bool IsPathSeparator(char c) { return c == '/'; }
+
+bool IsSystemHelpSwitch(const std::string& /*argument*/) { return false; }
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 

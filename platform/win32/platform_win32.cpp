@@ -104,7 +104,32 @@ std::string IoErrorText(int code, const std::string& /*path*/) {
     }
 }
 
-void ThrowIoError(int code, const std::string& path) { throw RunError(IoErrorText(code, path)); }
+void ThrowIoError(int code, const std::string& path) {
+    // 32 and 33: another program holds the file, or a part of it, locked.
+    const bool inUse = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+    throw RunError(IoErrorText(code, path), path, inUse);
+}
+
+void ThrowAccessDenied(const std::string& path) { ThrowIoError(ERROR_ACCESS_DENIED, path); }
+
+EntryKind KindOf(const std::string& path) {
+    const std::wstring name = WideName(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return EntryKind::Missing;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return EntryKind::Other;
+    }
+    // Devices (CON, NUL, COM1) and pipes may show file attributes; what the
+    // system says of an open handle tells them apart. No access is asked
+    // for, so nothing is read and nothing waits. A name that does not open
+    // here is left to the run's own open, which reports why.
+    Handle entry(::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+    if (!entry.valid()) return EntryKind::RegularFile;
+    return ::GetFileType(entry.get()) == FILE_TYPE_DISK ? EntryKind::RegularFile : EntryKind::Other;
+}
 
 SourceFile::~SourceFile() {
     if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
@@ -119,6 +144,8 @@ void SourceFile::Open(const std::string& path) {
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
     handle_ = reinterpret_cast<std::intptr_t>(file);
+    // Only a file on disk is a log: a device or a pipe is refused.
+    if (::GetFileType(file) != FILE_TYPE_DISK) ThrowAccessDenied(path);
 }
 
 std::int64_t SourceFile::Size() {
@@ -146,6 +173,29 @@ void SourceFile::Close() {
     handle_ = -1;
     if (!::CloseHandle(file)) ThrowLastError(path_);
 }
+
+WrittenFile::~WrittenFile() {
+    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+void WrittenFile::Create(const std::string& path) {
+    path_ = path;
+    const HANDLE file = OpenOutput(path, CREATE_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+void WrittenFile::Write(const char* data, std::size_t size) {
+    WriteAll(reinterpret_cast<HANDLE>(handle_), data, size, path_);
+}
+
+void WrittenFile::Close() {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    handle_ = -1;
+    if (!::CloseHandle(file)) ThrowLastError(path_);
+}
+
+void RemoveCreatedFile(const std::string& path) { (void)::DeleteFileW(WideName(path).c_str()); }
 
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces,
                     std::size_t pieceCount) {
@@ -197,6 +247,8 @@ char RegionalDecimalSymbol() {
 }
 
 bool IsPathSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+bool IsSystemHelpSwitch(const std::string& argument) { return argument == "/?"; }
 
 bool StderrIsTerminal() {
     const HANDLE stderrHandle = ::GetStdHandle(STD_ERROR_HANDLE);

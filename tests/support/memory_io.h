@@ -49,7 +49,7 @@ struct MemorySalvage {
 
     void Run(std::vector<std::uint8_t> bytes, char decimalSymbol = '.') {
         MemorySource source(std::move(bytes));
-        convert::ChainContext chain{decimalSymbol, output};
+        convert::FieldChain chain(decimalSymbol, output);
         isd::ScanSource(source, state, chain, nullptr);
     }
 };

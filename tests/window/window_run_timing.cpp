@@ -81,7 +81,10 @@ int main(int argc, char** argv) {
     form.Edit1->setText(QString::fromLocal8Bit(argv[1]));
     form.Edit2->setText(QString::fromLocal8Bit(argv[2]));
 
-    tolvane::app::RunRequest request{argv[1], argv[2], tolvane::platform::RegionalDecimalSymbol()};
+    tolvane::app::RunRequest request;
+    request.sourceName = argv[1];
+    request.outputName = argv[2];
+    request.regionalDecimalSymbol = tolvane::platform::RegionalDecimalSymbol();
     std::vector<RunTime> window, silent;
     for (int round = 0; round < rounds; ++round) {  // alternating, so both see the same disk cache
         silent.push_back(Timed([&] {

@@ -1,0 +1,36 @@
+// Learns a log's decimal symbol from its own date texts. A log keeps its
+// dates as decimal texts written with the decimal symbol of the machine that
+// wrote it, so a log moved to a machine with another regional setting would
+// lose nearly every record if read with that machine's symbol.
+#pragma once
+
+#include <cstdint>
+
+#include "isd/block_scanner.h"
+
+namespace tolvane::convert {
+
+// Counts the date texts at record starts that read as a day value with "."
+// but not with ",", and those that read with "," but not with ".". Decodes
+// nothing else: every record start is passed over as a dropped one is.
+class DecimalSymbolVote final : public isd::RecordDecoder {
+public:
+    // Enough decisive date texts to settle the question.
+    static constexpr std::int64_t kEnough = 64;
+
+    isd::RecordReport Decode(const isd::RecordStart& record) override;
+
+    std::int64_t PointVotes() const { return pointVotes_; }
+    std::int64_t CommaVotes() const { return commaVotes_; }
+    bool Settled() const { return pointVotes_ + commaVotes_ >= kEnough; }
+
+    // The symbol with more votes; `fallback` on a tie, none seen included.
+    char Winner(char fallback) const;
+
+private:
+    std::int64_t pointVotes_ = 0;
+    std::int64_t commaVotes_ = 0;
+    std::uint8_t scratch_[255] = {};
+};
+
+}  // namespace tolvane::convert

@@ -1,0 +1,37 @@
+// What each of the 62 places becomes in an ADIF line: its tag in each form
+// of the chain (with the leading blank and the colon) and how its text is
+// handled. Walked in step with the field layout of isd/.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "isd/field_table.h"
+
+namespace tolvane::convert {
+
+enum class Handling {
+    Plain,    // the trimmed text
+    NoZeros,  // leading "0" characters removed
+    NTest,    // not written when the text is exactly "N"
+    County,   // written, then the STATE taken from it
+    Time,     // a day value, written as its six-digit time of day
+    Skip,     // passed over, never written
+};
+
+struct FieldMapping {
+    std::string_view tagInPlace;  // empty when skipped
+    std::string_view tagStraddled;
+    Handling handling;
+
+    std::string_view Tag(isd::ChainForm form) const {
+        return form == isd::ChainForm::InPlace ? tagInPlace : tagStraddled;
+    }
+};
+
+extern const std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping;
+
+// The place whose value the salvage report shows for each line.
+constexpr int kCallPlace = 4;
+
+}  // namespace tolvane::convert

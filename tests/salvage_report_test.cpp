@@ -1,0 +1,163 @@
+// The salvage report of a whole run: a row for every record start, where it
+// stands in the log and what became of it; and the names a report may not
+// have.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/recovery_run.h"
+#include "app/salvage_report.h"
+#include "support/temp_dir.h"
+#include "tools/record_builder.h"
+
+namespace tolvane {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+using tools::IsdRecord;
+
+class QuietFrontEnd final : public app::RunFrontEnd {
+public:
+    void ShowErrorMessage(const std::string& text) override { refusals.push_back(text); }
+    void ShowCompletion(const std::string&) override {}
+    void SetProgressMaximum(std::int64_t) override {}
+    void ShowProgress() override {}
+    void SetProgressPosition(std::int64_t) override {}
+    void HideProgress() override {}
+    std::vector<std::string> refusals;
+};
+
+// Lays the record with its marker at the file offset `markerOffset`.
+void Place(Bytes& file, std::size_t markerOffset, const IsdRecord& record) {
+    const Bytes encoded = tools::EncodeRecord(record);
+    const std::size_t start = markerOffset - 5;
+    if (file.size() < start + encoded.size()) file.resize(start + encoded.size(), 0);
+    std::copy(encoded.begin(), encoded.end(), file.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+// A complete record, one cut short in place, one dropped for its date and
+// one cut short across the first two blocks, at known offsets.
+Bytes HandLaidLog() {
+    Bytes file(4096, 0);
+    IsdRecord complete;
+    complete.field[4] = "DL1ABC";
+    Place(file, 99, complete);
+
+    IsdRecord cutInPlace;
+    cutInPlace.field[4] = "K2XYZ";
+    cutInPlace.rawLength[9] = {{0x00, 0x21}};  // CQZ: 8448
+    Place(file, 999, cutInPlace);
+
+    IsdRecord dropped;
+    dropped.dateText = "39000,5";  // read with "."
+    Place(file, 1499, dropped);
+
+    IsdRecord straddled;
+    straddled.field[4] = "AB,C\"D\xD6";
+    straddled.field[20] = std::string(150, 'n');  // NOTES: 100 at most when straddled
+    Place(file, 1999, straddled);
+    return file;
+}
+
+const std::string kReportOfHandLaidLog =
+    "offset,outcome,adif_line,qso_date,time_on,call,field,detail\r\n"
+    "99,complete,4,20061010,120000,DL1ABC,,\r\n"
+    "999,cut short,5,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n"
+    "1499,dropped,,,,,,\"the date text is not a number: 39000,5\"\r\n"
+    "1999,cut short,6,20061010,120000,\"AB,C\"\"D\\xD6\",20,length 150 is over the limit of 100\r\n";
+
+app::RunRequest Request(const TempDir& dir, const std::string& report) {
+    app::RunRequest request;
+    request.sourceName = dir.File("log.isd");
+    request.outputName = dir.File("log.adi");
+    request.reportName = report;
+    request.namedDecimalSymbol = '.';
+    return request;
+}
+
+TEST(SalvageReport, RowsOfAHandLaidLog) {
+    TempDir dir;
+    WriteBytes(dir.File("log.isd"), HandLaidLog());
+    QuietFrontEnd frontEnd;
+    const auto outcome = app::RecoveryRun(Request(dir, dir.File("report.csv")), frontEnd);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.qsoCount, 3);
+    EXPECT_EQ(ReadBytes(dir.File("report.csv")), kReportOfHandLaidLog);
+
+    // The ADIF file is the same, byte for byte, without a report.
+    const std::string withReport = ReadBytes(dir.File("log.adi"));
+    app::RecoveryRun(Request(dir, ""), frontEnd);
+    EXPECT_EQ(ReadBytes(dir.File("log.adi")), withReport);
+}
+
+TEST(SalvageReport, DroppedDatesSayWhy) {
+    const struct { std::string dateText; std::string detail; } cases[] = {
+        {"", "the date text is empty"},
+        {"1E400", "the date text is too large for a date: 1E400"},
+        {"99999999", "the date text gives a day beyond the calendar: 99999999"},
+        {std::string("x\0\x7F", 3), "the date text is not a number: x\\x00\\x7F"},
+        {std::string(50, '7') + "x", "the date text is not a number: " + std::string(40, '7') + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        TempDir dir;
+        Bytes file(200, 0);
+        IsdRecord record;
+        record.dateText = c.dateText;
+        Place(file, 9, record);
+        WriteBytes(dir.File("log.isd"), file);
+        QuietFrontEnd frontEnd;
+        app::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
+        const std::string report = ReadBytes(dir.File("r.csv"));
+        EXPECT_NE(report.find("9,dropped,,,,,," + c.detail + "\r\n"), std::string::npos) << report;
+    }
+}
+
+TEST(SalvageReport, ANameOfTheSourceOrTheOutputIsRefusedUntouched) {
+    TempDir dir;
+    const Bytes log = HandLaidLog();
+    WriteBytes(dir.File("log.isd"), log);
+    WriteBytes(dir.File("old.adi"), std::string("kept"));
+    std::filesystem::create_symlink(dir.File("log.isd"), dir.File("link.csv"));
+    const struct { std::string report; std::string output; const char* why; } cases[] = {
+        {dir.File("log.isd"), dir.File("new.adi"), "the source itself"},
+        {dir.File("link.csv"), dir.File("new.adi"), "the source through a link"},
+        {dir.File("old.adi"), dir.File("old.adi"), "an existing output"},
+        {dir.File("new.adi"), dir.path().string() + "/./new.adi", "an output that does not exist yet, spelled otherwise"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        app::RunRequest request = Request(dir, c.report);
+        request.outputName = c.output;
+        QuietFrontEnd frontEnd;
+        const auto outcome = app::RecoveryRun(request, frontEnd);
+        EXPECT_FALSE(outcome.finished);
+        EXPECT_EQ(frontEnd.refusals,
+                  std::vector<std::string>{"The report file must not be the source file or the output file!"});
+        EXPECT_EQ(ReadBytes(dir.File("log.isd")), std::string(log.begin(), log.end()));
+        EXPECT_EQ(ReadBytes(dir.File("old.adi")), "kept");
+        EXPECT_FALSE(std::filesystem::exists(dir.File("new.adi")));
+    }
+}
+
+TEST(SalvageReport, AReportThatCannotBeCreatedTouchesNothing) {
+    TempDir dir;
+    WriteBytes(dir.File("log.isd"), HandLaidLog());
+    QuietFrontEnd frontEnd;
+    try {
+        app::RecoveryRun(Request(dir, dir.File("no-folder/r.csv")), frontEnd);
+        FAIL() << "the run went on";
+    } catch (const RunError& error) {
+        EXPECT_STREQ(error.what(), "Invalid filename");
+        EXPECT_EQ(error.path(), dir.File("no-folder/r.csv"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("log.adi")));
+}
+
+}  // namespace
+}  // namespace tolvane
