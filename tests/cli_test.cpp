@@ -202,6 +202,37 @@ TEST(Cli, SummaryThatCannotBeWrittenIsNoSuccess) {
         << "the ADIF file is complete all the same";
 }
 
+TEST(Cli, NotesSayWhatCouldNotBeSaved) {
+    TempDir dir;
+    tools::IsdRecord cut;
+    cut.field[4] = "DL1ABC";
+    cut.rawLength[9] = {{0x00, 0x21}};  // a length far over its limit
+    auto cutLog = tools::EncodeRecord(cut);
+    cutLog.resize(cutLog.size() + 10, 0);
+    WriteBytes(dir.File("cut.isd"), cutLog);
+    WriteBytes(dir.File("text.isd"), std::string("Not a log at all.\n"));
+    WriteBytes(dir.File("empty.isd"), std::string());
+    const std::string cutNote =
+        "tolvane-cli: 1 of the 1 QSO lines were cut short by damage and hold only the fields read before it; ";
+    const struct { std::vector<std::string> args; std::string err; const char* why; } cases[] = {
+        {{dir.File("cut.isd")}, cutNote + "--report FILE lists them with where they stand in the log.\n", ""},
+        {{"--report", dir.File("r.csv"), dir.File("cut.isd")}, cutNote + "the report " + dir.File("r.csv") + " lists them.\n",
+         "the report that was asked for"},
+        {{"-q", dir.File("cut.isd")}, "", "quiet: no notes"},
+        {{dir.File("text.isd")},
+         "tolvane-cli: no QSO records were found in " + dir.File("text.isd") + ". Is it a Logger32 log (.isd)?\n", ""},
+        {{dir.File("empty.isd")}, "", "an empty source is no surprise"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> args = c.args;
+        args.push_back(dir.File("out.adi"));
+        const auto result = RunCli(dir, args);
+        EXPECT_EQ(result.exitCode, 0) << "the run itself did not fail";
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST(Cli, UsageErrorsSayWhatIsWrong) {
     TempDir dir;
     const struct { std::vector<std::string> args; std::string complaint; } cases[] = {

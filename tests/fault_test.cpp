@@ -362,7 +362,8 @@ TEST(FaultRun, DiskFullMidLineKeepsEveryCompletedLineAndThePartOneThatFits) {
     for (int i = 0; i < 50; ++i) room += expected[static_cast<std::size_t>(i)].size();
     room += expected[50].size() / 2;
 
-    const ChildEnd end = RunCli({"--quiet", "--decimal-symbol", ".", source, output}, room);
+    const std::string report = folder.File("report.csv");
+    const ChildEnd end = RunCli({"--quiet", "--decimal-symbol", ".", "--report", report, source, output}, room);
 
     EXPECT_EQ(end.signal, 0);
     EXPECT_EQ(end.exitCode, 1);
@@ -376,6 +377,17 @@ TEST(FaultRun, DiskFullMidLineKeepsEveryCompletedLineAndThePartOneThatFits) {
     EXPECT_EQ(shape.partialBytes, expected[50].size() / 2);
     EXPECT_TRUE(shape.partialIsPrefix) << "the part that reached the disk is the line's start";
     EXPECT_EQ(FileHash(source), sourceHash);
+
+    // The report keeps a row for every line completed before the failure.
+    const std::string rows = ReadFile(report);
+    std::size_t rowsOfLines = 0;
+    for (std::size_t at = rows.find("\r\n"); at != std::string::npos; at = rows.find("\r\n", at + 2)) {
+        const std::size_t next = rows.find("\r\n", at + 2);
+        if (next == std::string::npos) break;
+        const std::string row = rows.substr(at + 2, next - at - 2);
+        if (row.find(",complete,") != std::string::npos || row.find(",cut short,") != std::string::npos) ++rowsOfLines;
+    }
+    EXPECT_EQ(rowsOfLines, 50u) << rows.substr(0, 200);
 }
 
 TEST(FaultRun, DiskFullInTheHeaderEndsTheRunBeforeAnyLine) {

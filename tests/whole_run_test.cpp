@@ -8,6 +8,7 @@
 #include "app/recovery_run.h"
 #include "support/adif_check.h"
 #include "support/temp_dir.h"
+#include "tools/record_builder.h"
 #include "tools/log_generator.h"
 
 namespace tolvane {
@@ -68,6 +69,97 @@ TEST(WholeRun, DamagedLogGivesWellFormedLinesAndTheirCount) {
         ++lines;
     }
     EXPECT_EQ(lines, outcome.qsoCount);
+}
+
+// ---- The log's own decimal symbol ---------------------------------------
+
+struct SymbolRun {
+    app::DecimalSymbolChoice choice;
+    std::string adif;
+};
+
+// A run over the log with no symbol named, under a regional setting.
+SymbolRun RunLearningTheSymbol(const std::vector<std::uint8_t>& log, char regional) {
+    testing::TempDir dir;
+    testing::WriteBytes(dir.File("log.isd"), log);
+    app::RunRequest request;
+    request.sourceName = dir.File("log.isd");
+    request.outputName = dir.File("log.adi");
+    request.regionalDecimalSymbol = regional;
+    RecordingFrontEnd frontEnd;
+    const auto outcome = app::RecoveryRun(request, frontEnd);
+    EXPECT_TRUE(outcome.finished);
+    return {outcome.decimalSymbol, testing::ReadBytes(dir.File("log.adi"))};
+}
+
+// The same log with the symbol named.
+std::string RunNamingTheSymbol(const std::vector<std::uint8_t>& log, char symbol) {
+    testing::TempDir dir;
+    testing::WriteBytes(dir.File("log.isd"), log);
+    RecordingFrontEnd frontEnd;
+    app::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", symbol}, frontEnd);
+    return testing::ReadBytes(dir.File("log.adi"));
+}
+
+std::vector<std::uint8_t> Log(char decimalSymbol, std::int64_t bytes, tools::LogKind kind = tools::LogKind::Damaged) {
+    tools::LogOptions options;
+    options.seed = 11;
+    options.kind = kind;
+    options.targetBytes = bytes;
+    options.decimalSymbol = decimalSymbol;
+    return tools::GenerateLog(options);
+}
+
+TEST(WholeRun, TheLogsOwnDecimalSymbolWinsOverTheRegionalOne) {
+    const struct { char written, regional; std::int64_t bytes; const char* why; } cases[] = {
+        {',', '.', 400 * 1000, "a comma log on a machine of the point"},
+        {'.', ',', 400 * 1000, "a point log on a machine of the comma"},
+        {',', '.', 1500, "a log that ends inside the first block"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto log = Log(c.written, c.bytes, tools::LogKind::Realistic);
+        const SymbolRun run = RunLearningTheSymbol(log, c.regional);
+        EXPECT_EQ(run.choice.symbol, c.written);
+        EXPECT_EQ(run.choice.source, app::SymbolSource::FromLog);
+        EXPECT_GT(c.written == ',' ? run.choice.commaVotes : run.choice.pointVotes, 0);
+        EXPECT_EQ(run.adif, RunNamingTheSymbol(log, c.written)) << "byte for byte the run with the symbol named";
+        EXPECT_GT(run.adif.size(), testing::AdifHeaderText().size() + 100);
+    }
+}
+
+TEST(WholeRun, ALogWhoseDatesDoNotTellKeepsTheRegionalSymbol) {
+    // Whole days read alike with either symbol; so does a log of no records.
+    std::vector<std::uint8_t> wholeDays;
+    for (int i = 0; i < 5; ++i) {
+        tools::IsdRecord record;
+        record.dateText = std::to_string(39000 + i);
+        const auto bytes = tools::EncodeRecord(record);
+        wholeDays.insert(wholeDays.end(), bytes.begin(), bytes.end());
+    }
+    for (const auto& log : {wholeDays, std::vector<std::uint8_t>(3000, 0x41)}) {
+        for (const char regional : {'.', ','}) {
+            const SymbolRun run = RunLearningTheSymbol(log, regional);
+            EXPECT_EQ(run.choice.symbol, regional);
+            EXPECT_EQ(run.choice.source, app::SymbolSource::Regional);
+            EXPECT_EQ(run.choice.pointVotes + run.choice.commaVotes, 0);
+        }
+    }
+}
+
+TEST(WholeRun, ANamedSymbolIsNeverOverridden) {
+    testing::TempDir dir;
+    testing::WriteBytes(dir.File("log.isd"), Log(',', 100 * 1000));
+    app::RunRequest request;
+    request.sourceName = dir.File("log.isd");
+    request.outputName = dir.File("log.adi");
+    request.namedDecimalSymbol = '.';
+    request.regionalDecimalSymbol = ',';
+    RecordingFrontEnd frontEnd;
+    const auto outcome = app::RecoveryRun(request, frontEnd);
+    EXPECT_EQ(outcome.decimalSymbol.symbol, '.');
+    EXPECT_EQ(outcome.decimalSymbol.source, app::SymbolSource::Named);
+    EXPECT_LT(outcome.qsoCount, outcome.counts.droppedForDate) << "most dates do not read with the named symbol";
 }
 
 TEST(WholeRun, RefusalsTouchNothing) {
