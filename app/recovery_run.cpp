@@ -1,6 +1,5 @@
 #include "app/recovery_run.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "adif/adif_writer.h"
@@ -22,25 +21,6 @@ public:
 
 private:
     platform::SourceFile& file_;
-};
-
-// The start of the source, for learning its decimal symbol: it ends at
-// kSymbolPassBytes, or as soon as the vote is settled.
-class LeadingBlocks final : public isd::BlockSource {
-public:
-    LeadingBlocks(platform::SourceFile& file, const convert::DecimalSymbolVote& vote) : file_(file), vote_(vote) {}
-    int ReadBlock(std::uint8_t* buffer, int max) override {
-        if (vote_.Settled() || delivered_ >= kSymbolPassBytes) return 0;
-        const int request = static_cast<int>(std::min<std::int64_t>(max, kSymbolPassBytes - delivered_));
-        const int got = file_.Read(buffer, request);
-        delivered_ += got;
-        return got;
-    }
-
-private:
-    platform::SourceFile& file_;
-    const convert::DecimalSymbolVote& vote_;
-    std::int64_t delivered_ = 0;
 };
 
 // The bar counts the bytes read so far in units of 128 bytes, so it is full
@@ -103,8 +83,8 @@ DecimalSymbolChoice ChooseDecimalSymbol(const RunRequest& request, platform::Sou
                                         isd::ScanState& state) {
     if (request.namedDecimalSymbol) return {*request.namedDecimalSymbol, SymbolSource::Named};
     convert::DecimalSymbolVote vote;
-    LeadingBlocks blocks(source, vote);
-    isd::ScanSource(blocks, state, vote, nullptr);
+    FileBlockSource blocks(source);
+    convert::VoteOverLogStart(blocks, state, vote);
     const bool told = vote.PointVotes() != vote.CommaVotes();
     return {vote.Winner(request.regionalDecimalSymbol), told ? SymbolSource::FromLog : SymbolSource::Regional,
             vote.PointVotes(), vote.CommaVotes()};

@@ -54,9 +54,6 @@ struct RunOutcome {
     DecimalSymbolChoice decimalSymbol;
 };
 
-// The most of a log the decimal symbol is learned from.
-constexpr std::int64_t kSymbolPassBytes = 4 * 1024 * 1024;
-
 // The completion text for a count of lines.
 std::string CompletionText(std::int32_t qsoCount);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adif/adif_writer.h"
+#include "convert/decimal_symbol_vote.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
 #include "tools/log_generator.h"
@@ -68,6 +69,25 @@ void BM_Salvage(benchmark::State& state, LogKind kind) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
     state.counters["lines"] = static_cast<double>(lines);
 }
+
+// The pass that learns a log's decimal symbol before a run: over a realistic
+// log it settles within the first records; over noise, which never tells, it
+// reads the most it may.
+void BM_SymbolPass(benchmark::State& state, LogKind kind) {
+    const auto& log = Log(kind);
+    std::int64_t votes = 0;
+    for (auto _ : state) {
+        ViewSource source(log);
+        auto scan = std::make_unique<tolvane::isd::ScanState>();
+        tolvane::convert::DecimalSymbolVote vote;
+        tolvane::convert::VoteOverLogStart(source, *scan, vote);
+        votes = vote.PointVotes() + vote.CommaVotes();
+    }
+    state.counters["votes"] = static_cast<double>(votes);
+}
+
+BENCHMARK_CAPTURE(BM_SymbolPass, realistic, LogKind::Realistic)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SymbolPass, noise, LogKind::Noise)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(BM_Salvage, realistic, LogKind::Realistic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Salvage, damaged, LogKind::Damaged)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,8 @@ class DecimalSymbolVote final : public isd::RecordDecoder {
 public:
     // Enough decisive date texts to settle the question.
     static constexpr std::int64_t kEnough = 64;
+    // The most of a log that is read for it.
+    static constexpr std::int64_t kMostBytesRead = 4 * 1024 * 1024;
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
 
@@ -32,5 +34,10 @@ private:
     std::int64_t commaVotes_ = 0;
     std::uint8_t scratch_[255] = {};
 };
+
+// Votes over the start of the source with the scanner's own record-start
+// test: up to kMostBytesRead bytes, or until the vote is settled. Uses
+// `state` as the scanner's state; a scan after it needs a fresh one.
+void VoteOverLogStart(isd::BlockSource& source, isd::ScanState& state, DecimalSymbolVote& vote);
 
 }  // namespace tolvane::convert
