@@ -104,6 +104,43 @@ TEST(Win32Platform, ErrorTextsFollowGetLastError) {
     }
 }
 
+TEST(Win32Platform, ErrorsNameTheirFileAndAFileHeldByAnotherProgram) {
+    TempDir dir;
+    HeldFile otherProgram(dir.File("held.adi"), GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    ASSERT_TRUE(otherProgram.ok());
+    try {
+        AppendLine(dir.File("held.adi"));
+        FAIL() << "the line was written";
+    } catch (const RunError& error) {
+        EXPECT_STREQ(error.what(), "I/O error 32");
+        EXPECT_EQ(error.path(), dir.File("held.adi"));
+        EXPECT_TRUE(error.fileInUse());
+    }
+    try {
+        OpenSource(dir.File("missing.isd"));
+        FAIL() << "a missing file opened";
+    } catch (const RunError& error) {
+        EXPECT_FALSE(error.fileInUse());
+    }
+}
+
+TEST(Win32Platform, OnlyAFileOnDiskIsASource) {
+    TempDir dir;
+    testing::WriteBytes(dir.File("log.isd"), "x");
+    const struct { std::string name; platform::EntryKind kind; const char* why; } cases[] = {
+        {dir.File("log.isd"), platform::EntryKind::RegularFile, ""},
+        {dir.File("missing.isd"), platform::EntryKind::Missing, "reported by the open that follows"},
+        {dir.path().string(), platform::EntryKind::Other, "a folder"},
+        {"NUL", platform::EntryKind::Other, "a device"},
+        {"CON", platform::EntryKind::Other, "the console"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(platform::KindOf(c.name), c.kind) << c.name;
+    }
+    EXPECT_EQ(ErrorOf(OpenSource, "NUL"), "File access denied") << "the open refuses a device as well";
+}
+
 TEST(Win32Platform, ErrorTextsOfCodesNotMetAbove) {
     EXPECT_EQ(platform::IoErrorText(ERROR_TOO_MANY_OPEN_FILES, ""), "Too many open files");
     EXPECT_EQ(platform::IoErrorText(ERROR_DISK_FULL, ""), "Disk full");
@@ -162,7 +199,7 @@ TEST(Win32Platform, FailedRunsHoldNoFile) {
         ASSERT_TRUE(otherProgram.ok());
         RecordingFrontEnd frontEnd;
         try {
-            app::RecoveryRun({log, output, '.'}, frontEnd);
+            app::RecoveryRun({log, output, "", '.'}, frontEnd);
             ADD_FAILURE() << "the header was written over a held file";
         } catch (const RunError& error) {
             EXPECT_STREQ(error.what(), "I/O error 32");
@@ -185,7 +222,7 @@ TEST(Win32Platform, NamesBeyondAsciiAreReadAndWritten) {
         ASSERT_TRUE(create.ok());
     }
     RecordingFrontEnd frontEnd;
-    const auto outcome = app::RecoveryRun({log, app::DeriveOutputName(log), '.'}, frontEnd);
+    const auto outcome = app::RecoveryRun({log, app::DeriveOutputName(log), "", '.'}, frontEnd);
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(frontEnd.completions.size(), 1u);
     const std::wstring written = Wide(dir.File(name + ".adi"));
@@ -210,7 +247,7 @@ TEST(Win32Platform, OneFileUnderSeveralSpellingsIsRefused) {
         const std::string other = root + spelling;
         EXPECT_TRUE(platform::SameFile(log, other));
         RecordingFrontEnd frontEnd;
-        const auto outcome = app::RecoveryRun({log, other, '.'}, frontEnd);
+        const auto outcome = app::RecoveryRun({log, other, "", '.'}, frontEnd);
         EXPECT_FALSE(outcome.finished);
         EXPECT_EQ(frontEnd.errors, std::vector<std::string>{"The output file must not be the source file!"});
     }
