@@ -117,6 +117,7 @@ struct WindowRunTest : ::testing::Test {
     WindowRunTest() {
         window.run = &run;
         run.SetPaintInterval(std::chrono::milliseconds(0));
+        run.regionalDecimalSymbol = '.';  // as the logs here are written, whatever this machine's setting
     }
 };
 
@@ -184,9 +185,10 @@ TEST_F(WindowRunTest, ASecondRecoveryDuringARunIsIgnored) {
 }
 
 TEST_F(WindowRunTest, RegionalSettingsAreTakenUpBetweenRunsOnly) {
-    const char regional = run.regionalDecimalSymbol;
     run.regionalDecimalSymbol = '#';  // a symbol no regional setting gives
     run.RegionalSettingsChanged();
+    const char regional = run.regionalDecimalSymbol;
+    EXPECT_NE(regional, '#');
     EXPECT_EQ(run.regionalDecimalSymbol, regional);
 
     testing::WriteBytes(dir.File("log.isd"), SmallLog(60));

@@ -484,4 +484,8 @@ void MainWindow::DiscardInput() {
     for (int i = 0;
          i < kMostMessages && ::PeekMessageW(&message, nullptr, WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE); ++i) {
     }
+    // Files dropped while the run lasted are not taken either.
+    for (int i = 0; i < kMostMessages && ::PeekMessageW(&message, nullptr, WM_DROPFILES, WM_DROPFILES, PM_REMOVE); ++i) {
+        ::DragFinish(reinterpret_cast<HDROP>(message.wParam));
+    }
 }
