@@ -12,10 +12,10 @@
 #                   [--log SOURCE.isd EXPECTED.adi]
 #                   [--keys-log SOURCE.isd EXPECTED.adi]
 #                   [--decimal-symbol C SET_DECIMAL_SYMBOL_EXE]
-#                   [--drop-test WINDOW_DROP_TEST_EXE]
+#                   [--window-test WIN32_WINDOW_TEST_EXE]
 #
-# --drop-test runs tests/windows/window_drop_test.cpp on the same display:
-# files dropped onto the window (WM_DROPFILES).
+# --window-test runs tests/windows/win32_window_test.cpp on the same
+# display: files dropped onto the window, and a move to another dpi.
 #
 # With --dpi the display's resolution is set to N dots per inch (Wine's
 # LogPixels) before the window starts, and back to 96 at the end.
@@ -39,7 +39,7 @@ expected=
 keys_log=
 keys_expected=
 dpi=96
-drop_test=
+window_test=
 decimal_symbol=
 set_decimal_symbol=
 while [ $# -gt 0 ]; do
@@ -49,7 +49,7 @@ while [ $# -gt 0 ]; do
         --log) log=$(realpath "$2"); expected=$3; shift 3 ;;
         --keys-log) keys_log=$(realpath "$2"); keys_expected=$3; shift 3 ;;
         --dpi) dpi=$2; shift 2 ;;
-        --drop-test) drop_test=$2; shift 2 ;;
+        --window-test) window_test=$2; shift 2 ;;
         *) echo "window_smoke.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -230,9 +230,9 @@ if [ -n "$keys_log" ]; then
     confirm 'Information'
     end_program
 fi
-if [ -n "$drop_test" ]; then
-    "$wine_run" "$prefix" "$drop_test" "Z:${workdir//\//\\}" >"$workdir/drop-test.log" 2>&1 ||
-        { cat "$workdir/drop-test.log" >&2; fail "files dropped onto the window were not taken as they should be"; }
-    echo "window smoke test: dropped files fill the names, and none is taken during a run"
+if [ -n "$window_test" ]; then
+    "$wine_run" "$prefix" "$window_test" "Z:${workdir//\//\\}" >"$workdir/window-test.log" 2>&1 ||
+        { cat "$workdir/window-test.log" >&2; fail "the window in its own test failed"; }
+    echo "window smoke test: dropped files fill the names (none during a run); a move to 144 dpi and back lays the window out anew"
 fi
 echo "window smoke test: passed"

@@ -1,8 +1,9 @@
-// Files dropped onto the Win32 main window, as the shell hands them over: a
-// WM_DROPFILES message with the names. Needs a display (Wine under Xvfb), so
-// the window's smoke test runs it: window_drop_test.exe FOLDER, FOLDER a
-// writable folder for a log of its own. Prints each failed check; exit 0
-// when all hold.
+// The Win32 main window in this process, for what the smoke test cannot do
+// from outside: files dropped onto it as the shell hands them over (a
+// WM_DROPFILES message with the names), and a move to a monitor of another
+// dpi (WM_DPICHANGED). Needs a display (Wine under Xvfb), so the window's
+// smoke test runs it: win32_window_test.exe FOLDER, FOLDER a writable folder
+// for a log of its own. Prints each failed check; exit 0 when all hold.
 #include <shlobj.h>
 
 #include <cstdio>
@@ -19,9 +20,33 @@ int failures = 0;
 
 void Check(bool holds, const char* what) {
     if (!holds) {
-        std::fprintf(stderr, "window_drop_test: FAILED: %s\n", what);
+        std::fprintf(stderr, "win32_window_test: FAILED: %s\n", what);
         ++failures;
     }
+}
+
+SIZE ClientSize(HWND window) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    return {client.right, client.bottom};
+}
+
+int WidthOf(HWND control) {
+    RECT place{};
+    ::GetWindowRect(control, &place);
+    return place.right - place.left;
+}
+
+// What the system sends when the window moves to a monitor of `dpi`: the
+// dpi, and the window's place and size there.
+void MoveToMonitorOfDpi(HWND window, int dpi) {
+    const DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
+    const DWORD extendedStyle = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE));
+    RECT suggested{0, 0, tolvane::app::ScaledToDpi(tolvane::app::kClientWidth, dpi),
+                   tolvane::app::ScaledToDpi(tolvane::app::kClientHeight, dpi)};
+    ::AdjustWindowRectEx(&suggested, style, FALSE, extendedStyle);
+    ::OffsetRect(&suggested, 100 - suggested.left, 100 - suggested.top);
+    ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
 std::wstring TextOf(HWND control) {
@@ -66,7 +91,7 @@ void CALLBACK AnswerInformationBox(HWND, UINT, UINT_PTR, DWORD) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {
-        std::fputs("usage: window_drop_test FOLDER\n", stderr);
+        std::fputs("usage: win32_window_test FOLDER\n", stderr);
         return 2;
     }
     const std::wstring folder = argv[1];
@@ -111,6 +136,31 @@ int wmain(int argc, wchar_t** argv) {
     Check(TextOf(window.sourceEdit) == L"C:\\logs\\LOG", "a drop after the run is taken");
     Check(TextOf(window.outputEdit) == L"C:\\logs\\LOG.adi", "a name without extension gets .adi");
 
-    if (failures == 0) std::puts("window_drop_test: passed");
+    // Moved to a monitor at 150 %, and back: laid out anew each time. (The
+    // size a frame adds is the same at both here, as Wine draws no frame.)
+    const SIZE designClient = ClientSize(window.Handle());
+    const int designWidth = WidthOf(window.recoveryButton);
+    MoveToMonitorOfDpi(window.Handle(), 144);
+    Pump();
+    const SIZE scaledClient = ClientSize(window.Handle());
+    Check(scaledClient.cx == tolvane::app::ScaledToDpi(designClient.cx, 144) &&
+              scaledClient.cy == tolvane::app::ScaledToDpi(designClient.cy, 144),
+          "at 144 dpi the client area is scaled");
+    Check(WidthOf(window.recoveryButton) == tolvane::app::ScaledToDpi(designWidth, 144),
+          "at 144 dpi the controls are scaled");
+    const int scaledFont = [&] {
+        HFONT font = reinterpret_cast<HFONT>(::SendMessageW(window.recoveryButton, WM_GETFONT, 0, 0));
+        LOGFONTW description{};
+        ::GetObjectW(font, sizeof description, &description);
+        return description.lfHeight;
+    }();
+    Check(scaledFont == -16, "at 144 dpi the window font is 8 points: 16 pixels");
+    MoveToMonitorOfDpi(window.Handle(), 96);
+    Pump();
+    const SIZE backClient = ClientSize(window.Handle());
+    Check(backClient.cx == designClient.cx && backClient.cy == designClient.cy, "back at 96 dpi, the design size");
+    Check(WidthOf(window.recoveryButton) == designWidth, "back at 96 dpi, the controls' design widths");
+
+    if (failures == 0) std::puts("win32_window_test: passed");
     return failures == 0 ? 0 : 1;
 }
