@@ -52,10 +52,11 @@ const std::vector<std::uint8_t>& Log(LogKind kind) {
     return log;
 }
 
-void BM_Salvage(benchmark::State& state, LogKind kind) {
+void SalvageInMemory(benchmark::State& state, LogKind kind) {
     const auto& log = Log(kind);
     std::int64_t lines = 0;
-    for (auto _ : state) {
+    // The loop variable only counts the runs for the library.
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         ViewSource source(log);
         CountingSink sink;
         tolvane::adif::AdifOutput output(sink);
@@ -69,9 +70,9 @@ void BM_Salvage(benchmark::State& state, LogKind kind) {
     state.counters["lines"] = static_cast<double>(lines);
 }
 
-BENCHMARK_CAPTURE(BM_Salvage, realistic, LogKind::Realistic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Salvage, damaged, LogKind::Damaged)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Salvage, noise, LogKind::Noise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, realistic, LogKind::Realistic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, damaged, LogKind::Damaged)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, noise, LogKind::Noise)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
