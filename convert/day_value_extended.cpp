@@ -224,6 +224,37 @@ Extended RoundWhole(const WideNumber& n) {
     return RoundToExtended(BitsFrom(n, low), low, AnyBitBelow(n, low));
 }
 
+// numerator / divisor for a quotient below 2^66 and a divisor of one word
+// (10^19 and less, the usual case): a word of the quotient at a time.
+Wide128 DivideByWord(const WideNumber& numerator, std::uint64_t divisor, bool& nonzeroRemainder) {
+    Wide128 quotient = 0;
+    std::uint64_t remainder = 0;
+    for (int i = numerator.used - 1; i >= 0; --i) {
+        const Wide128 part = (static_cast<Wide128>(remainder) << 64) | numerator.word[i];
+        quotient = (quotient << 64) | (part / divisor);  // only the last step shifts anything but 0 out
+        remainder = static_cast<std::uint64_t>(part % divisor);
+    }
+    nonzeroRemainder = remainder != 0;
+    return quotient;
+}
+
+// numerator / divisor for a quotient below 2^66, one bit at a time; the
+// numerator is left holding the remainder.
+Wide128 DivideBitByBit(WideNumber& numerator, WideNumber& divisor, bool& nonzeroRemainder) {
+    constexpr int kTopBit = 65;
+    ShiftLeft(divisor, kTopBit);
+    Wide128 quotient = 0;
+    for (int bit = kTopBit; bit >= 0; --bit) {
+        if (AtLeast(numerator, divisor)) {
+            Subtract(numerator, divisor);
+            quotient |= Wide128{1} << bit;
+        }
+        ShiftRightOne(divisor);
+    }
+    nonzeroRemainder = numerator.used != 0;
+    return quotient;
+}
+
 // numerator / 10^power rounded to 64 significant bits. One of the two is
 // first scaled by a power of two so that the quotient has 65 or 66 bits:
 // the 64 to keep, at least one to round by, and the remainder to break a tie.
@@ -238,17 +269,11 @@ Extended RoundQuotient(WideNumber& numerator, int power) {
         ShiftLeft(divisor, -scale);
     }
     // The numerator is now 65 bits wider than the divisor: the quotient lies
-    // in [2^64, 2^66). Long division, one bit of the quotient at a time.
-    ShiftLeft(divisor, kQuotientBits);
-    Wide128 quotient = 0;
-    for (int bit = kQuotientBits; bit >= 0; --bit) {
-        if (AtLeast(numerator, divisor)) {
-            Subtract(numerator, divisor);
-            quotient |= Wide128{1} << bit;
-        }
-        ShiftRightOne(divisor);
-    }
-    return RoundToExtended(quotient, -scale, numerator.used != 0);
+    // in [2^64, 2^66).
+    bool nonzeroRemainder = false;
+    const Wide128 quotient = divisor.used == 1 ? DivideByWord(numerator, divisor.word[0], nonzeroRemainder)
+                                               : DivideBitByBit(numerator, divisor, nonzeroRemainder);
+    return RoundToExtended(quotient, -scale, nonzeroRemainder);
 }
 
 }  // namespace
