@@ -25,8 +25,9 @@ constexpr std::uint64_t kMsPerDay = 86400000;
 
 // A decimal number lies in [10^m, 10^(m+1)) with m its count of digits less
 // one plus its power of ten. From 10^4933 on it is past the extended range
-// (about 1.19 x 10^4932); below 10^-330 it is below 2^-1076, so far under
-// half the smallest double that whatever its extended bits, the double is 0.
+// (about 1.19 x 10^4932). Below 10^-330 it is below 2^-1076: rounded to 64
+// bits it stays under half the smallest double (2^-1075), so the double is 0
+// and its extended bits need not be worked out.
 constexpr int kLargestDecimalMagnitude = 4932;
 constexpr int kSmallestDecimalMagnitude = -330;
 
