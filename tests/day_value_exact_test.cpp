@@ -166,7 +166,7 @@ private:
         std::snprintf(text, sizeof text, "%.*Lg", 16 + Below(9), count / 86400000.0L);
         std::string result = text;
         const std::size_t last = result.find_last_of("0123456789");
-        if (Below(2) == 0 && result[last] > '0' && result[last] < '9') result[last] += Below(2) == 0 ? 1 : -1;
+        if (Below(2) == 0 && result[last] > '0' && result[last] < '9') result[last] = static_cast<char>(result[last] + (Below(2) == 0 ? 1 : -1));
         return result;
     }
 
