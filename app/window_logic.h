@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/recovery_run.h"
+#include "tolvane_version.h"
 
 namespace tolvane::app {
 
@@ -19,7 +20,7 @@ namespace tolvane::app {
 
 inline constexpr const char* kWindowCaption = "Tolvane for Logger32";
 inline constexpr const char* kApplicationTitle = "Tolvane";  // also the caption of the error box
-inline constexpr const char* kVersionText = "V. 1.01";
+inline constexpr const char* kVersionText = "V. " TOLVANE_VERSION_TEXT;
 inline constexpr int kClientWidth = 453;   // pixels at 96 dpi
 inline constexpr int kClientHeight = 146;
 inline constexpr int kProgressBarHeight = 10;  // along the bottom edge, full width

@@ -8,6 +8,7 @@
 
 #include "app/recovery_run.h"
 #include "platform/platform.h"
+#include "tolvane_version.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    tolvane::platform::RestrictLibrarySearch();
     std::vector<std::string> arguments = tolvane::platform::CommandLineArguments(argc, argv);
     std::vector<char*> argumentTexts;
     for (auto& argument : arguments) argumentTexts.push_back(argument.data());
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::puts("tolvane-cli 1.01");
+        std::puts("tolvane-cli " TOLVANE_VERSION_TEXT);
         return 0;
     }
 
