@@ -1,10 +1,12 @@
 # Release builds on Linux carry the hardening Debian builds its packages with
-# (what `dpkg-buildflags` hands out with hardening=+all): a strong stack
-# protector, fortified libc calls, control-flow protection, read-only
-# relocations bound at start, and position-independent executables.
-# Debug builds stay as they are: the sanitizers and the fuzzer bring their own
-# instrumentation, and _FORTIFY_SOURCE wants an optimised build.
-if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+# (`dpkg-buildflags` with hardening=+all: a strong stack protector, fortified
+# libc calls, read-only relocations bound at start, position-independent
+# executables) and the stack clash and control-flow protection that later
+# Debian releases add to it. Other builds stay as they are, apart from PIE:
+# the sanitizers and the fuzzer bring their own instrumentation, and
+# _FORTIFY_SOURCE wants an optimised build. Linux programs only: neither the
+# Windows (mingw) nor the WebAssembly build.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
 endif()
 
