@@ -1,12 +1,13 @@
 #include "adif/adif_writer.h"
 
 #include "platform/platform.h"
+#include "tolvane_version.h"
 
 namespace tolvane::adif {
 
 const std::string_view kHeaderLines[3] = {
     "Log recovered from Logger32 log file (ISD).",
-    "Written by Tolvane 1.01, the ISD log salvager of the Tolvane developers.",
+    "Written by Tolvane " TOLVANE_VERSION_TEXT ", the ISD log salvager of the Tolvane developers.",
     "<EOH>",
 };
 

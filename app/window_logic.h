@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/recovery_run.h"
+#include "tolvane_version.h"
 
 namespace tolvane::app {
 
@@ -20,7 +21,7 @@ namespace tolvane::app {
 
 inline constexpr const char* kWindowCaption = "Tolvane for Logger32";
 inline constexpr const char* kApplicationTitle = "Tolvane";  // also the caption of the error box
-inline constexpr const char* kVersionText = "V. 1.01";
+inline constexpr const char* kVersionText = "V. " TOLVANE_VERSION_TEXT;
 inline constexpr int kDesignDpi = 96;      // the sizes below are pixels at this resolution
 inline constexpr int kClientWidth = 453;
 inline constexpr int kClientHeight = 146;

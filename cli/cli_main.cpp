@@ -9,6 +9,7 @@
 
 #include "app/recovery_run.h"
 #include "platform/platform.h"
+#include "tolvane_version.h"
 
 namespace {
 
@@ -260,6 +261,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tolvane::platform::RestrictLibrarySearch();
     Options options;
     try {
         options = ParseOptions(tolvane::platform::CommandLineArguments(argc, argv));
@@ -272,7 +274,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::puts("tolvane-cli 1.01");
+        std::puts("tolvane-cli " TOLVANE_VERSION_TEXT);
         return 0;
     }
     return Run(options);

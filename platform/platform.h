@@ -125,5 +125,11 @@ bool StderrIsTerminal();
 // systems whose argv cannot spell every file name they are read afresh.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
+// Called first thing in main: libraries are loaded from the system's own
+// folder only, never from the program's folder or the current one, where a
+// planted library of the same name could wait (a Downloads folder). Nothing
+// to do where the system never looks there (POSIX).
+void RestrictLibrarySearch();
+
 }  // namespace platform
 }  // namespace tolvane

@@ -113,7 +113,7 @@ bool IsUserInput(QEvent::Type type) {
 
 void InitialiseApplication() {
     QCoreApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvane"));
 }
 

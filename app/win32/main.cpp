@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    tolvane::platform::RestrictLibrarySearch();
     InitialiseApplication(instance);
     MainWindow window(instance);
     // The wide command line: argv could not spell every file name.

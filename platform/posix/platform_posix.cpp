@@ -209,4 +209,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+// The dynamic linker searches only the system's paths and the program's own
+// RUNPATH, never the current folder.
+void RestrictLibrarySearch() {}
+
 }  // namespace tolvane::platform
