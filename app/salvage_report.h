@@ -51,7 +51,7 @@ public:
 private:
     void Flush();
 
-    static constexpr std::size_t kFlushAt = 60 * 1024;
+    static constexpr std::size_t kFlushAt = std::size_t{60} * 1024;
 
     convert::FieldChain& chain_;
     const adif::AdifOutput& output_;

@@ -21,10 +21,11 @@ constexpr std::string_view kTexts[] = {
     "40506.7083333", "42000.2500000",  "3.9E4",           "1.25E-1",       "45123.54236111111111111",
 };
 
-void BM_DateStepConversions(benchmark::State& state) {
+void DateStepConversions(benchmark::State& state) {
     DateDigits date;
     TimeDigits time;
-    for (auto _ : state) {
+    // The loop variable only counts the runs for the library.
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         for (const std::string_view text : kTexts) {
             const auto value = tolvane::convert::ParseDayValue(text, '.');
             if (value.status != DayValueStatus::Ok) state.SkipWithError("a text did not convert");
@@ -36,7 +37,7 @@ void BM_DateStepConversions(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(kTexts)));
 }
-BENCHMARK(BM_DateStepConversions);
+BENCHMARK(DateStepConversions);
 
 }  // namespace
 

@@ -225,8 +225,8 @@ void PrintNotes(const tolvane::app::RunOutcome& outcome, const Options& options)
 void PrintRunError(const std::exception& error) {
     std::string text = tolvane::app::ShownErrorText(error.what());
     if (const auto* runError = dynamic_cast<const tolvane::RunError*>(&error)) {
-        if (!runError->path().empty()) text = runError->path() + ": " + text;
-        if (runError->fileInUse()) text += " The file is in use by another program.";
+        if (!runError->Path().empty()) text = runError->Path() + ": " + text;
+        if (runError->FileInUse()) text += " The file is in use by another program.";
     }
     std::fprintf(stderr, "tolvane-cli: %s\n", text.c_str());
 }

@@ -18,7 +18,7 @@ public:
     // Enough decisive date texts to settle the question.
     static constexpr std::int64_t kEnough = 64;
     // The most of a log that is read for it.
-    static constexpr std::int64_t kMostBytesRead = 4 * 1024 * 1024;
+    static constexpr std::int64_t kMostBytesRead = std::int64_t{4} * 1024 * 1024;
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
 

@@ -22,8 +22,8 @@ public:
     explicit RunError(const std::string& text, std::string path = {}, bool fileInUse = false)
         : std::runtime_error(text), path_(std::move(path)), fileInUse_(fileInUse) {}
 
-    const std::string& path() const { return path_; }
-    bool fileInUse() const { return fileInUse_; }
+    const std::string& Path() const { return path_; }
+    bool FileInUse() const { return fileInUse_; }
 
 private:
     std::string path_;

@@ -155,7 +155,7 @@ TEST(SalvageReport, AReportThatCannotBeCreatedTouchesNothing) {
         FAIL() << "the run went on";
     } catch (const RunError& error) {
         EXPECT_STREQ(error.what(), "Invalid filename");
-        EXPECT_EQ(error.path(), dir.File("no-folder/r.csv"));
+        EXPECT_EQ(error.Path(), dir.File("no-folder/r.csv"));
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("log.adi")));
 }

@@ -202,12 +202,12 @@ void MainWindow::ShowApplicationError(const std::exception& error) {
 
 app::NameBoxes MainWindow::Names() const { return {NameOf(sourceEdit), NameOf(outputEdit)}; }
 
-void MainWindow::SetNames(const app::NameBoxes& names) {
+void MainWindow::SetNames(const app::NameBoxes& names) const {
     sourceEdit->setText(ShownName(names.source));
     outputEdit->setText(ShownName(names.output));
 }
 
-void MainWindow::OnCreate() { sourceEdit->clear(); }
+void MainWindow::OnCreate() const { sourceEdit->clear(); }
 
 void MainWindow::OnBrowseSource() {
     openDialog.filter = QString::fromLatin1(app::kSourceFilter);

@@ -52,7 +52,7 @@ public:
     // The run's bookkeeping, the regional decimal symbol among it.
     tolvane::app::WindowRun run{*this};
 
-    void OnCreate();
+    void OnCreate() const;
     void OnBrowseSource();
     void OnEnd();
     void OnRecovery();
@@ -60,7 +60,7 @@ public:
 
     // The names in the two boxes, as the program's arguments or a drop give them.
     tolvane::app::NameBoxes Names() const;
-    void SetNames(const tolvane::app::NameBoxes& names);
+    void SetNames(const tolvane::app::NameBoxes& names) const;
 
     // The one place where an error that ends a handler is shown.
     void ShowApplicationError(const std::exception& error);

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <langinfo.h>
-#include <locale.h>
+#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, declared here
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +47,7 @@ public:
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
-    int get() const { return fd_; }
+    int Get() const { return fd_; }
     void Close(const std::string& path) {
         const int fd = fd_;
         fd_ = -1;
@@ -160,9 +160,9 @@ void RemoveCreatedFile(const std::string& path) { (void)::unlink(path.c_str()); 
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces,
                     std::size_t pieceCount) {
     Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) ThrowIoError(errno, path);
+    if (file.Get() < 0) ThrowIoError(errno, path);
     for (std::size_t i = 0; i < pieceCount; ++i) {
-        WriteAll(file.get(), data, pieces[i], path);
+        WriteAll(file.Get(), data, pieces[i], path);
         data += pieces[i];
     }
     file.Close(path);
@@ -171,8 +171,8 @@ void CreateAndWrite(const std::string& path, const char* data, const std::size_t
 void AppendAndClose(const std::string& path, const char* data, std::size_t size) {
     // No O_CREAT: an output file removed since the last line is not made again.
     Descriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (file.get() < 0) ThrowIoError(errno, path);
-    WriteAll(file.get(), data, size, path);
+    if (file.Get() < 0) ThrowIoError(errno, path);
+    WriteAll(file.Get(), data, size, path);
     file.Close(path);
 }
 
@@ -191,8 +191,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 char RegionalDecimalSymbol() {
     // A locale object of its own, so the program's global locale is untouched.
-    locale_t regional = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-    if (regional == static_cast<locale_t>(0)) return '.';
+    locale_t regional = ::newlocale(LC_NUMERIC_MASK, "", nullptr);
+    if (regional == nullptr) return '.';
     const char* point = ::nl_langinfo_l(RADIXCHAR, regional);
     const char symbol = (point != nullptr && point[0] != '\0') ? point[0] : '.';
     ::freelocale(regional);

@@ -51,8 +51,8 @@ public:
     ~Handle() {
         if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
     }
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     void Close(const std::string& path) {
         const HANDLE handle = handle_;
         handle_ = INVALID_HANDLE_VALUE;
@@ -87,7 +87,7 @@ bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     // that another program holds locked is still recognised.
     Handle file(::CreateFileW(WideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file.valid() && ::GetFileInformationByHandle(file.get(), &info) != 0;
+    return file.Valid() && ::GetFileInformationByHandle(file.Get(), &info) != 0;
 }
 
 }  // namespace
@@ -118,15 +118,15 @@ EntryKind KindOf(const std::string& path) {
     // pipes may show the attributes of a file; the handle's type tells them.
     Handle entry(::CreateFileW(WideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!entry.valid()) {
+    if (!entry.Valid()) {
         const DWORD error = ::GetLastError();
         // Any other failure is left to the run's own open, which reports it.
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? EntryKind::Missing
                                                                                 : EntryKind::RegularFile;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(entry.get()) != FILE_TYPE_DISK) return EntryKind::Other;
-    if (::GetFileInformationByHandle(entry.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if (::GetFileType(entry.Get()) != FILE_TYPE_DISK) return EntryKind::Other;
+    if (::GetFileInformationByHandle(entry.Get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return EntryKind::Other;
     return EntryKind::RegularFile;
 }
@@ -200,9 +200,9 @@ void RemoveCreatedFile(const std::string& path) { (void)::DeleteFileW(WideName(p
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces,
                     std::size_t pieceCount) {
     Handle file(OpenOutput(path, CREATE_ALWAYS));
-    if (!file.valid()) ThrowLastError(path);
+    if (!file.Valid()) ThrowLastError(path);
     for (std::size_t i = 0; i < pieceCount; ++i) {
-        WriteAll(file.get(), data, pieces[i], path);
+        WriteAll(file.Get(), data, pieces[i], path);
         data += pieces[i];
     }
     file.Close(path);
@@ -213,9 +213,9 @@ void AppendAndClose(const std::string& path, const char* data, std::size_t size)
     // again. Nobody else can write while it is open, so the end found here
     // stays the end.
     Handle file(OpenOutput(path, OPEN_EXISTING));
-    if (!file.valid()) ThrowLastError(path);
-    if (!::SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_END)) ThrowLastError(path);
-    WriteAll(file.get(), data, size, path);
+    if (!file.Valid()) ThrowLastError(path);
+    if (!::SetFilePointerEx(file.Get(), LARGE_INTEGER{}, nullptr, FILE_END)) ThrowLastError(path);
+    WriteAll(file.Get(), data, size, path);
     file.Close(path);
 }
 

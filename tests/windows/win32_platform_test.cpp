@@ -113,14 +113,14 @@ TEST(Win32Platform, ErrorsNameTheirFileAndAFileHeldByAnotherProgram) {
         FAIL() << "the line was written";
     } catch (const RunError& error) {
         EXPECT_STREQ(error.what(), "I/O error 32");
-        EXPECT_EQ(error.path(), dir.File("held.adi"));
-        EXPECT_TRUE(error.fileInUse());
+        EXPECT_EQ(error.Path(), dir.File("held.adi"));
+        EXPECT_TRUE(error.FileInUse());
     }
     try {
         OpenSource(dir.File("missing.isd"));
         FAIL() << "a missing file opened";
     } catch (const RunError& error) {
-        EXPECT_FALSE(error.fileInUse());
+        EXPECT_FALSE(error.FileInUse());
     }
 }
 
