@@ -25,8 +25,7 @@ void AppendPrintable(std::string& out, std::string_view bytes);
 // One CSV field: the words, the bytes as AppendPrintable gives them, the
 // tail; quoted, its quotes doubled, when the bytes hold a comma or a double
 // quote (the words and the tail hold neither).
-void AppendPrintableField(std::string& out, std::string_view words, std::string_view bytes,
-                          std::string_view tail = {});
+void AppendPrintableField(std::string& out, std::string_view words, std::string_view bytes, std::string_view tail = {});
 
 // The row of one record start, with its CR LF. `qsoCount` is the count of
 // lines written so far, this record's own included.

@@ -22,22 +22,22 @@ namespace tolvane::app {
 inline constexpr const char* kWindowCaption = "Tolvane for Logger32";
 inline constexpr const char* kApplicationTitle = "Tolvane";  // also the caption of the error box
 inline constexpr const char* kVersionText = "V. " TOLVANE_VERSION_TEXT;
-inline constexpr int kDesignDpi = 96;      // the sizes below are pixels at this resolution
+inline constexpr int kDesignDpi = 96;  // the sizes below are pixels at this resolution
 inline constexpr int kClientWidth = 453;
 inline constexpr int kClientHeight = 146;
 inline constexpr int kProgressBarHeight = 10;  // along the bottom edge, full width
 inline constexpr int kWindowFontPoints = 8;
-inline constexpr int kVersionFontPixels = 9;   // bold italic blue
+inline constexpr int kVersionFontPixels = 9;  // bold italic blue
 inline constexpr unsigned kVersionFontRgb = 0x0000FF;
 
 enum class ControlKind { Label, Edit, Button, ProgressBar };
 
 struct ControlLayout {
-    const char* name;     // the control's name in both windows: sourceEdit, recoveryButton, ...
+    const char* name;  // the control's name in both windows: sourceEdit, recoveryButton, ...
     ControlKind kind;
     int left, top, width, height;  // pixels at 96 dpi, in the client area
-    const char* caption;  // "" for the edit boxes and the bar
-    int tabOrder;         // -1: the control takes no focus (labels)
+    const char* caption;           // "" for the edit boxes and the bar
+    int tabOrder;                  // -1: the control takes no focus (labels)
 };
 
 // In the order the window lists them. The progress bar is placed here as at

@@ -44,7 +44,8 @@ std::size_t LineEnd(std::string_view text, std::size_t at) {
         if (colon == std::string_view::npos) break;
         std::size_t count = 0;
         std::size_t digit = colon + 1;
-        while (digit < text.size() && text[digit] >= '0' && text[digit] <= '9') count = count * 10 + (text[digit++] - '0');
+        while (digit < text.size() && text[digit] >= '0' && text[digit] <= '9')
+            count = count * 10 + (text[digit++] - '0');
         at = digit + 1 + count;  // past ">" and the data
     }
     return text.size();

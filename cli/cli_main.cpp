@@ -151,7 +151,8 @@ public:
     void ShowProgress() override { visible_ = showBar_; }
     void SetProgressPosition(std::int64_t position) override {
         if (!visible_) return;
-        const int percent = maximum_ > 0 ? static_cast<int>(std::min<std::int64_t>(100, position * 100 / maximum_)) : 100;
+        const int percent =
+            maximum_ > 0 ? static_cast<int>(std::min<std::int64_t>(100, position * 100 / maximum_)) : 100;
         if (percent == shownPercent_) return;
         shownPercent_ = percent;
         const int filled = percent * kBarWidth / 100;
@@ -185,9 +186,8 @@ std::string SymbolLine(const tolvane::app::DecimalSymbolChoice& choice) {
     switch (choice.source) {
     case tolvane::app::SymbolSource::Named: return symbol + " (named with --decimal-symbol)";
     case tolvane::app::SymbolSource::FromLog: {
-        const auto [used, other] = choice.symbol == ','
-                                       ? std::pair{choice.commaVotes, choice.pointVotes}
-                                       : std::pair{choice.pointVotes, choice.commaVotes};
+        const auto [used, other] = choice.symbol == ',' ? std::pair{choice.commaVotes, choice.pointVotes}
+                                                        : std::pair{choice.pointVotes, choice.commaVotes};
         return symbol + " (learned from the log: " + std::to_string(used) + " date texts read only with it, " +
                std::to_string(other) + " only with " + Quoted(choice.symbol == ',' ? '.' : ',') + ")";
     }

@@ -57,8 +57,8 @@ public:
     ~SourceFile();
 
     void Open(const std::string& path);       // existing file only; a folder is refused
-    std::int64_t Size();                       // size in bytes
-    int Read(std::uint8_t* buffer, int max);   // bytes delivered; 0 at the end
+    std::int64_t Size();                      // size in bytes
+    int Read(std::uint8_t* buffer, int max);  // bytes delivered; 0 at the end
     void Close();
 
 private:
@@ -91,8 +91,7 @@ void RemoveCreatedFile(const std::string& path);
 
 // Creates the file, or empties an existing one, then writes `size` bytes in
 // pieces of the given lengths (one write per piece), and closes it.
-void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces,
-                    std::size_t pieceCount);
+void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount);
 
 // Opens an existing file for appending (never creates it), writes the bytes
 // with one request, hands them to the system and closes the file.

@@ -71,8 +71,7 @@ TEST(Cli, OneRecordVerbose) {
               "1 QSOs were recovered and saved in the ADIF file.\n"
               "complete: 1, cut short: 0, dropped for their date: 0\n"
               "decimal symbol: \".\" (named with --decimal-symbol)\n");
-    EXPECT_EQ(ReadBytes(dir.File("out")),
-              kHeader + "<QSO_DATE:8>20061010 <TIME_ON:6>120000 <CALL:6>DL1ABC <EOR>\r\n");
+    EXPECT_EQ(ReadBytes(dir.File("out")), kHeader + "<QSO_DATE:8>20061010 <TIME_ON:6>120000 <CALL:6>DL1ABC <EOR>\r\n");
     EXPECT_FALSE(fs::exists(dir.File("out.adi"))) << "a name without extension stays without one";
 }
 
@@ -141,7 +140,11 @@ TEST(Cli, SourcesThatAreNoFileAreRefusedUntouched) {
     TempDir dir;
     ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0555), 0);
     ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0444), 0);
-    const struct { std::string source; mode_t mode; const char* why; } cases[] = {
+    const struct {
+        std::string source;
+        mode_t mode;
+        const char* why;
+    } cases[] = {
         {dir.File("folder"), 0555, "a folder keeps its mode"},
         {dir.File("pipe"), 0444, "a named pipe with no writer must not block the run"},
         {"/dev/zero", 0, "a device would never end"},
@@ -167,7 +170,8 @@ TEST(Cli, SameFileIsRefusedAndTheSourceKept) {
     WriteBytes(source, log);
     fs::create_symlink(source, dir.File("link.adi"));
     fs::create_hard_link(source, dir.File("hard.adi"));
-    for (const std::string& output : {source, dir.File("link.adi"), dir.File("hard.adi"), dir.path().string() + "/./log.isd"}) {
+    for (const std::string& output :
+         {source, dir.File("link.adi"), dir.File("hard.adi"), dir.path().string() + "/./log.isd"}) {
         SCOPED_TRACE(output);
         const auto result = RunCli(dir, {source, output});
         EXPECT_EQ(result.exitCode, 1);
@@ -192,12 +196,11 @@ TEST(Cli, ReadOnlySourceBecomesWritableAndIsNotChanged) {
 TEST(Cli, SummaryThatCannotBeWrittenIsNoSuccess) {
     TempDir dir;
     WriteBytes(dir.File("log.isd"), OneRecordLog());
-    const std::string command = Quote(TOLVANE_CLI_PATH) + " -q " + Quote(dir.File("log.isd")) +
-                                " >/dev/full 2>" + Quote(dir.File("stderr.txt"));
+    const std::string command = Quote(TOLVANE_CLI_PATH) + " -q " + Quote(dir.File("log.isd")) + " >/dev/full 2>" +
+                                Quote(dir.File("stderr.txt"));
     const int status = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(ReadBytes(dir.File("stderr.txt")),
-              "tolvane-cli: the summary could not be written to standard output.\n");
+    EXPECT_EQ(ReadBytes(dir.File("stderr.txt")), "tolvane-cli: the summary could not be written to standard output.\n");
     EXPECT_NE(ReadBytes(dir.File("log.adi")).find("<CALL:6>DL1ABC"), std::string::npos)
         << "the ADIF file is complete all the same";
 }
@@ -214,13 +217,19 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
     WriteBytes(dir.File("empty.isd"), std::string());
     const std::string cutNote =
         "tolvane-cli: 1 of the 1 QSO lines were cut short by damage and hold only the fields read before it; ";
-    const struct { std::vector<std::string> args; std::string err; const char* why; } cases[] = {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+        const char* why;
+    } cases[] = {
         {{dir.File("cut.isd")}, cutNote + "--report FILE lists them with where they stand in the log.\n", ""},
-        {{"--report", dir.File("r.csv"), dir.File("cut.isd")}, cutNote + "the report " + dir.File("r.csv") + " lists them.\n",
+        {{"--report", dir.File("r.csv"), dir.File("cut.isd")},
+         cutNote + "the report " + dir.File("r.csv") + " lists them.\n",
          "the report that was asked for"},
         {{"-q", dir.File("cut.isd")}, "", "quiet: no notes"},
         {{dir.File("text.isd")},
-         "tolvane-cli: no QSO records were found in " + dir.File("text.isd") + ". Is it a Logger32 log (.isd)?\n", ""},
+         "tolvane-cli: no QSO records were found in " + dir.File("text.isd") + ". Is it a Logger32 log (.isd)?\n",
+         ""},
         {{dir.File("empty.isd")}, "", "an empty source is no surprise"},
     };
     for (const auto& c : cases) {
@@ -235,7 +244,10 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
 
 TEST(Cli, UsageErrorsSayWhatIsWrong) {
     TempDir dir;
-    const struct { std::vector<std::string> args; std::string complaint; } cases[] = {
+    const struct {
+        std::vector<std::string> args;
+        std::string complaint;
+    } cases[] = {
         {{}, "missing SOURCE operand"},
         {{"-q"}, "missing SOURCE operand"},
         {{"--bogus", "x.isd"}, "unrecognized option '--bogus'"},

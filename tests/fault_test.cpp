@@ -133,9 +133,9 @@ OutputShape CompareOutput(const std::string& file, const std::vector<std::string
         ++shape.completeLines;
     }
     shape.partialBytes = file.size() - at;
-    shape.partialIsPrefix = shape.partialBytes == 0 ||
-                            (shape.completeLines < expected.size() &&
-                             expected[shape.completeLines].compare(0, shape.partialBytes, file, at) == 0);
+    shape.partialIsPrefix =
+        shape.partialBytes == 0 || (shape.completeLines < expected.size() &&
+                                    expected[shape.completeLines].compare(0, shape.partialBytes, file, at) == 0);
     return shape;
 }
 
@@ -294,11 +294,11 @@ TEST(FaultRun, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
 
 // What a child process left behind.
 struct ChildEnd {
-    int exitCode = -1;         // -1 when it did not exit normally
-    int signal = 0;            // the signal that ended it, if one did
-    std::string outputText;    // what it wrote on stdout
-    std::string errorText;     // what it wrote on stderr
-    long maxResidentKiB = 0;   // its peak memory
+    int exitCode = -1;        // -1 when it did not exit normally
+    int signal = 0;           // the signal that ended it, if one did
+    std::string outputText;   // what it wrote on stdout
+    std::string errorText;    // what it wrote on stderr
+    long maxResidentKiB = 0;  // its peak memory
 };
 
 // Runs tolvane-cli in a child process, with at most `fileSizeLimit` bytes

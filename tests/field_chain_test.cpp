@@ -113,15 +113,15 @@ TEST(FieldChain, CommentExceptionInBothForms) {
 
 TEST(FieldChain, HandlingsAndOmissions) {
     IsdRecord record;
-    record.field[19] = "     ";                  // NAME of blanks: count 0
-    record.field[12] = "000";                    // FREQ of zeros: count 0
-    record.field[27] = " N ";                    // QSL_RCVD "N": not written
-    record.field[28] = "n";                      // QSL_SENT "n": written
-    record.field[41] = "39000.75";               // TIME_OFF: the time of day only
-    record.field[44] = "00042";                  // QSO number without zeros
-    record.field[45] = "hidden";                 // skipped places never appear
+    record.field[19] = "     ";     // NAME of blanks: count 0
+    record.field[12] = "000";       // FREQ of zeros: count 0
+    record.field[27] = " N ";       // QSL_RCVD "N": not written
+    record.field[28] = "n";         // QSL_SENT "n": written
+    record.field[41] = "39000.75";  // TIME_OFF: the time of day only
+    record.field[44] = "00042";     // QSO number without zeros
+    record.field[45] = "hidden";    // skipped places never appear
     record.field[49] = "hidden too";
-    record.field[5] = "   ";                     // county of blanks: STATE with count 0
+    record.field[5] = "   ";  // county of blanks: STATE with count 0
     record.field[62] = "20M";
     EXPECT_EQ(RunChain(record, ChainForm::InPlace).line,
               Line(" <APP_LOGGER32_CNTY:0> <STATE:0> <FREQ:0> <NAME:0> <QSL_SENT:1>n"
@@ -129,7 +129,11 @@ TEST(FieldChain, HandlingsAndOmissions) {
 }
 
 TEST(FieldChain, TimeOffThatIsNoNumberIsLeftOut) {
-    const struct { std::string text; std::string written; const char* why; } cases[] = {
+    const struct {
+        std::string text;
+        std::string written;
+        const char* why;
+    } cases[] = {
         {" -0.75\r\n", " <TIME_OFF:6>180000", "trimmed first; a negative value keeps its fraction's time"},
         {"0.75", " <TIME_OFF:6>180000", ""},
         {"   ", "", "blanks only under a non-zero length"},

@@ -15,7 +15,10 @@ TEST(TrimField, RemovesControlsAndBlanksAtBothEnds) {
 }
 
 TEST(StripLeadingZeros, Table) {
-    const struct { const char* in; const char* out; } cases[] = {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"0014.025", "14.025"}, {"0.5", ".5"}, {"000", ""}, {"0 7", " 7"}, {"", ""}, {"7000", "7000"},
     };
     for (const auto& c : cases) EXPECT_EQ(StripLeadingZeros(c.in), c.out) << c.in;
@@ -30,7 +33,10 @@ TEST(IsNoFlag, ExactAndCaseSensitive) {
 }
 
 TEST(StateFromCounty, Table) {
-    const struct { std::string county, state; const char* why; } cases[] = {
+    const struct {
+        std::string county, state;
+        const char* why;
+    } cases[] = {
         {"NY,Kings", "NY", ""},
         {"NY", "NY", ""},
         {"Kings", "Kings", "all letters: the whole text, whatever its length"},

@@ -11,7 +11,11 @@ namespace {
 
 TEST(PlatformErrors, TextsByCause) {
     testing::TempDir dir;
-    const struct { int code; std::string path; const char* text; } cases[] = {
+    const struct {
+        int code;
+        std::string path;
+        const char* text;
+    } cases[] = {
         {ENOENT, dir.File("missing.isd"), "File not found"},
         {ENOENT, dir.File("no-such-folder/x.isd"), "Invalid filename"},
         {ENOTDIR, "x", "Invalid filename"},

@@ -96,7 +96,10 @@ TEST(SalvageReport, RowsOfAHandLaidLog) {
 }
 
 TEST(SalvageReport, DroppedDatesSayWhy) {
-    const struct { std::string dateText; std::string detail; } cases[] = {
+    const struct {
+        std::string dateText;
+        std::string detail;
+    } cases[] = {
         {"", "the date text is empty"},
         {"1E400", "the date text is too large for a date: 1E400"},
         {"99999999", "the date text gives a day beyond the calendar: 99999999"},
@@ -125,11 +128,16 @@ TEST(SalvageReport, ANameOfTheSourceOrTheOutputIsRefusedUntouched) {
     WriteBytes(dir.File("old.adi"), std::string("kept"));
     std::error_code noLinks;  // a system without symbolic links skips that case
     std::filesystem::create_symlink(dir.File("log.isd"), dir.File("link.csv"), noLinks);
-    const struct { std::string report; std::string output; const char* why; } cases[] = {
+    const struct {
+        std::string report;
+        std::string output;
+        const char* why;
+    } cases[] = {
         {dir.File("log.isd"), dir.File("new.adi"), "the source itself"},
         {noLinks ? dir.File("log.isd") : dir.File("link.csv"), dir.File("new.adi"), "the source through a link"},
         {dir.File("old.adi"), dir.File("old.adi"), "an existing output"},
-        {dir.File("new.adi"), dir.path().string() + "/./new.adi", "an output that does not exist yet, spelled otherwise"},
+        {dir.File("new.adi"), dir.path().string() + "/./new.adi",
+         "an output that does not exist yet, spelled otherwise"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

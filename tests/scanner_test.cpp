@@ -63,7 +63,10 @@ TEST(Scanner, RecordInPlaceGivesOneLine) {
 }
 
 TEST(Scanner, BlocksReadCountsTheLastEmptyRead) {
-    const struct { std::size_t size; std::int32_t reads; } cases[] = {{0, 1}, {100, 2}, {10 * kBlock, 11}};
+    const struct {
+        std::size_t size;
+        std::int32_t reads;
+    } cases[] = {{0, 1}, {100, 2}, {10 * kBlock, 11}};
     for (const auto& c : cases) {
         std::int32_t reads = 0;
         Salvage(Bytes(c.size, 0), nullptr, &reads);
@@ -200,7 +203,10 @@ TEST(Scanner, StraddledRecordResumesAtTheStartOfTheNextBlock) {
     // of block 2: a date length 8, a marker and a date text. Scanned again
     // from position 1, the marker at 3 starts a record of its own.
     IsdRecord outer = CallRecord("OUTER");
-    outer.field[62] = std::string("\x08\xFE" "39000.5", 9);
+    outer.field[62] = std::string(
+        "\x08\xFE"
+        "39000.5",
+        9);
     const std::size_t body = tools::RecordBodySize(outer);
     const std::size_t marker = kBlock + 2 - body + outer.field[62].size();  // 1-based
     Bytes file(2 * kBlock, 0);
@@ -208,7 +214,9 @@ TEST(Scanner, StraddledRecordResumesAtTheStartOfTheNextBlock) {
     const auto lines = Salvage(file);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(" <CALL:5>OUTER"), std::string::npos);
-    EXPECT_NE(lines[0].find(" <BAND_RX:8>\xFE" "39000.5"), std::string::npos);
+    EXPECT_NE(lines[0].find(" <BAND_RX:8>\xFE"
+                            "39000.5"),
+              std::string::npos);
     EXPECT_EQ(lines[1], Line(""));
 }
 

@@ -8,8 +8,8 @@
 #include "app/recovery_run.h"
 #include "support/adif_check.h"
 #include "support/temp_dir.h"
-#include "tools/record_builder.h"
 #include "tools/log_generator.h"
+#include "tools/record_builder.h"
 
 namespace tolvane {
 namespace {
@@ -47,9 +47,8 @@ TEST(WholeRun, DamagedLogGivesWellFormedLinesAndTheirCount) {
     EXPECT_EQ(outcome.qsoCount, outcome.counts.complete + outcome.counts.cutShort);
     EXPECT_GT(outcome.counts.cutShort, 0);
     EXPECT_GT(outcome.counts.droppedForDate, 0);
-    EXPECT_EQ(frontEnd.completions,
-              std::vector<std::string>{std::to_string(outcome.qsoCount) +
-                                       " QSOs were recovered and saved in the ADIF file."});
+    EXPECT_EQ(frontEnd.completions, std::vector<std::string>{std::to_string(outcome.qsoCount) +
+                                                             " QSOs were recovered and saved in the ADIF file."});
     EXPECT_TRUE(frontEnd.errors.empty());
 
     // The bar counts bytes read and is full exactly at the end, then hidden.
@@ -111,7 +110,11 @@ std::vector<std::uint8_t> Log(char decimalSymbol, std::int64_t bytes, tools::Log
 }
 
 TEST(WholeRun, TheLogsOwnDecimalSymbolWinsOverTheRegionalOne) {
-    const struct { char written, regional; std::int64_t bytes; const char* why; } cases[] = {
+    const struct {
+        char written, regional;
+        std::int64_t bytes;
+        const char* why;
+    } cases[] = {
         {',', '.', 400 * 1000, "a comma log on a machine of the point"},
         {'.', ',', 400 * 1000, "a point log on a machine of the comma"},
         {',', '.', 1500, "a log that ends inside the first block"},
@@ -164,7 +167,9 @@ TEST(WholeRun, ANamedSymbolIsNeverOverridden) {
 
 TEST(WholeRun, RefusalsTouchNothing) {
     testing::TempDir dir;
-    const struct { std::string source, output, message; } cases[] = {
+    const struct {
+        std::string source, output, message;
+    } cases[] = {
         {"", "", "No source file set!"},
         {"x.isd", "", "No output file set!"},
         {dir.File("x.isd"), dir.File("x.isd"), "The output file must not be the source file!"},
@@ -182,7 +187,10 @@ TEST(WholeRun, RefusalsTouchNothing) {
 }
 
 TEST(WholeRun, ShownErrorTextAddsAFullStopAfterLettersAndDigits) {
-    const struct { const char* text; const char* shown; } cases[] = {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
         {"File not found", "File not found."},
         {"I/O error 32", "I/O error 32."},
         {"Disk full.", "Disk full."},
@@ -193,7 +201,10 @@ TEST(WholeRun, ShownErrorTextAddsAFullStopAfterLettersAndDigits) {
 }
 
 TEST(WholeRun, DerivedOutputNames) {
-    const struct { const char* source; const char* output; } cases[] = {
+    const struct {
+        const char* source;
+        const char* output;
+    } cases[] = {
         {"/logs/my.log.isd", "/logs/my.log.adi"},
         {"/logs/LOG", "/logs/LOG.adi"},
         {"/logs.d/LOG", "/logs.d/LOG.adi"},

@@ -27,7 +27,7 @@ TEST(WindowNames, DroppedFilesAreTakenAsTheSourceBrowseTakesAChosenOne) {
         {{"my.log.isd"}, {"my.log.isd", "my.log.adi"}},
         {{"a.isd", "b.isd"}, {"a.isd", "a.adi"}},  // several: the first
         {{"LOG"}, {"LOG", "LOG.adi"}},
-        {{}, before},          // nothing dropped: nothing changes
+        {{}, before},             // nothing dropped: nothing changes
         {{"", "b.isd"}, before},  // a first name that is empty is no name
     };
     for (const auto& c : cases) {
@@ -94,9 +94,7 @@ public:
     void DiscardInput() override { Step("discard input"); }
 
 private:
-    void Step(const std::string& step) {
-        steps.push_back(step + (run->DropsInput() ? " (input dropped)" : ""));
-    }
+    void Step(const std::string& step) { steps.push_back(step + (run->DropsInput() ? " (input dropped)" : "")); }
 };
 
 std::string SmallLog(int records) {
@@ -150,7 +148,7 @@ TEST_F(WindowRunTest, ARefusalIsShownInABoxThatTakesInput) {
     run.Recover({"", ""});
 
     EXPECT_EQ(window.steps, (std::vector<std::string>{"discard input (input dropped)", "error box No source file set!",
-                                                     "discard input (input dropped)"}));
+                                                      "discard input (input dropped)"}));
 }
 
 TEST_F(WindowRunTest, TheBarNeverPassesItsMaximumWhenTheLogGrows) {

@@ -56,9 +56,12 @@ bool ParseSize(std::string text, std::int64_t& bytes) {
     std::uint64_t unit = 1;
     if (!text.empty()) {
         switch (text.back()) {
-        case 'K': case 'k': unit = 1ULL << 10; break;
-        case 'M': case 'm': unit = 1ULL << 20; break;
-        case 'G': case 'g': unit = 1ULL << 30; break;
+        case 'K':
+        case 'k': unit = 1ULL << 10; break;
+        case 'M':
+        case 'm': unit = 1ULL << 20; break;
+        case 'G':
+        case 'g': unit = 1ULL << 30; break;
         default: break;
         }
         if (unit != 1) text.pop_back();
@@ -102,8 +105,7 @@ bool ApplyValue(const std::string& name, const std::string& value, CliOptions& o
 }
 
 bool TakesValue(const std::string& name) {
-    return name == "--seed" || name == "--kind" || name == "--size" || name == "--decimal-symbol" ||
-           name == "--damage";
+    return name == "--seed" || name == "--kind" || name == "--size" || name == "--decimal-symbol" || name == "--damage";
 }
 
 // False on bad usage. Options take their value as the next argument or after "=".

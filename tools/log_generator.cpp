@@ -45,15 +45,14 @@ private:
 // ---------------------------------------------------------------------------
 // Places of the field sequence that the generator fills with care.
 
-constexpr int kAddress = 1, kDistance = 2, kBand = 3, kCall = 4, kCounty = 5, kComment = 6, kCont = 7,
-              kContestId = 8, kCqz = 9, kUser1 = 10, kDxcc = 11, kFreq = 12, kGrid = 13, kIota = 14,
-              kItuz = 15, kUser2 = 16, kMode = 18, kName = 19, kNotes = 20, kOperator = 21,
-              kPfx = 22, kPropMode = 23, kQslMsg = 24, kQslRDate = 25, kQslSDate = 26, kQslRcvd = 27,
-              kQslSent = 28, kQslVia = 29, kQth = 30, kRstRcvd = 31, kRstSent = 32, kSatMode = 34,
-              kSatName = 35, kSrx = 36, kSfi = 37, kStx = 38, kKIndex = 39, kTenTen = 40, kTimeOff = 41,
-              kTxPwr = 42, kAIndex = 43, kQsoNumber = 44, kSkipped = 45, kLoggerQsl = 46, kLoggerLotw = 47,
-              kLoggerEqsl = 48, kFirstUnread = 49, kLastUnread = 56, kEqslSent = 57, kEqslRcvd [[maybe_unused]] = 58,
-              kLotwSent = 59, kLotwRcvd = 60, kFreqRx = 61, kBandRx = 62;
+constexpr int kAddress = 1, kDistance = 2, kBand = 3, kCall = 4, kCounty = 5, kComment = 6, kCont = 7, kContestId = 8,
+              kCqz = 9, kUser1 = 10, kDxcc = 11, kFreq = 12, kGrid = 13, kIota = 14, kItuz = 15, kUser2 = 16,
+              kMode = 18, kName = 19, kNotes = 20, kOperator = 21, kPfx = 22, kPropMode = 23, kQslMsg = 24,
+              kQslRDate = 25, kQslSDate = 26, kQslRcvd = 27, kQslSent = 28, kQslVia = 29, kQth = 30, kRstRcvd = 31,
+              kRstSent = 32, kSatMode = 34, kSatName = 35, kSrx = 36, kSfi = 37, kStx = 38, kKIndex = 39, kTenTen = 40,
+              kTimeOff = 41, kTxPwr = 42, kAIndex = 43, kQsoNumber = 44, kSkipped = 45, kLoggerQsl = 46,
+              kLoggerLotw = 47, kLoggerEqsl = 48, kFirstUnread = 49, kLastUnread = 56, kEqslSent = 57,
+              kEqslRcvd [[maybe_unused]] = 58, kLotwSent = 59, kLotwRcvd = 60, kFreqRx = 61, kBandRx = 62;
 
 constexpr int kBlockSize = 2048;
 constexpr int kLargestRecord = 1000;
@@ -81,7 +80,7 @@ int OverAnyLimit(int place) {
 // inside the block, takes the record past the block's last byte.
 bool Straddles(std::int64_t marker, int recordLength) {
     const std::int64_t p = marker % kBlockSize + 1;  // positions count from 1
-    if (p < 6) return false;                           // the length word lies in the block before: read as 0
+    if (p < 6) return false;                         // the length word lies in the block before: read as 0
     return p + recordLength > kBlockSize;
 }
 
@@ -259,8 +258,7 @@ public:
     QsoMaker(Rng& rng, char decimalSymbol) : rng_(rng), decimalSymbol_(decimalSymbol) {
         const Country& home = rng_.Pick(kCountries);
         operatorCall_ = Call(Prefix(home));
-        moment_ = static_cast<std::int64_t>(rng_.Between(38000, 45000)) * kSecondsPerDay +
-                  rng_.Below(kSecondsPerDay);
+        moment_ = static_cast<std::int64_t>(rng_.Between(38000, 45000)) * kSecondsPerDay + rng_.Below(kSecondsPerDay);
         qsoNumber_ = rng_.Between(1, 5000);
     }
 
@@ -353,7 +351,7 @@ private:
         }
         const bool twoDigits = mode == "SSB" || mode == "FM";
         const bool decibels = mode.substr(0, 2) == "FT";
-        r.field[kRstSent] = decibels ? "-" + Digits(rng_.Between(1, 20), 2)
+        r.field[kRstSent] = decibels    ? "-" + Digits(rng_.Between(1, 20), 2)
                             : twoDigits ? "5" + Digits(rng_.Between(5, 9), 1)
                                         : "5" + Digits(rng_.Between(5, 9), 1) + "9";
         r.field[kRstRcvd] = decibels ? "+" + Digits(rng_.Between(0, 9), 2) : twoDigits ? "59" : "599";
@@ -410,7 +408,9 @@ private:
         if (rng_.Percent(4)) r.field[kComment] = Prose(rng_, kCommentPhrases, 32);
         // An address of exactly 32 bytes: read right in place only; the
         // layout pass lengthens it when the record is reassembled.
-        if (rng_.Percent(3)) r.field[kAddress] = (street + ", " + town + ", " + std::string(country.countryName) + "          ").substr(0, 32);
+        if (rng_.Percent(3))
+            r.field[kAddress] =
+                (street + ", " + town + ", " + std::string(country.countryName) + "          ").substr(0, 32);
         if (rng_.Percent(20)) r.field[kQslMsg] = rng_.Pick(kQslMessages);
         if (rng_.Percent(10)) r.field[kUser1] = rng_.Percent(50) ? "POTA" : "SOTA";
         if (rng_.Percent(5)) r.field[kUser2] = "Club log";
@@ -533,7 +533,8 @@ void DamageFields(IsdRecord& r, Damage damage, Rng& rng, char decimalSymbol) {
     case Damage::OverLimit: {
         const int place = rng.Between(1, kPlaces);
         const int length = OverAnyLimit(place) + rng.Below(3000);
-        r.rawLength[place] = std::pair{static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8)};
+        r.rawLength[place] =
+            std::pair{static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8)};
         break;
     }
     case Damage::BlankFields:
@@ -619,7 +620,9 @@ private:
             if (kind < 2) byte = kRecordMarker;
             else if (kind < 4) byte = static_cast<std::uint8_t>(layoutRng_.Below(4));
             else if (kind == 4) byte = kBlank;
-            else if (kind < 7) byte = static_cast<std::uint8_t>(layoutRng_.Percent(90) ? '0' + layoutRng_.Below(10) : options_.decimalSymbol);
+            else if (kind < 7)
+                byte = static_cast<std::uint8_t>(layoutRng_.Percent(90) ? '0' + layoutRng_.Below(10)
+                                                                        : options_.decimalSymbol);
             else byte = layoutRng_.Byte();
         }
     }

@@ -24,7 +24,7 @@ struct IsdRecord {
     std::optional<std::uint16_t> recordLength;   // default: marker to end of field 62's text
     std::optional<std::uint8_t> dateLengthByte;  // default: date text length + 1
     std::uint8_t unusedHeader[2] = {0, 0};
-    std::uint8_t afterDistance[2] = {0, 0};       // the two bytes behind field 2's text
+    std::uint8_t afterDistance[2] = {0, 0};  // the two bytes behind field 2's text
 };
 
 // Bytes from the marker to the end of field 62's text.

@@ -102,10 +102,8 @@ bool IsUserInput(QEvent::Type type) {
     case QEvent::TouchCancel:
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
+    case QEvent::Drop: return true;
+    default: return false;
     }
 }
 

@@ -53,8 +53,7 @@ bool QtWindowDialogs::ExecuteSave(QWidget* owner, FileDialogSettings& dialog) {
     return Execute(fileDialog, dialog);
 }
 
-void QtWindowDialogs::ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
-                                const QString& text) {
+void QtWindowDialogs::ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.exec();
 }

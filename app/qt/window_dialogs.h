@@ -24,8 +24,7 @@ public:
     virtual bool ExecuteOpen(QWidget* owner, FileDialogSettings& dialog) = 0;
     virtual bool ExecuteSave(QWidget* owner, FileDialogSettings& dialog) = 0;
     // A modal box with one OK button.
-    virtual void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
-                             const QString& text) = 0;
+    virtual void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) = 0;
 };
 
 // The real dialogs: QFileDialog and QMessageBox.
@@ -33,8 +32,7 @@ class QtWindowDialogs final : public WindowDialogs {
 public:
     bool ExecuteOpen(QWidget* owner, FileDialogSettings& dialog) override;
     bool ExecuteSave(QWidget* owner, FileDialogSettings& dialog) override;
-    void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
-                     const QString& text) override;
+    void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) override;
 };
 
 // A "description|pattern|..." filter in QFileDialog's form.

@@ -92,7 +92,8 @@ HFONT MakeFont(int pixelHeight, int weight, bool italic, const wchar_t* face) {
 
 template <typename Function>
 Function User32Function(const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
 }
 
 int SystemDpi() {
@@ -157,8 +158,8 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     const SIZE designFrame =
         FrameSize(app::kClientWidth, app::kClientHeight, kWindowStyle, kWindowExtendedStyle, app::kDesignDpi);
     // The window procedure learns its object from WM_NCCREATE.
-    ::CreateWindowExW(kWindowExtendedStyle, kClassName, Wide(app::kWindowCaption).c_str(), kWindowStyle,
-                      CW_USEDEFAULT, CW_USEDEFAULT, designFrame.cx, designFrame.cy, nullptr, nullptr, instance_, this);
+    ::CreateWindowExW(kWindowExtendedStyle, kClassName, Wide(app::kWindowCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
+                      CW_USEDEFAULT, designFrame.cx, designFrame.cy, nullptr, nullptr, instance_, this);
     dpi_ = DpiOf(window_);
     MakeFonts();
     CreateControls();
@@ -206,15 +207,16 @@ void MainWindow::MakeFonts() {
                          recoveryButton, browseOutputButton, progressBar}) {
         if (control != nullptr) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
     }
-    if (versionLabel != nullptr) ::SendMessageW(versionLabel, WM_SETFONT, reinterpret_cast<WPARAM>(versionFont_), FALSE);
+    if (versionLabel != nullptr)
+        ::SendMessageW(versionLabel, WM_SETFONT, reinterpret_cast<WPARAM>(versionFont_), FALSE);
     if (oldWindowFont != nullptr) ::DeleteObject(oldWindowFont);
     if (oldVersionFont != nullptr) ::DeleteObject(oldVersionFont);
 }
 
 HWND MainWindow::Place(const char* name, const wchar_t* windowClass, DWORD style, DWORD extendedStyle) {
     const std::wstring caption = Wide(Layout(name).caption);
-    HWND control = ::CreateWindowExW(extendedStyle, windowClass, caption.c_str(), WS_CHILD | WS_VISIBLE | style, 0,
-                                     0, 0, 0, window_, nullptr, instance_, nullptr);
+    HWND control = ::CreateWindowExW(extendedStyle, windowClass, caption.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
+                                     0, 0, window_, nullptr, instance_, nullptr);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
     return control;
 }
@@ -250,11 +252,16 @@ void MainWindow::CreateControls() {
 
 HWND MainWindow::Control(std::string_view name) const {
     const std::pair<std::string_view, HWND> controls[] = {
-        {"sourceLabel", sourceLabel},       {"versionLabel", versionLabel},
-        {"outputLabel", outputLabel},       {"sourceEdit", sourceEdit},
-        {"browseSourceButton", browseSourceButton}, {"endButton", endButton},
-        {"recoveryButton", recoveryButton}, {"outputEdit", outputEdit},
-        {"browseOutputButton", browseOutputButton}, {"progressBar", progressBar},
+        {"sourceLabel", sourceLabel},
+        {"versionLabel", versionLabel},
+        {"outputLabel", outputLabel},
+        {"sourceEdit", sourceEdit},
+        {"browseSourceButton", browseSourceButton},
+        {"endButton", endButton},
+        {"recoveryButton", recoveryButton},
+        {"outputEdit", outputEdit},
+        {"browseOutputButton", browseOutputButton},
+        {"progressBar", progressBar},
     };
     for (const auto& [controlName, control] : controls) {
         if (controlName == name) return control;
@@ -339,8 +346,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && lParam != 0) Command(reinterpret_cast<HWND>(lParam));
         return 0;
-    case WM_CTLCOLORSTATIC:
-        return LabelColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_CTLCOLORSTATIC: return LabelColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_SIZE:
         // Only the bar follows the window: the bottom edge, the full width.
         if (progressBar != nullptr) {
@@ -348,21 +354,14 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ::MoveWindow(progressBar, 0, HIWORD(lParam) - barHeight, LOWORD(lParam), barHeight, TRUE);
         }
         return 0;
-    case WM_DPICHANGED:
-        OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-        return 0;
-    case WM_DROPFILES:
-        OnDropFiles(reinterpret_cast<HDROP>(wParam));
-        return 0;
-    case WM_SETTINGCHANGE:
-        run.RegionalSettingsChanged();
-        return 0;
+    case WM_DPICHANGED: OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_SETTINGCHANGE: run.RegionalSettingsChanged(); return 0;
     case WM_CLOSE:
         if (run.Running()) return 0;  // the run would lose its window mid-way
         ::PostQuitMessage(0);
         return 0;
-    default:
-        return ::DefWindowProcW(window_, message, wParam, lParam);
+    default: return ::DefWindowProcW(window_, message, wParam, lParam);
     }
 }
 
@@ -485,7 +484,8 @@ void MainWindow::DiscardInput() {
          i < kMostMessages && ::PeekMessageW(&message, nullptr, WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE); ++i) {
     }
     // Files dropped while the run lasted are not taken either.
-    for (int i = 0; i < kMostMessages && ::PeekMessageW(&message, nullptr, WM_DROPFILES, WM_DROPFILES, PM_REMOVE); ++i) {
+    for (int i = 0; i < kMostMessages && ::PeekMessageW(&message, nullptr, WM_DROPFILES, WM_DROPFILES, PM_REMOVE);
+         ++i) {
         ::DragFinish(reinterpret_cast<HDROP>(message.wParam));
     }
 }

@@ -118,8 +118,8 @@ std::int64_t SourceFile::Size() {
 int SourceFile::Read(std::uint8_t* buffer, int max) {
     int delivered = 0;
     while (delivered < max) {
-        const ssize_t got = ::read(static_cast<int>(handle_), buffer + delivered,
-                                   static_cast<std::size_t>(max - delivered));
+        const ssize_t got =
+            ::read(static_cast<int>(handle_), buffer + delivered, static_cast<std::size_t>(max - delivered));
         if (got < 0) {
             if (errno == EINTR) continue;
             ThrowIoError(errno, path_);
@@ -157,8 +157,7 @@ void WrittenFile::Close() {
 
 void RemoveCreatedFile(const std::string& path) { (void)::unlink(path.c_str()); }
 
-void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces,
-                    std::size_t pieceCount) {
+void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
     Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.Get() < 0) ThrowIoError(errno, path);
     for (std::size_t i = 0; i < pieceCount; ++i) {
@@ -184,7 +183,8 @@ void ClearReadOnly(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
+    struct stat first {};
+    struct stat second {};
     if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

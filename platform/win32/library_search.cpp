@@ -16,8 +16,6 @@
 
 namespace tolvane::platform {
 
-void RestrictLibrarySearch() {
-    ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
+void RestrictLibrarySearch() { ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }
 
 }  // namespace tolvane::platform

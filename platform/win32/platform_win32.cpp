@@ -38,9 +38,7 @@ std::string Utf8Text(const wchar_t* text) {
     return narrow;
 }
 
-[[noreturn]] void ThrowLastError(const std::string& path) {
-    ThrowIoError(static_cast<int>(::GetLastError()), path);
-}
+[[noreturn]] void ThrowLastError(const std::string& path) { ThrowIoError(static_cast<int>(::GetLastError()), path); }
 
 // A file handle that is closed on every path out of a scope; Close() checks.
 class Handle {
@@ -122,7 +120,7 @@ EntryKind KindOf(const std::string& path) {
         const DWORD error = ::GetLastError();
         // Any other failure is left to the run's own open, which reports it.
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? EntryKind::Missing
-                                                                                : EntryKind::RegularFile;
+                                                                              : EntryKind::RegularFile;
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(entry.Get()) != FILE_TYPE_DISK) return EntryKind::Other;
@@ -140,8 +138,8 @@ void SourceFile::Open(const std::string& path) {
     // Read access only: the log is never written. Other programs may go on
     // reading and writing it meanwhile. A folder does not open without
     // backup semantics and is refused with "File access denied".
-    const HANDLE file = ::CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE file = ::CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
     handle_ = reinterpret_cast<std::intptr_t>(file);
     // Only a file on disk is a log: a device or a pipe is refused.
@@ -197,8 +195,7 @@ void WrittenFile::Close() {
 
 void RemoveCreatedFile(const std::string& path) { (void)::DeleteFileW(WideName(path).c_str()); }
 
-void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces,
-                    std::size_t pieceCount) {
+void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
     Handle file(OpenOutput(path, CREATE_ALWAYS));
     if (!file.Valid()) ThrowLastError(path);
     for (std::size_t i = 0; i < pieceCount; ++i) {
@@ -231,8 +228,8 @@ void ClearReadOnly(const std::string& path) {
 bool SameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION first{}, second{};
     if (!FileIdentity(a, first) || !FileIdentity(b, second)) return false;
-    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
 }
 
 char RegionalDecimalSymbol() {

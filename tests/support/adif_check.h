@@ -18,9 +18,7 @@ namespace tolvane::testing {
 namespace detail {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsTagChar(char c) {
-    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
+inline bool IsTagChar(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
 // Reads a count at `at` up to the ">"; -1 when it is no plain decimal count.
 inline long ReadCount(std::string_view line, std::size_t& at) {

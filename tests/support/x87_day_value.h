@@ -52,9 +52,8 @@ inline bool ToExtended(const DecimalNumber& number, long double& result) {
         result = 0.0L;
         return true;
     }
-    const bool fitsWord = number.count < 20 ||
-                          (number.count == 20 && std::string_view(number.digits, 20) <
-                                                     std::string_view("18446744073709551616"));
+    const bool fitsWord = number.count < 20 || (number.count == 20 && std::string_view(number.digits, 20) <
+                                                                          std::string_view("18446744073709551616"));
     if (fitsWord && number.power >= -27 && number.power <= 27) {
         std::uint64_t whole = 0;
         for (int i = 0; i < number.count; ++i) whole = whole * 10 + static_cast<unsigned>(number.digits[i] - '0');

@@ -24,9 +24,7 @@ class SilentDialogs final : public WindowDialogs {
 public:
     bool ExecuteOpen(QWidget*, FileDialogSettings&) override { return false; }
     bool ExecuteSave(QWidget*, FileDialogSettings&) override { return false; }
-    void ShowMessage(QWidget*, QMessageBox::Icon, const QString&, const QString& text) override {
-        lastMessage = text;
-    }
+    void ShowMessage(QWidget*, QMessageBox::Icon, const QString&, const QString& text) override { lastMessage = text; }
     QString lastMessage;
 };
 

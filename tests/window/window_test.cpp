@@ -167,8 +167,8 @@ private slots:
             if (widget->focusPolicy() & Qt::TabFocus) order << widget;
             widget = widget->nextInFocusChain();
         } while (widget != window->sourceEdit && order.size() < 20);
-        const QList<QWidget*> expected{window->sourceEdit, window->browseSourceButton, window->endButton,
-                                       window->recoveryButton, window->outputEdit,   window->browseOutputButton};
+        const QList<QWidget*> expected{window->sourceEdit,     window->browseSourceButton, window->endButton,
+                                       window->recoveryButton, window->outputEdit,         window->browseOutputButton};
         QCOMPARE(order, expected);
     }
 
@@ -185,20 +185,32 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("expectedSource");
         QTest::addColumn<QString>("expectedOutput");
-        QTest::newRow("extension from the last dot")
-            << "" << "" << true << "/logs/my.log.isd" << "/logs/my.log.isd" << "/logs/my.log.adi";
-        QTest::newRow("no extension: .adi appended")
-            << "" << "" << true << "/logs/LOG" << "/logs/LOG" << "/logs/LOG.adi";
+        QTest::newRow("extension from the last dot") << ""
+                                                     << "" << true << "/logs/my.log.isd"
+                                                     << "/logs/my.log.isd"
+                                                     << "/logs/my.log.adi";
+        QTest::newRow("no extension: .adi appended") << ""
+                                                     << "" << true << "/logs/LOG"
+                                                     << "/logs/LOG"
+                                                     << "/logs/LOG.adi";
         // A dot in a folder name is not the file's extension.
-        QTest::newRow("dot in the folder only")
-            << "" << "" << true << "/my.logs/LOG" << "/my.logs/LOG" << "/my.logs/LOG.adi";
-        QTest::newRow("a new source replaces a typed output")
-            << "/logs/a.isd" << "/typed/out.adi" << true << "/logs/b.isd" << "/logs/b.isd" << "/logs/b.adi";
+        QTest::newRow("dot in the folder only") << ""
+                                                << "" << true << "/my.logs/LOG"
+                                                << "/my.logs/LOG"
+                                                << "/my.logs/LOG.adi";
+        QTest::newRow("a new source replaces a typed output") << "/logs/a.isd"
+                                                              << "/typed/out.adi" << true << "/logs/b.isd"
+                                                              << "/logs/b.isd"
+                                                              << "/logs/b.adi";
         // Cancelling still derives the output from the source that is set.
-        QTest::newRow("cancel after a source resets the output")
-            << "/logs/a.isd" << "/typed/out.adi" << false << "" << "/logs/a.isd" << "/logs/a.adi";
-        QTest::newRow("cancel with no source changes nothing")
-            << "" << "/typed/out.adi" << false << "" << "" << "/typed/out.adi";
+        QTest::newRow("cancel after a source resets the output") << "/logs/a.isd"
+                                                                 << "/typed/out.adi" << false << ""
+                                                                 << "/logs/a.isd"
+                                                                 << "/logs/a.adi";
+        QTest::newRow("cancel with no source changes nothing") << ""
+                                                               << "/typed/out.adi" << false << ""
+                                                               << ""
+                                                               << "/typed/out.adi";
     }
 
     void sourceBrowseSetsTheNames() {
@@ -227,15 +239,23 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("expectedStart");
         QTest::addColumn<QString>("expectedOutput");
-        QTest::newRow("confirmed name taken without an extension added")
-            << "/out/x.adi" << "" << true << "/out/y" << "/out/x.adi" << "/out/y";
-        QTest::newRow("cancel keeps the output name")
-            << "/out/x.adi" << "" << false << "" << "/out/x.adi" << "/out/x.adi";
+        QTest::newRow("confirmed name taken without an extension added") << "/out/x.adi"
+                                                                         << "" << true << "/out/y"
+                                                                         << "/out/x.adi"
+                                                                         << "/out/y";
+        QTest::newRow("cancel keeps the output name") << "/out/x.adi"
+                                                      << "" << false << ""
+                                                      << "/out/x.adi"
+                                                      << "/out/x.adi";
         // With no output name the dialog keeps the name last chosen in it.
-        QTest::newRow("empty output opens on the last name")
-            << "" << "/last/z.adi" << false << "" << "/last/z.adi" << "";
-        QTest::newRow("output name wins over the last name")
-            << "/out/x.adi" << "/last/z.adi" << false << "" << "/out/x.adi" << "/out/x.adi";
+        QTest::newRow("empty output opens on the last name") << ""
+                                                             << "/last/z.adi" << false << ""
+                                                             << "/last/z.adi"
+                                                             << "";
+        QTest::newRow("output name wins over the last name") << "/out/x.adi"
+                                                             << "/last/z.adi" << false << ""
+                                                             << "/out/x.adi"
+                                                             << "/out/x.adi";
     }
 
     void outputBrowseSetsTheOutputName() {
@@ -260,11 +280,18 @@ private slots:
         QTest::addColumn<QString>("sourceName");
         QTest::addColumn<QString>("outputName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("both empty: only the source is named") << "" << "" << "No source file set!";
-        QTest::newRow("source only") << "log.isd" << "" << "No output file set!";
-        QTest::newRow("output only") << "" << "out.adi" << "No source file set!";
+        QTest::newRow("both empty: only the source is named") << ""
+                                                              << ""
+                                                              << "No source file set!";
+        QTest::newRow("source only") << "log.isd"
+                                     << ""
+                                     << "No output file set!";
+        QTest::newRow("output only") << ""
+                                     << "out.adi"
+                                     << "No source file set!";
         // Writing the output would empty the source before it is read.
-        QTest::newRow("output is the source") << "log.isd" << "log.isd"
+        QTest::newRow("output is the source") << "log.isd"
+                                              << "log.isd"
                                               << "The output file must not be the source file!";
     }
 
@@ -318,9 +345,13 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("barShown");
         // Found missing while sizing: before the bar is shown.
-        QTest::newRow("missing source") << "missing.isd" << "out.adi" << "File not found." << false;
+        QTest::newRow("missing source") << "missing.isd"
+                                        << "out.adi"
+                                        << "File not found." << false;
         // Found while writing the header: the bar was shown and stays.
-        QTest::newRow("output in a missing folder") << "log.isd" << "no/such/out.adi" << "Invalid filename." << true;
+        QTest::newRow("output in a missing folder") << "log.isd"
+                                                    << "no/such/out.adi"
+                                                    << "Invalid filename." << true;
     }
 
     void failedRunShowsTheErrorAndLeavesTheWindowIdle() {
@@ -421,7 +452,7 @@ private slots:
         });
         Click(window->recoveryButton);
 
-        QCOMPARE(duringRun, '#');                  // not read during the run
+        QCOMPARE(duringRun, '#');                               // not read during the run
         QCOMPARE(window->run.regionalDecimalSymbol, regional);  // read once it is over
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].text, QStringLiteral("60 QSOs were recovered and saved in the ADIF file."));
@@ -454,7 +485,7 @@ private slots:
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].text, QStringLiteral("60 QSOs were recovered and saved in the ADIF file."));
         QCOMPARE(answer.text(), QStringLiteral("ok"));  // the box got its fresh answer
-        QCoreApplication::processEvents();               // nothing was held back either
+        QCoreApplication::processEvents();              // nothing was held back either
         QCOMPARE(window->outputEdit->text(), InDir("log.adi"));
         QVERIFY(dialogs->openAsked.empty());
         QTest::keyClicks(window->outputEdit, "2");  // idle again: input is taken
@@ -486,14 +517,16 @@ private slots:
         QTest::addColumn<QStringList>("urls");
         QTest::addColumn<QString>("expectedSource");
         QTest::addColumn<QString>("expectedOutput");
-        QTest::newRow("one log") << QStringList{"file:///logs/my.log.isd"} << "/logs/my.log.isd" << "/logs/my.log.adi";
-        QTest::newRow("several: the first")
-            << QStringList{"file:///logs/a.isd", "file:///logs/b.isd"} << "/logs/a.isd" << "/logs/a.adi";
+        QTest::newRow("one log") << QStringList{"file:///logs/my.log.isd"} << "/logs/my.log.isd"
+                                 << "/logs/my.log.adi";
+        QTest::newRow("several: the first") << QStringList{"file:///logs/a.isd", "file:///logs/b.isd"} << "/logs/a.isd"
+                                            << "/logs/a.adi";
         // What is not a local file cannot be read: the first local one counts.
         QTest::newRow("a web address is passed over")
-            << QStringList{"https://example.org/x.isd", "file:///logs/LOG"} << "/logs/LOG" << "/logs/LOG.adi";
-        QTest::newRow("no local file: names unchanged")
-            << QStringList{"https://example.org/x.isd"} << "/old/a.isd" << "/typed/out.adi";
+            << QStringList{"https://example.org/x.isd", "file:///logs/LOG"} << "/logs/LOG"
+            << "/logs/LOG.adi";
+        QTest::newRow("no local file: names unchanged") << QStringList{"https://example.org/x.isd"} << "/old/a.isd"
+                                                        << "/typed/out.adi";
     }
 
     void droppedFilesFillTheNames() {

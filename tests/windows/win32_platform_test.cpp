@@ -42,8 +42,8 @@ std::wstring Wide(const std::string& utf8) {
 class HeldFile {
 public:
     HeldFile(const std::string& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING)
-        : handle_(::CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                                nullptr)) {}
+        : handle_(
+              ::CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~HeldFile() {
         if (ok()) ::CloseHandle(handle_);
     }
@@ -127,7 +127,11 @@ TEST(Win32Platform, ErrorsNameTheirFileAndAFileHeldByAnotherProgram) {
 TEST(Win32Platform, OnlyAFileOnDiskIsASource) {
     TempDir dir;
     testing::WriteBytes(dir.File("log.isd"), "x");
-    const struct { std::string name; platform::EntryKind kind; const char* why; } cases[] = {
+    const struct {
+        std::string name;
+        platform::EntryKind kind;
+        const char* why;
+    } cases[] = {
         {dir.File("log.isd"), platform::EntryKind::RegularFile, ""},
         {dir.File("missing.isd"), platform::EntryKind::Missing, "reported by the open that follows"},
         {dir.path().string(), platform::EntryKind::Other, "a folder"},
@@ -151,7 +155,8 @@ TEST(Win32Platform, ReadOnlyStepClearsOnlyTheReadOnlyBit) {
     TempDir dir;
     const std::string log = dir.File("log.isd");
     testing::WriteBytes(log, "x");
-    const DWORD before = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD before =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     ASSERT_TRUE(::SetFileAttributesW(Wide(log).c_str(), before));
     ASSERT_EQ(::GetFileAttributesW(Wide(log).c_str()) & 0xFFFF, before) << "the file system keeps no attributes";
 
@@ -213,8 +218,9 @@ TEST(Win32Platform, NamesBeyondAsciiAreReadAndWritten) {
     TempDir dir;
     // UTF-8 for "Журнал ÅØ 日本 ✓": Cyrillic, Latin-1, CJK, and a character
     // outside every ANSI code page.
-    const std::string name = "\xD0\x96\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB \xC3\x85\xC3\x98 "
-                             "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93";
+    const std::string name =
+        "\xD0\x96\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB \xC3\x85\xC3\x98 "
+        "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93";
     const std::string log = dir.File(name + ".isd");
     {
         HeldFile create(log, GENERIC_WRITE, 0, CREATE_NEW);
@@ -235,11 +241,11 @@ TEST(Win32Platform, OneFileUnderSeveralSpellingsIsRefused) {
     testing::WriteBytes(log, "the log itself");
     const std::string root = dir.path().string();
     const char* spellings[] = {
-        "\\Logs\\STATION.ISD",        // letter case
-        "/Logs/Station.isd",          // forward slashes
-        "\\Logs\\.\\Station.isd",     // a "." step
+        "\\Logs\\STATION.ISD",            // letter case
+        "/Logs/Station.isd",              // forward slashes
+        "\\Logs\\.\\Station.isd",         // a "." step
         "\\Logs\\..\\Logs\\Station.isd",  // a ".." step
-        "\\\\Logs\\\\Station.isd",    // doubled separators
+        "\\\\Logs\\\\Station.isd",        // doubled separators
     };
     for (const char* spelling : spellings) {
         SCOPED_TRACE(spelling);

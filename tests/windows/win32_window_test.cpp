@@ -86,7 +86,6 @@ void CALLBACK AnswerInformationBox(HWND, UINT, UINT_PTR, DWORD) {
     if (HWND box = ::FindWindowW(L"#32770", L"Information")) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
