@@ -36,9 +36,7 @@ struct Scan {
     ByteArea Block() const { return {s.blockBuffer, kBlockSize}; }
 
     // The source offset of a position of the block now in blockBuffer.
-    std::int64_t OffsetInSource(std::int64_t position) const {
-        return s.totalBytesRead - s.bytesRead + position - 1;
-    }
+    std::int64_t OffsetInSource(std::int64_t position) const { return s.totalBytesRead - s.bytesRead + position - 1; }
 
     RecordReport Decode(const RecordStart& record) {
         const RecordReport report = decoder.Decode(record);

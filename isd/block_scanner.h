@@ -37,7 +37,7 @@ struct RecordStart {
     std::int64_t marker;          // the marker's position in `area`, counted from 1
     std::uint8_t dateLengthByte;  // the byte in front of the marker
     ChainForm form;
-    std::int64_t sourceOffset;    // the marker's offset in the source, counted from 0
+    std::int64_t sourceOffset;  // the marker's offset in the source, counted from 0
 };
 
 enum class RecordEnd {
@@ -75,9 +75,9 @@ struct ScanState {
     // Holds any straddled record: the byte in front of the marker, then up to
     // 1000 bytes from the marker on.
     std::uint8_t carryArea[kLargestRecord + 1] = {};
-    std::uint8_t carryByte = 0;  // the last byte of the block before
-    std::int64_t scanPos = 0;    // the position in blockBuffer, counted from 1
-    std::int32_t bytesRead = 0;  // what the latest read delivered
+    std::uint8_t carryByte = 0;   // the last byte of the block before
+    std::int64_t scanPos = 0;     // the position in blockBuffer, counted from 1
+    std::int32_t bytesRead = 0;   // what the latest read delivered
     std::int64_t blocksRead = 0;  // block-loop reads, the one that delivers nothing included
     std::int64_t totalBytesRead = 0;
     SalvageCounts counts;
