@@ -10,6 +10,7 @@
 
 #include "adif/adif_writer.h"
 #include "convert/day_value.h"
+#include "convert/field_mapping.h"
 #include "isd/block_scanner.h"
 
 namespace tolvane::convert {
@@ -41,7 +42,7 @@ public:
 
 private:
     bool DateStep(const isd::RecordStart& record);
-    void AppendHandled(int place, isd::ChainForm form, std::string_view text);
+    void AppendHandled(int place, const adif::FieldTag& tag, Handling handling, std::string_view text);
     isd::RecordReport EndLine(isd::RecordEnd end, std::int64_t lengthWordAt, int place);
 
     char decimalSymbol_;

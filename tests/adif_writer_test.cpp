@@ -28,10 +28,10 @@ TEST(AdifWriter, HeaderReplacesAnEarlierFile) {
 TEST(AdifWriter, WorkedLine) {
     testing::MemorySink sink;
     adif::AdifOutput output(sink);
-    adif::AppendField(output.qsoLine, "<QSO_DATE:", "20030415");
-    adif::AppendField(output.qsoLine, " <TIME_ON:", "123456");
-    adif::AppendField(output.qsoLine, " <BAND:", "20M");
-    adif::AppendField(output.qsoLine, " <QTH:", "");
+    output.qsoLine.AppendField("<QSO_DATE:", "20030415");
+    output.qsoLine.AppendField(" <TIME_ON:", "123456");
+    output.qsoLine.AppendField(" <BAND:", "20M");
+    output.qsoLine.AppendField(" <QTH:", "");
     adif::WriteQsoLine(output);
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_EQ(sink.lines[0], "<QSO_DATE:8>20030415 <TIME_ON:6>123456 <BAND:3>20M <QTH:0> <EOR>\r\n");
@@ -45,10 +45,11 @@ TEST(AdifWriter, LinesAreAppendedRawAfterTheLastByte) {
     adif::AdifFileSink file(out);
     adif::AdifOutput output(file);
     const std::string odd("a\x1A<b>\0\r\n", 8);
-    adif::AppendField(output.qsoLine, "<QSO_DATE:", "20030415");
-    adif::AppendField(output.qsoLine, " <NAME:", odd);
+    output.qsoLine.AppendField("<QSO_DATE:", "20030415");
+    output.qsoLine.AppendField(" <NAME:", odd);
     adif::WriteQsoLine(output);
-    output.qsoLine = "<QSO_DATE:8>20030416";
+    output.qsoLine.Clear();
+    output.qsoLine.Append("<QSO_DATE:8>20030416");
     adif::WriteQsoLine(output);
     EXPECT_EQ(testing::ReadBytes(out), kHeader + "<QSO_DATE:8>20030415 <NAME:8>" + odd + " <EOR>\r\n" +
                                            "<QSO_DATE:8>20030416 <EOR>\r\n");
@@ -60,7 +61,7 @@ TEST(AdifWriter, MissingOutputIsNotCreatedAgain) {
     const auto out = dir.File("gone.adi");
     adif::AdifFileSink file(out);
     adif::AdifOutput output(file);
-    output.qsoLine = "<QSO_DATE:8>20030415";
+    output.qsoLine.Append("<QSO_DATE:8>20030415");
     try {
         adif::WriteQsoLine(output);
         FAIL() << "an append to a missing file must fail";
