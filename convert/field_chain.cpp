@@ -21,18 +21,6 @@ std::string_view AsText(const std::uint8_t* bytes, int size) {
     return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)};
 }
 
-// One place as one form of the chain reads it: the place's layout and its
-// mapping joined, with every choice that depends on the form made once, so
-// the walk over a record does only what its bytes decide.
-struct ChainStep {
-    int place;
-    int limit;
-    isd::WordRule rule;
-    int bytesAfterText;
-    Handling handling;
-    const adif::FieldTag* tag;
-};
-
 using ChainSteps = std::array<ChainStep, isd::kFieldPlaces>;
 
 ChainSteps JoinSteps(ChainForm form) {
@@ -75,16 +63,24 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
 }
 
 // Applies a place's handling to its trimmed text and appends what it yields.
-void FieldChain::AppendHandled(int place, const adif::FieldTag& tag, Handling handling, std::string_view text) {
+// The plain text, by far the most common, is taken first and inline.
+inline void FieldChain::AppendHandled(const ChainStep& step, std::string_view text) {
     adif::QsoLine& line = output_.qsoLine;
-    switch (handling) {
-    case Handling::Plain:
-        line.AppendField(tag, text);
-        if (place == kCallPlace) {
+    if (step.handling == Handling::Plain) {
+        line.AppendField(*step.tag, text);
+        if (step.place == kCallPlace) {
             callStart_ = line.Size() - text.size();
             callSize_ = text.size();
         }
         return;
+    }
+    AppendConverted(*step.tag, step.handling, text);
+}
+
+// The handlings that change the text or may leave the field out.
+void FieldChain::AppendConverted(const adif::FieldTag& tag, Handling handling, std::string_view text) {
+    adif::QsoLine& line = output_.qsoLine;
+    switch (handling) {
     case Handling::NoZeros: line.AppendField(tag, StripLeadingZeros(text)); return;
     case Handling::NTest:
         if (!IsNoFlag(text)) line.AppendField(tag, text);
@@ -101,6 +97,7 @@ void FieldChain::AppendHandled(int place, const adif::FieldTag& tag, Handling ha
             line.AppendField(tag, time.View());
         return;
     }
+    case Handling::Plain:
     case Handling::Skip: return;
     }
 }
@@ -130,7 +127,7 @@ isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
         }
         if (length > 0 && step.handling != Handling::Skip) {
             const std::uint8_t* text = area.Bytes(lengthWordAt + 2, length, textScratch);
-            AppendHandled(step.place, *step.tag, step.handling, TrimField(AsText(text, length)));
+            AppendHandled(step, TrimField(AsText(text, length)));
         }
         if (step.place == isd::kFieldPlaces) break;  // the last field: the chain stays on its length word
         lengthWordAt += 2 + length + step.bytesAfterText;

@@ -32,6 +32,18 @@ struct RecordDetail {
     std::string_view call;
 };
 
+// One place as one form of the chain reads it: the place's layout and its
+// mapping joined, with every choice that depends on the form made once, so
+// the walk over a record does only what its bytes decide.
+struct ChainStep {
+    int place;
+    int limit;
+    isd::WordRule rule;
+    int bytesAfterText;
+    Handling handling;
+    const adif::FieldTag* tag;
+};
+
 class FieldChain final : public isd::RecordDecoder {
 public:
     FieldChain(char decimalSymbol, adif::AdifOutput& output) : decimalSymbol_(decimalSymbol), output_(output) {}
@@ -42,7 +54,8 @@ public:
 
 private:
     bool DateStep(const isd::RecordStart& record);
-    void AppendHandled(int place, const adif::FieldTag& tag, Handling handling, std::string_view text);
+    void AppendHandled(const ChainStep& step, std::string_view text);
+    void AppendConverted(const adif::FieldTag& tag, Handling handling, std::string_view text);
     isd::RecordReport EndLine(isd::RecordEnd end, std::int64_t lengthWordAt, int place);
 
     char decimalSymbol_;
