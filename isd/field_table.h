@@ -64,13 +64,11 @@ constexpr int kLengthWordSpan = 4;
 
 // The length a word gives under `rule`; `span` holds kLengthWordSpan bytes
 // from the word's low byte on.
+// Nearly every place follows the space-as-zero rule, so it is tested first.
 inline int WordLength(WordRule rule, const std::uint8_t* span) {
-    switch (rule) {
-    case WordRule::PairedSpace: return PairedSpaceLength(span[0], span[1]);
-    case WordRule::CommentException: return CommentLength(span[0], span[1], span[3]);
-    case WordRule::SpaceAsZero: break;
-    }
-    return SpaceAsZeroLength(span[0], span[1]);
+    if (rule == WordRule::SpaceAsZero) return SpaceAsZeroLength(span[0], span[1]);
+    if (rule == WordRule::PairedSpace) return PairedSpaceLength(span[0], span[1]);
+    return CommentLength(span[0], span[1], span[3]);
 }
 
 // The length word of a field whose low byte stands at `at`, decoded under
