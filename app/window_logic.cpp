@@ -1,6 +1,9 @@
 #include "app/window_logic.h"
 
 #include <algorithm>
+#include <climits>
+
+#include "platform/platform.h"
 
 namespace tolvane::app {
 
@@ -21,6 +24,12 @@ std::vector<const ControlLayout*> TabOrder() {
     return order;
 }
 
+int ScaledToDpi(int designPixels, int dpi) {
+    const long long scaled = static_cast<long long>(designPixels) * dpi;
+    const long long half = kDesignDpi / 2;
+    return static_cast<int>(scaled >= 0 ? (scaled + half) / kDesignDpi : -((-scaled + half) / kDesignDpi));
+}
+
 std::vector<FilterEntry> FilterEntries(std::string_view filter) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -36,26 +45,36 @@ std::vector<FilterEntry> FilterEntries(std::string_view filter) {
 
 NameBoxes AfterSourceDialog(const NameBoxes& boxes, const std::optional<std::string>& chosen) {
     NameBoxes result = boxes;
-    if (chosen) result.Edit1 = *chosen;
-    if (!result.Edit1.empty()) result.Edit2 = DeriveOutputName(result.Edit1);
+    if (chosen) result.source = *chosen;
+    if (!result.source.empty()) result.output = DeriveOutputName(result.source);
     return result;
 }
 
-std::string SaveDialogStartName(const std::string& Edit2, const std::string& lastDialogName) {
-    return Edit2.empty() ? lastDialogName : Edit2;
+NameBoxes AfterDroppedFiles(const NameBoxes& boxes, const std::vector<std::string>& files) {
+    if (files.empty() || files.front().empty()) return boxes;
+    return AfterSourceDialog(boxes, files.front());
 }
 
-std::string AfterOutputDialog(const std::string& Edit2, const std::optional<std::string>& chosen) {
-    return chosen ? *chosen : Edit2;
+NameBoxes FromCommandLine(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2) return {};
+    return AfterDroppedFiles({}, {arguments[1]});
 }
 
-RunRequest MakeRunRequest(const NameBoxes& boxes, char DecimalSymbol) {
+std::string SaveDialogStartName(const std::string& output, const std::string& lastDialogName) {
+    return output.empty() ? lastDialogName : output;
+}
+
+std::string AfterOutputDialog(const std::string& output, const std::optional<std::string>& chosen) {
+    return chosen ? *chosen : output;
+}
+
+RunRequest MakeRunRequest(const NameBoxes& boxes, char regionalDecimalSymbol) {
     RunRequest request;
-    request.sourceName = boxes.Edit1;
-    request.outputName = boxes.Edit2;
+    request.sourceName = boxes.source;
+    request.outputName = boxes.output;
     // The window names no symbol: the run learns it from the log, and keeps
     // the regional one when the log does not tell.
-    request.regionalDecimalSymbol = DecimalSymbol;
+    request.regionalDecimalSymbol = regionalDecimalSymbol;
     return request;
 }
 
@@ -63,6 +82,99 @@ bool PaintPacer::Due(Clock::time_point now) {
     if (now - last_ < interval_) return false;
     last_ = now;
     return true;
+}
+
+// ---- WindowRun --------------------------------------------------------------
+
+namespace {
+
+int BarValue(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, 0, INT_MAX)); }
+
+}  // namespace
+
+WindowRun::WindowRun(RunWindow& window) : window_(window) { ReadRegionalSettings(); }
+
+void WindowRun::Recover(const NameBoxes& boxes) {
+    if (running_) return;
+    const RunRequest request = MakeRunRequest(boxes, regionalDecimalSymbol);
+    running_ = true;
+    boxShown_ = false;
+    pacer_.Restart();
+    // Closes the run however it ends, before an error reaches the window's
+    // error box.
+    struct RunEnd {
+        WindowRun& run;
+        ~RunEnd() { run.EndRun(); }
+    } runEnd{*this};
+    RecoveryRun(request, *this);
+}
+
+void WindowRun::EndRun() {
+    MoveBar();  // a failed run leaves the bar where the run got to
+    // Keys pressed during the run would otherwise answer the error box that
+    // a failure shows next.
+    window_.DiscardInput();
+    running_ = false;
+    if (regionalSettingsChangedDuringRun_) ReadRegionalSettings();
+}
+
+void WindowRun::RegionalSettingsChanged() {
+    if (running_) regionalSettingsChangedDuringRun_ = true;
+    else ReadRegionalSettings();
+}
+
+void WindowRun::ReadRegionalSettings() {
+    regionalDecimalSymbol = platform::RegionalDecimalSymbol();
+    regionalSettingsChangedDuringRun_ = false;
+}
+
+template <typename Show>
+void WindowRun::ShowBox(Show show) {
+    window_.DiscardInput();
+    boxShown_ = true;  // the box takes input: its answer is fresh
+    struct BoxEnd {
+        bool& shown;
+        ~BoxEnd() { shown = false; }
+    } boxEnd{boxShown_};
+    show();
+}
+
+void WindowRun::ShowErrorMessage(const std::string& text) {
+    ShowBox([&] { window_.ShowErrorBox(text); });
+}
+
+void WindowRun::ShowCompletion(const std::string& text) {
+    ShowBox([&] { window_.ShowInformationBox(text); });
+}
+
+void WindowRun::SetProgressMaximum(std::int64_t maximum) {
+    // A bar whose maximum equals its minimum shows as busy or not at all; a
+    // source shorter than one unit keeps an empty bar instead.
+    barMaximum_ = std::max(1, BarValue(maximum));
+    window_.SetBarMaximum(barMaximum_);
+}
+
+void WindowRun::ShowProgress() { window_.SetBarVisible(true); }
+
+void WindowRun::SetProgressPosition(std::int64_t position) {
+    // Past its maximum the bar shows full: the log may grow while it is
+    // read, and a toolkit may ignore a value above the maximum.
+    barPosition_ = std::min(BarValue(position), barMaximum_);
+    // The bar is only seen when paint events go through, so it is moved
+    // then; moving it at every block would cost the run several per cent.
+    if (!pacer_.Due()) return;
+    MoveBar();
+    window_.ProcessPendingEvents();
+}
+
+void WindowRun::MoveBar() {
+    if (barPosition_ >= 0) window_.SetBarPosition(barPosition_);
+    barPosition_ = -1;
+}
+
+void WindowRun::HideProgress() {
+    MoveBar();
+    window_.SetBarVisible(false);
 }
 
 }  // namespace tolvane::app

@@ -1,7 +1,8 @@
 // What the main window decides, apart from any window toolkit: its layout,
-// the file dialogs' filters, the names each "Browse" leaves in the two name
-// boxes, and the request a "Recovery" click hands to the run. The Qt window
-// (app/qt) and the Win32 window (app/win32) both draw on this.
+// the file dialogs' filters, the names each "Browse" (or a dropped file, or
+// the command line) leaves in the two name boxes, the request a "Recovery"
+// click hands to the run, and the bookkeeping of a run in a window. The Qt
+// window (app/qt) and the Win32 window (app/win32) both draw on this.
 #pragma once
 
 #include <array>
@@ -20,7 +21,8 @@ namespace tolvane::app {
 inline constexpr const char* kWindowCaption = "Tolvane for Logger32";
 inline constexpr const char* kApplicationTitle = "Tolvane";  // also the caption of the error box
 inline constexpr const char* kVersionText = "V. 1.01";
-inline constexpr int kClientWidth = 453;   // pixels at 96 dpi
+inline constexpr int kDesignDpi = 96;      // the sizes below are pixels at this resolution
+inline constexpr int kClientWidth = 453;
 inline constexpr int kClientHeight = 146;
 inline constexpr int kProgressBarHeight = 10;  // along the bottom edge, full width
 inline constexpr int kWindowFontPoints = 8;
@@ -30,35 +32,40 @@ inline constexpr unsigned kVersionFontRgb = 0x0000FF;
 enum class ControlKind { Label, Edit, Button, ProgressBar };
 
 struct ControlLayout {
-    const char* name;     // the member's name: Label1, Edit1, Button3, ...
+    const char* name;     // the control's name in both windows: sourceEdit, recoveryButton, ...
     ControlKind kind;
     int left, top, width, height;  // pixels at 96 dpi, in the client area
     const char* caption;  // "" for the edit boxes and the bar
     int tabOrder;         // -1: the control takes no focus (labels)
 };
 
-// In the order the window lists them. ProgressBar1 is placed here as at the
-// start; it follows the bottom edge and the width when the window is resized.
+// In the order the window lists them. The progress bar is placed here as at
+// the start; it follows the bottom edge and the width when the window is
+// resized.
 inline constexpr std::array<ControlLayout, 10> kControls{{
-    {"Label1", ControlKind::Label, 16, 8, 71, 13, "Source ISD file", -1},
-    {"Label2", ControlKind::Label, 328, 0, 118, 11, kVersionText, -1},
-    {"Label3", ControlKind::Label, 16, 48, 75, 13, "Output ADIF file", -1},
-    {"Edit1", ControlKind::Edit, 16, 24, 321, 21, "", 0},
-    {"Button1", ControlKind::Button, 360, 24, 75, 25, "Browse", 1},
-    {"Button2", ControlKind::Button, 360, 104, 75, 25, "End", 2},
-    {"Button3", ControlKind::Button, 16, 104, 323, 25, "Recovery", 3},
-    {"Edit2", ControlKind::Edit, 16, 64, 321, 21, "", 4},
-    {"Button4", ControlKind::Button, 360, 64, 75, 25, "Browse", 5},
-    {"ProgressBar1", ControlKind::ProgressBar, 0, 136, 453, 10, "", 6},
+    {"sourceLabel", ControlKind::Label, 16, 8, 71, 13, "Source ISD file", -1},
+    {"versionLabel", ControlKind::Label, 328, 0, 118, 11, kVersionText, -1},
+    {"outputLabel", ControlKind::Label, 16, 48, 75, 13, "Output ADIF file", -1},
+    {"sourceEdit", ControlKind::Edit, 16, 24, 321, 21, "", 0},
+    {"browseSourceButton", ControlKind::Button, 360, 24, 75, 25, "Browse", 1},
+    {"endButton", ControlKind::Button, 360, 104, 75, 25, "End", 2},
+    {"recoveryButton", ControlKind::Button, 16, 104, 323, 25, "Recovery", 3},
+    {"outputEdit", ControlKind::Edit, 16, 64, 321, 21, "", 4},
+    {"browseOutputButton", ControlKind::Button, 360, 64, 75, 25, "Browse", 5},
+    {"progressBar", ControlKind::ProgressBar, 0, 136, 453, 10, "", 6},
 }};
 
 // The control of that name; nullptr when there is none.
 const ControlLayout* FindControl(std::string_view name);
 
-// The controls in tab order (Edit1 first, ProgressBar1 last).
+// The controls in tab order (sourceEdit first, progressBar last).
 std::vector<const ControlLayout*> TabOrder();
 
-// ---- File dialogs ---------------------------------------------------------
+// A length of the layout (pixels at 96 dpi) at another resolution, rounded
+// to the nearest pixel.
+int ScaledToDpi(int designPixels, int dpi);
+
+// ---- File names -----------------------------------------------------------
 
 // Filters as "description|pattern|description|pattern".
 inline constexpr const char* kSourceFilter = "Logger ISD file|*.isd|All files|*.*";
@@ -74,30 +81,39 @@ struct FilterEntry {
 // without its pattern is dropped.
 std::vector<FilterEntry> FilterEntries(std::string_view filter);
 
-// The texts of the two name boxes: Edit1 the source, Edit2 the output.
+// The texts of the two name boxes.
 struct NameBoxes {
-    std::string Edit1;
-    std::string Edit2;
+    std::string source;
+    std::string output;
 };
 
-// Button1Click after its open dialog: `chosen` is the confirmed name, or
-// nothing when the dialog was cancelled. Whether confirmed or cancelled, a
-// set source name gives the output name anew (derived from it).
+// The source "Browse" after its open dialog: `chosen` is the confirmed name,
+// or nothing when the dialog was cancelled. Whether confirmed or cancelled,
+// a set source name gives the output name anew (derived from it).
 NameBoxes AfterSourceDialog(const NameBoxes& boxes, const std::optional<std::string>& chosen);
 
-// Button4Click before its save dialog: the dialog opens on Edit2's name when
-// there is one, otherwise on the name last chosen in it.
-std::string SaveDialogStartName(const std::string& Edit2, const std::string& lastDialogName);
+// Files dropped onto the window: the first one is taken as the source "Browse"
+// takes a chosen name; none leaves the boxes as they are.
+NameBoxes AfterDroppedFiles(const NameBoxes& boxes, const std::vector<std::string>& files);
 
-// Button4Click after its save dialog: a confirmed name replaces Edit2, taken
-// as it is (no extension added); a cancel leaves Edit2 as it was.
-std::string AfterOutputDialog(const std::string& Edit2, const std::optional<std::string>& chosen);
+// The program's arguments (its name first): `tolvane LOG.isd` starts with
+// LOG.isd as the source and the output derived from it. Without an argument
+// both boxes start empty; of several, the first is taken.
+NameBoxes FromCommandLine(const std::vector<std::string>& arguments);
+
+// The output "Browse" before its save dialog: the dialog opens on the output
+// name when there is one, otherwise on the name last chosen in it.
+std::string SaveDialogStartName(const std::string& output, const std::string& lastDialogName);
+
+// The output "Browse" after its save dialog: a confirmed name replaces the
+// output name, taken as it is (no extension added); a cancel leaves it.
+std::string AfterOutputDialog(const std::string& output, const std::optional<std::string>& chosen);
 
 // ---- Recovery -------------------------------------------------------------
 
-// Button3Click: the names are taken unchanged (no trimming); RecoveryRun
+// "Recovery": the names are taken unchanged (no trimming); RecoveryRun
 // refuses an empty name or an output that is the source.
-RunRequest MakeRunRequest(const NameBoxes& boxes, char DecimalSymbol);
+RunRequest MakeRunRequest(const NameBoxes& boxes, char regionalDecimalSymbol);
 
 // Lets a window hand paint and timer events to its toolkit during a run, at
 // most once per interval, so the run stays fast and the window still paints.
@@ -115,6 +131,74 @@ public:
 private:
     std::chrono::milliseconds interval_;
     Clock::time_point last_{};
+};
+
+// What a window does for a run, each in its own toolkit.
+class RunWindow {
+public:
+    virtual ~RunWindow() = default;
+    virtual void ShowErrorBox(const std::string& text) = 0;        // "Error": a refusal
+    virtual void ShowInformationBox(const std::string& text) = 0;  // the count of lines written
+    virtual void SetBarMaximum(int maximum) = 0;
+    virtual void SetBarPosition(int position) = 0;
+    virtual void SetBarVisible(bool visible) = 0;
+    // Hands paint, timer and window frame events (moving, minimising) to the
+    // toolkit; keyboard and mouse input that arrived meanwhile is dropped.
+    virtual void ProcessPendingEvents() = 0;
+    // Drops the keyboard and mouse input still queued, so that the box shown
+    // next waits for a fresh answer.
+    virtual void DiscardInput() = 0;
+};
+
+// The bookkeeping of a run that both windows share: one run at a time,
+// input dropped while it lasts (but not while one of its boxes is up), the
+// bar moved only when the window paints and never past its maximum, and a
+// change of the regional settings taken up between runs only, since a run
+// reads dates with one decimal symbol from start to end.
+class WindowRun final : private RunFrontEnd {
+public:
+    explicit WindowRun(RunWindow& window);
+
+    // The regional decimal symbol as last read.
+    char regionalDecimalSymbol = '.';
+
+    bool Running() const { return running_; }
+    // True while keyboard and mouse input must be dropped.
+    bool DropsInput() const { return running_ && !boxShown_; }
+
+    // "Recovery": one run over the names, unless a run is under way. An error
+    // that ends the run leaves it here, after the bookkeeping has closed the
+    // run and dropped the input that was queued during it.
+    void Recover(const NameBoxes& boxes);
+
+    // The system announced a change of the regional settings.
+    void RegionalSettingsChanged();
+
+    // How often a run lets paint and timer events through.
+    void SetPaintInterval(std::chrono::milliseconds interval) { pacer_ = PaintPacer(interval); }
+
+private:
+    void ReadRegionalSettings();
+    void MoveBar();
+    void EndRun();
+    template <typename Show>
+    void ShowBox(Show show);
+
+    // The run's view of the window.
+    void ShowErrorMessage(const std::string& text) override;
+    void ShowCompletion(const std::string& text) override;
+    void SetProgressMaximum(std::int64_t maximum) override;
+    void ShowProgress() override;
+    void SetProgressPosition(std::int64_t position) override;
+    void HideProgress() override;
+
+    RunWindow& window_;
+    PaintPacer pacer_;
+    int barMaximum_ = 100;
+    int barPosition_ = -1;  // where the run has got to, until the bar is moved there
+    bool running_ = false;
+    bool boxShown_ = false;
+    bool regionalSettingsChangedDuringRun_ = false;
 };
 
 }  // namespace tolvane::app

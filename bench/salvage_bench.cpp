@@ -53,10 +53,11 @@ const std::vector<std::uint8_t>& Log(LogKind kind) {
     return log;
 }
 
-void BM_Salvage(benchmark::State& state, LogKind kind) {
+void SalvageInMemory(benchmark::State& state, LogKind kind) {
     const auto& log = Log(kind);
     std::int64_t lines = 0;
-    for (auto _ : state) {
+    // The loop variable only counts the runs for the library.
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         ViewSource source(log);
         CountingSink sink;
         tolvane::adif::AdifOutput output(sink);
@@ -73,10 +74,11 @@ void BM_Salvage(benchmark::State& state, LogKind kind) {
 // The pass that learns a log's decimal symbol before a run: over a realistic
 // log it settles within the first records; over noise, which never tells, it
 // reads the most it may.
-void BM_SymbolPass(benchmark::State& state, LogKind kind) {
+void SymbolPass(benchmark::State& state, LogKind kind) {
     const auto& log = Log(kind);
     std::int64_t votes = 0;
-    for (auto _ : state) {
+    // The loop variable only counts the runs for the library.
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         ViewSource source(log);
         auto scan = std::make_unique<tolvane::isd::ScanState>();
         tolvane::convert::DecimalSymbolVote vote;
@@ -86,12 +88,12 @@ void BM_SymbolPass(benchmark::State& state, LogKind kind) {
     state.counters["votes"] = static_cast<double>(votes);
 }
 
-BENCHMARK_CAPTURE(BM_SymbolPass, realistic, LogKind::Realistic)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SymbolPass, noise, LogKind::Noise)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SymbolPass, realistic, LogKind::Realistic)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SymbolPass, noise, LogKind::Noise)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_CAPTURE(BM_Salvage, realistic, LogKind::Realistic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Salvage, damaged, LogKind::Damaged)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Salvage, noise, LogKind::Noise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, realistic, LogKind::Realistic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, damaged, LogKind::Damaged)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, noise, LogKind::Noise)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

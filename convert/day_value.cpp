@@ -1,9 +1,6 @@
 #include "convert/day_value.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 
 #include "convert/day_value_internal.h"
 
@@ -17,86 +14,13 @@ constexpr std::int64_t kFirstDayWithDate = -2148177242;  // below it: no calenda
 constexpr std::int64_t kLastDayWithDate = 23242572;      // 65535-12-31
 constexpr std::int64_t kLastDayOfYearZero = -693594;     // up to it: the date 0-00-00
 constexpr std::int64_t kUnixEpochDay = 25569;            // 1970-01-01 as a day number
-constexpr int kExactPowers = 27;                         // 5^27 < 2^64: 10^27 is exact
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Powers of ten held exactly by the 64-bit significand of long double.
-struct PowersOfTen {
-    long double power[kExactPowers + 1];
-    constexpr PowersOfTen() : power() {
-        long double p = 1.0L;
-        for (int i = 0; i <= kExactPowers; ++i, p *= 10.0L) power[i] = p;
-    }
-};
-constexpr PowersOfTen kPowersOfTen;
 
 }  // namespace
 
 namespace internal {
 
-// The general routine: a canonical "digits e power" text read by strtold,
-// which rounds correctly to the extended format on every C library Tolvane
-// builds with. The text holds no decimal point, so the locale plays no part.
-// (std::from_chars is not used: some standard libraries read a long double
-// through a double, and the digits beyond its precision would be lost.)
-// Returns false when the magnitude is beyond the extended range; too small a
-// magnitude gives 0.
-bool ToExtendedGeneral(const DecimalNumber& number, long double& result) {
-    char text[sizeof number.digits + 16];
-    int size = 0;
-    for (int i = 0; i < number.count; ++i) text[size++] = number.digits[i];
-    text[size++] = 'e';
-    const auto written = std::to_chars(text + size, text + sizeof text - 1, number.power);
-    *written.ptr = '\0';
-    errno = 0;
-    const long double read = std::strtold(text, nullptr);
-    if (errno == ERANGE) {
-        const int decimalMagnitude = number.count - 1 + number.power;
-        if (decimalMagnitude > 0) return false;
-        result = 0.0L;
-        return true;
-    }
-    result = read;
-    return true;
-}
-
-// digits x 10^power in extended precision, rounded once. A whole number below
-// 2^64 scaled by at most 10^27 needs one multiplication or division by an
-// exact power; everything else goes the general way.
-bool ToExtended(const DecimalNumber& number, long double& result) {
-    if (number.count == 0) {
-        result = 0.0L;
-        return true;
-    }
-    const bool fitsWord = number.count < 20 ||
-                          (number.count == 20 && std::string_view(number.digits, 20) <
-                                                     std::string_view("18446744073709551616"));
-    if (fitsWord && number.power >= -kExactPowers && number.power <= kExactPowers) {
-        std::uint64_t whole = 0;
-        for (int i = 0; i < number.count; ++i) whole = whole * 10 + static_cast<unsigned>(number.digits[i] - '0');
-        const long double significand = static_cast<long double>(whole);
-        result = number.power >= 0 ? significand * kPowersOfTen.power[number.power]
-                                   : significand / kPowersOfTen.power[-number.power];
-        return true;
-    }
-    return ToExtendedGeneral(number, result);
-}
-
-long double RoundToWhole(long double x) {
-    constexpr long double kNoFraction = 9223372036854775808.0L;  // 2^63: from here on every value is whole
-    if (!(std::fabs(x) < kNoFraction)) return x;
-    const long double shift = x < 0 ? -kNoFraction : kNoFraction;
-    return (x + shift) - shift;
-}
-
-}  // namespace internal
-
-namespace {
-
-using internal::DecimalNumber;
-
-// Reads the grammar of a number; false when the text breaks it.
 bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number) {
     const auto nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
@@ -146,6 +70,12 @@ bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number
     return true;
 }
 
+}  // namespace internal
+
+namespace {
+
+using internal::DecimalNumber;
+
 // The millisecond count of a day value split into whole days and the
 // millisecond of the day; a negative value keeps its fraction's magnitude.
 struct DayAndTime {
@@ -154,9 +84,8 @@ struct DayAndTime {
 };
 
 DayValueStatus SplitDayValue(double dayValue, DayAndTime& out) {
-    const long double count = internal::RoundToWhole(static_cast<long double>(dayValue) * 86400000.0L);
-    if (!(std::fabs(count) < 9223372036854775808.0L)) return DayValueStatus::Overflow;
-    const std::int64_t ms = static_cast<std::int64_t>(count);
+    std::int64_t ms = 0;
+    if (const auto status = internal::MillisecondCount(dayValue, ms); status != DayValueStatus::Ok) return status;
     const std::uint64_t magnitude = ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
     const auto days = static_cast<std::int64_t>(magnitude / kMsPerDay);
     if (days >= kMaxDayMagnitude) return DayValueStatus::Overflow;
@@ -182,11 +111,11 @@ void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
 
 DayValue ParseDayValue(std::string_view text, char DecimalSymbol) {
     DecimalNumber number;
-    if (!ReadNumber(text, DecimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
-    long double extended = 0.0L;
-    if (!internal::ToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
-    const double value = static_cast<double>(extended);
-    if (std::isinf(value)) return {DayValueStatus::Overflow, 0.0};
+    if (!internal::ReadNumber(text, DecimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
+    internal::Extended extended;
+    if (!internal::DecimalToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
+    double value = 0.0;
+    if (internal::ExtendedToDouble(extended, value) != DayValueStatus::Ok) return {DayValueStatus::Overflow, 0.0};
     return {DayValueStatus::Ok, number.negative ? -value : value};
 }
 

@@ -1,7 +1,18 @@
-// The inner steps of the day-value conversions that have a fast way and a
-// general one, shared by day_value.cpp and the test that holds them equal.
-// Not for use elsewhere: ParseDayValue is the interface.
+// The inner steps of the day-value conversions, shared by day_value.cpp and
+// the tests that hold them to known results. Not for use elsewhere:
+// ParseDayValue, FormatQsoDate and FormatQsoTime are the interface.
+//
+// The numbers are those of x87 extended arithmetic (a 64-bit significand,
+// rounding to nearest with ties to even, an exponent range far beyond the
+// double's), which Tolvane's results have always been defined by. They are
+// computed here with integers only, so every compiler and CPU gives the same
+// bits: long double is the x87 format on x86-64 alone.
 #pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "convert/day_value.h"
 
 namespace tolvane::convert::internal {
 
@@ -13,17 +24,29 @@ struct DecimalNumber {
     bool negative = false;
 };
 
-// digits x 10^power in extended precision, rounded once; false when the
-// magnitude is beyond the extended range. Takes the fast path when it can.
-bool ToExtended(const DecimalNumber& number, long double& result);
+// Reads the grammar of a number; false when the text breaks it.
+bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number);
 
-// The same through the general routine, for every number.
-bool ToExtendedGeneral(const DecimalNumber& number, long double& result);
+// A magnitude in the extended format: significand x 2^exponent, the
+// significand at most 64 bits wide (0 for the value 0).
+struct Extended {
+    std::uint64_t significand = 0;
+    int exponent = 0;
+};
 
-// Rounds to the nearest whole number, a tie to the even one, as nearbyintl
-// does in the default rounding mode but without its costly saving of the
-// floating-point state: adding 2^63 leaves the 64-bit significand no bits
-// for a fraction, and taking it away again is exact. (A zero keeps no sign.)
-long double RoundToWhole(long double x);
+// digits x 10^power rounded once to 64 significant bits, ties to even (the
+// sign is not applied); false when that is beyond the extended range. A
+// magnitude too small to be anything but the double 0 gives 0.
+bool DecimalToExtended(const DecimalNumber& number, Extended& result);
+
+// The extended magnitude rounded to a double, ties to even, with the
+// double's subnormals; Overflow when it rounds beyond the largest double.
+DayValueStatus ExtendedToDouble(Extended value, double& result);
+
+// The day value times 86,400,000, the product rounded to 64 significant bits
+// as extended arithmetic rounds it, then to the nearest whole number (ties to
+// even); Overflow when that does not fit a signed 64-bit integer (an
+// infinity or a NaN included).
+DayValueStatus MillisecondCount(double dayValue, std::int64_t& count);
 
 }  // namespace tolvane::convert::internal

@@ -123,10 +123,11 @@ TEST(SalvageReport, ANameOfTheSourceOrTheOutputIsRefusedUntouched) {
     const Bytes log = HandLaidLog();
     WriteBytes(dir.File("log.isd"), log);
     WriteBytes(dir.File("old.adi"), std::string("kept"));
-    std::filesystem::create_symlink(dir.File("log.isd"), dir.File("link.csv"));
+    std::error_code noLinks;  // a system without symbolic links skips that case
+    std::filesystem::create_symlink(dir.File("log.isd"), dir.File("link.csv"), noLinks);
     const struct { std::string report; std::string output; const char* why; } cases[] = {
         {dir.File("log.isd"), dir.File("new.adi"), "the source itself"},
-        {dir.File("link.csv"), dir.File("new.adi"), "the source through a link"},
+        {noLinks ? dir.File("log.isd") : dir.File("link.csv"), dir.File("new.adi"), "the source through a link"},
         {dir.File("old.adi"), dir.File("old.adi"), "an existing output"},
         {dir.File("new.adi"), dir.path().string() + "/./new.adi", "an output that does not exist yet, spelled otherwise"},
     };

@@ -299,8 +299,12 @@ private:
     }
 
     // The prefix with its digit, as PFX holds it.
+    // The draws of one expression are made one by one, in the order in which
+    // the committed logs were made (x86-64 GCC evaluated such operands from
+    // right to left; others go left to right, which gave other logs).
     std::string Prefix(const Country& country) {
-        return std::string(rng_.Pick(country.prefixes)) + static_cast<char>('0' + rng_.Below(10));
+        const char digit = static_cast<char>('0' + rng_.Below(10));
+        return std::string(rng_.Pick(country.prefixes)) + digit;
     }
 
     std::string Call(const std::string& prefix) {
@@ -324,8 +328,10 @@ private:
         r.field[kCqz] = country.cqZone;
         r.field[kItuz] = country.ituZone;
         r.field[kDxcc] = country.dxcc;
-        r.field[kGrid] = std::string(country.gridField) + Digits(rng_.Below(100), 2) +
-                         static_cast<char>('a' + rng_.Below(24)) + static_cast<char>('a' + rng_.Below(24));
+        const char gridLetter2 = static_cast<char>('a' + rng_.Below(24));
+        const char gridLetter1 = static_cast<char>('a' + rng_.Below(24));
+        const int gridSquare = rng_.Below(100);
+        r.field[kGrid] = std::string(country.gridField) + Digits(gridSquare, 2) + gridLetter1 + gridLetter2;
         if (country.dxcc == "291") r.field[kCounty] = rng_.Percent(85) ? std::string(rng_.Pick(kCounties)) : Blankish();
         else if (rng_.Percent(20)) r.field[kCounty] = Blankish();
         if (country.gridField == "IO" && rng_.Percent(15)) r.field[kIota] = "EU-005";
@@ -340,7 +346,9 @@ private:
                                                                      : rng_.Between(band.lowKHz, band.highKHz);
         r.field[kFreq] = FrequencyText(kHz, rng_.Percent(30));
         if (rng_.Percent(8)) {
-            r.field[kFreqRx] = FrequencyText(std::min(kHz + rng_.Between(1, 10), band.highKHz), rng_.Percent(50));
+            const bool rxLeadingZeros = rng_.Percent(50);
+            const int rxKHz = std::min(kHz + rng_.Between(1, 10), band.highKHz);
+            r.field[kFreqRx] = FrequencyText(rxKHz, rxLeadingZeros);
             r.field[kBandRx] = band.name;
         }
         const bool twoDigits = mode == "SSB" || mode == "FM";
@@ -380,8 +388,10 @@ private:
     }
 
     void FillTexts(IsdRecord& r, const Country& country, bool longRecord) {
-        const std::string street = std::string(rng_.Pick(country.streets)) + " " + Digits(rng_.Between(1, 200), 1);
-        const std::string town = Digits(rng_.Between(1000, 99999), 5) + " " + std::string(rng_.Pick(country.towns));
+        const int houseNumber = rng_.Between(1, 200);
+        const std::string street = std::string(rng_.Pick(country.streets)) + " " + Digits(houseNumber, 1);
+        const std::string_view townName = rng_.Pick(country.towns);
+        const std::string town = Digits(rng_.Between(1000, 99999), 5) + " " + std::string(townName);
         if (longRecord) {
             std::string address = street + ", " + town + ", " + std::string(country.countryName);
             const auto wanted = static_cast<std::size_t>(rng_.Between(100, 280));

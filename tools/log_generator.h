@@ -19,9 +19,9 @@ enum class LogKind {
 struct LogOptions {
     std::uint64_t seed = 1;
     LogKind kind = LogKind::Realistic;
-    std::int64_t targetBytes = 64 * 1024;  // the log's exact size
-    char decimalSymbol = '.';              // decimal mark of the date and TIME_OFF texts
-    int damagePercent = 8;                 // Damaged: share of records that get damage, 0 to 100
+    std::int64_t targetBytes = std::int64_t{64} * 1024;  // the log's exact size
+    char decimalSymbol = '.';                            // decimal mark of the date and TIME_OFF texts
+    int damagePercent = 8;                               // Damaged: share of records that get damage, 0 to 100
 };
 
 // What went into a log.

@@ -113,22 +113,22 @@ void ThrowIoError(int code, const std::string& path) {
 void ThrowAccessDenied(const std::string& path) { ThrowIoError(ERROR_ACCESS_DENIED, path); }
 
 EntryKind KindOf(const std::string& path) {
-    const std::wstring name = WideName(path);
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // No access rights asked: nothing is read and nothing waits, and a file
+    // another program holds is still looked at. Devices (CON, NUL, COM1) and
+    // pipes may show the attributes of a file; the handle's type tells them.
+    Handle entry(::CreateFileW(WideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!entry.valid()) {
         const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return EntryKind::Missing;
-    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return EntryKind::Other;
+        // Any other failure is left to the run's own open, which reports it.
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? EntryKind::Missing
+                                                                                : EntryKind::RegularFile;
     }
-    // Devices (CON, NUL, COM1) and pipes may show file attributes; what the
-    // system says of an open handle tells them apart. No access is asked
-    // for, so nothing is read and nothing waits. A name that does not open
-    // here is left to the run's own open, which reports why.
-    Handle entry(::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
-    if (!entry.valid()) return EntryKind::RegularFile;
-    return ::GetFileType(entry.get()) == FILE_TYPE_DISK ? EntryKind::RegularFile : EntryKind::Other;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(entry.get()) != FILE_TYPE_DISK) return EntryKind::Other;
+    if (::GetFileInformationByHandle(entry.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return EntryKind::Other;
+    return EntryKind::RegularFile;
 }
 
 SourceFile::~SourceFile() {

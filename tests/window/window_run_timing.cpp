@@ -11,7 +11,8 @@
 #include <ctime>
 #include <vector>
 
-#include "app/qt/unit1.h"
+#include "app/qt/main_window.h"
+#include "app/window_logic.h"
 #include "platform/platform.h"
 
 namespace {
@@ -19,10 +20,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The window's dialogs, all answered at once.
-class SilentDialogs final : public FormDialogs {
+class SilentDialogs final : public WindowDialogs {
 public:
-    bool ExecuteOpen(QWidget*, TFileDialog&) override { return false; }
-    bool ExecuteSave(QWidget*, TFileDialog&) override { return false; }
+    bool ExecuteOpen(QWidget*, FileDialogSettings&) override { return false; }
+    bool ExecuteSave(QWidget*, FileDialogSettings&) override { return false; }
     void ShowMessage(QWidget*, QMessageBox::Icon, const QString&, const QString& text) override {
         lastMessage = text;
     }
@@ -75,28 +76,26 @@ int main(int argc, char** argv) {
 
     auto dialogs = std::make_unique<SilentDialogs>();
     SilentDialogs* answers = dialogs.get();
-    TForm1 form(std::move(dialogs));
-    form.show();
+    MainWindow window(std::move(dialogs));
+    window.show();
     QApplication::processEvents();
-    form.Edit1->setText(QString::fromLocal8Bit(argv[1]));
-    form.Edit2->setText(QString::fromLocal8Bit(argv[2]));
+    window.sourceEdit->setText(QString::fromLocal8Bit(argv[1]));
+    window.outputEdit->setText(QString::fromLocal8Bit(argv[2]));
 
-    tolvane::app::RunRequest request;
-    request.sourceName = argv[1];
-    request.outputName = argv[2];
-    request.regionalDecimalSymbol = tolvane::platform::RegionalDecimalSymbol();
-    std::vector<RunTime> window, silent;
+    const tolvane::app::RunRequest request =
+        tolvane::app::MakeRunRequest({argv[1], argv[2]}, tolvane::platform::RegionalDecimalSymbol());
+    std::vector<RunTime> windowed, silent;
     for (int round = 0; round < rounds; ++round) {  // alternating, so both see the same disk cache
         silent.push_back(Timed([&] {
             SilentFrontEnd frontEnd;
             tolvane::app::RecoveryRun(request, frontEnd);
         }));
-        window.push_back(Timed([&] { form.Button3Click(); }));
+        windowed.push_back(Timed([&] { window.OnRecovery(); }));
     }
     std::printf("%s\n", answers->lastMessage.toLocal8Bit().constData());
     std::printf("platform %s, %d rounds, medians\n", qPrintable(QGuiApplication::platformName()), rounds);
     for (auto figure : {&RunTime::wall, &RunTime::cpu}) {
-        const double windowSeconds = Median(window, figure), silentSeconds = Median(silent, figure);
+        const double windowSeconds = Median(windowed, figure), silentSeconds = Median(silent, figure);
         std::printf("  %-4s window %.3f s, silent %.3f s, ratio %.3f\n", figure == &RunTime::wall ? "wall" : "cpu",
                     windowSeconds, silentSeconds, windowSeconds / silentSeconds);
     }

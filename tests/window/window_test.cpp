@@ -3,15 +3,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <deque>
+#include <functional>
 #include <optional>
 
-#include "app/qt/unit1.h"
+#include "app/qt/main_window.h"
 #include "app/window_logic.h"
 #include "tools/record_builder.h"
 
@@ -26,34 +28,36 @@ struct ShownMessage {
 };
 
 // Answers the window's dialogs from a script and records what was asked.
-class ScriptedDialogs final : public FormDialogs {
+class ScriptedDialogs final : public WindowDialogs {
 public:
     std::deque<std::optional<QString>> openAnswers;  // nullopt: the user cancels
     std::deque<std::optional<QString>> saveAnswers;
-    std::vector<TFileDialog> openAsked;  // the dialog as the window set it up
-    std::vector<TFileDialog> saveAsked;
+    std::vector<FileDialogSettings> openAsked;  // the dialog as the window set it up
+    std::vector<FileDialogSettings> saveAsked;
     std::vector<ShownMessage> messages;
+    std::function<void()> whileMessageShown;  // runs as each box is up, before it is answered
 
-    bool ExecuteOpen(QWidget*, TFileDialog& dialog) override { return Answer(dialog, openAsked, openAnswers); }
-    bool ExecuteSave(QWidget*, TFileDialog& dialog) override { return Answer(dialog, saveAsked, saveAnswers); }
+    bool ExecuteOpen(QWidget*, FileDialogSettings& dialog) override { return Answer(dialog, openAsked, openAnswers); }
+    bool ExecuteSave(QWidget*, FileDialogSettings& dialog) override { return Answer(dialog, saveAsked, saveAnswers); }
     void ShowMessage(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) override {
         messages.push_back({icon, caption, text});
+        if (whileMessageShown) whileMessageShown();
     }
 
 private:
-    static bool Answer(TFileDialog& dialog, std::vector<TFileDialog>& asked,
+    static bool Answer(FileDialogSettings& dialog, std::vector<FileDialogSettings>& asked,
                        std::deque<std::optional<QString>>& answers) {
         asked.push_back(dialog);
         if (answers.empty()) return false;  // an unscripted dialog is cancelled; tests check `asked`
         const std::optional<QString> answer = answers.front();
         answers.pop_front();
         if (!answer) return false;
-        dialog.FileName = *answer;
+        dialog.fileName = *answer;
         return true;
     }
 };
 
-// A log of `records` well-formed QSO records back to back (139 bytes each).
+// A log of `records` well-formed QSO records back to back.
 QByteArray SmallLog(int records) {
     tolvane::tools::IsdRecord record;
     record.field[1] = "DL1ABC";
@@ -83,12 +87,23 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private:
-    TForm1* form = nullptr;
+    MainWindow* window = nullptr;
     ScriptedDialogs* dialogs = nullptr;
     std::unique_ptr<QTemporaryDir> dir;
 
     QString InDir(const QString& name) const { return dir->filePath(name); }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // Drags the data over the window and drops it; true when the drop was taken.
+    bool Drop(const QMimeData& data) {
+        const QPointF middle(window->width() / 2.0, window->height() / 2.0);
+        QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        return drop.isAccepted();
+    }
 
 private slots:
     void initTestCase() { InitialiseApplication(); }
@@ -96,26 +111,26 @@ private slots:
     void init() {
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
-        form = new TForm1(std::move(scripted));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        window = new MainWindow(std::move(scripted));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
     }
 
     void cleanup() {
-        delete form;
-        form = nullptr;
+        delete window;
+        window = nullptr;
         dir.reset();
     }
 
     void startsWithTheListedControls() {
-        QCOMPARE(form->objectName(), QStringLiteral("Form1"));
-        QCOMPARE(form->windowTitle(), QStringLiteral("Tolvane for Logger32"));
-        QCOMPARE(form->size(), QSize(453, 146));
+        QCOMPARE(window->objectName(), QStringLiteral("mainWindow"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tolvane for Logger32"));
+        QCOMPARE(window->size(), QSize(453, 146));
         for (const app::ControlLayout& layout : app::kControls) {
             const QString name = QString::fromLatin1(layout.name);
-            auto* control = form->findChild<QWidget*>(name);
+            auto* control = window->findChild<QWidget*>(name);
             QVERIFY2(control != nullptr, qPrintable(name));
             QCOMPARE(control->pos(), QPoint(layout.left, layout.top));
             QCOMPARE(control->height(), layout.height);
@@ -130,46 +145,46 @@ private slots:
             }
             QCOMPARE(caption, QString::fromLatin1(layout.caption));
         }
-        QVERIFY(form->Edit1->text().isEmpty());  // its design text is cleared at creation
-        QVERIFY(form->Edit1->isReadOnly());
-        QVERIFY(form->Edit2->text().isEmpty());
-        QVERIFY(!form->Edit2->isReadOnly());
-        QVERIFY(form->ProgressBar1->isHidden());
-        QCOMPARE(form->ProgressBar1->minimum(), 0);
-        QCOMPARE(form->ProgressBar1->maximum(), 100);
+        QVERIFY(window->sourceEdit->text().isEmpty());  // its design text is cleared at creation
+        QVERIFY(window->sourceEdit->isReadOnly());
+        QVERIFY(window->outputEdit->text().isEmpty());
+        QVERIFY(!window->outputEdit->isReadOnly());
+        QVERIFY(window->progressBar->isHidden());
+        QCOMPARE(window->progressBar->minimum(), 0);
+        QCOMPARE(window->progressBar->maximum(), 100);
 
-        const QFont version = form->Label2->font();
+        const QFont version = window->versionLabel->font();
         QVERIFY(version.bold() && version.italic());
         QCOMPARE(version.pixelSize(), 9);
-        QCOMPARE(form->Label2->palette().color(QPalette::WindowText), QColor(Qt::blue));
-        QCOMPARE(form->Label1->font().pointSize(), 8);
+        QCOMPARE(window->versionLabel->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(window->sourceLabel->font().pointSize(), 8);
     }
 
     void tabsThroughTheControlsInOrder() {
         QList<QWidget*> order;
-        QWidget* widget = form->Edit1;
+        QWidget* widget = window->sourceEdit;
         do {
             if (widget->focusPolicy() & Qt::TabFocus) order << widget;
             widget = widget->nextInFocusChain();
-        } while (widget != form->Edit1 && order.size() < 20);
-        const QList<QWidget*> expected{form->Edit1, form->Button1, form->Button2,
-                                       form->Button3, form->Edit2,   form->Button4};
+        } while (widget != window->sourceEdit && order.size() < 20);
+        const QList<QWidget*> expected{window->sourceEdit, window->browseSourceButton, window->endButton,
+                                       window->recoveryButton, window->outputEdit,   window->browseOutputButton};
         QCOMPARE(order, expected);
     }
 
     void barFollowsTheBottomEdge() {
-        form->resize(600, 200);
-        QCOMPARE(form->ProgressBar1->geometry(), QRect(0, 190, 600, 10));
-        QCOMPARE(form->Button3->geometry(), QRect(16, 104, 323, 25));  // the rest stays put
+        window->resize(600, 200);
+        QCOMPARE(window->progressBar->geometry(), QRect(0, 190, 600, 10));
+        QCOMPARE(window->recoveryButton->geometry(), QRect(16, 104, 323, 25));  // the rest stays put
     }
 
     void sourceBrowseSetsTheNames_data() {
-        QTest::addColumn<QString>("edit1");
-        QTest::addColumn<QString>("edit2");
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<QString>("outputName");
         QTest::addColumn<bool>("confirmed");
         QTest::addColumn<QString>("chosen");
-        QTest::addColumn<QString>("expectedEdit1");
-        QTest::addColumn<QString>("expectedEdit2");
+        QTest::addColumn<QString>("expectedSource");
+        QTest::addColumn<QString>("expectedOutput");
         QTest::newRow("extension from the last dot")
             << "" << "" << true << "/logs/my.log.isd" << "/logs/my.log.isd" << "/logs/my.log.adi";
         QTest::newRow("no extension: .adi appended")
@@ -187,31 +202,31 @@ private slots:
     }
 
     void sourceBrowseSetsTheNames() {
-        QFETCH(QString, edit1);
-        QFETCH(QString, edit2);
+        QFETCH(QString, sourceName);
+        QFETCH(QString, outputName);
         QFETCH(bool, confirmed);
         QFETCH(QString, chosen);
-        form->Edit1->setText(edit1);
-        form->Edit2->setText(edit2);
+        window->sourceEdit->setText(sourceName);
+        window->outputEdit->setText(outputName);
         dialogs->openAnswers.push_back(confirmed ? std::optional<QString>(chosen) : std::nullopt);
 
-        Click(form->Button1);
+        Click(window->browseSourceButton);
 
         QCOMPARE(dialogs->openAsked.size(), std::size_t{1});
-        QCOMPARE(dialogs->openAsked[0].Filter, QStringLiteral("Logger ISD file|*.isd|All files|*.*"));
-        QCOMPARE(dialogs->openAsked[0].FilterIndex, 1);
-        QTEST(form->Edit1->text(), "expectedEdit1");
-        QTEST(form->Edit2->text(), "expectedEdit2");
+        QCOMPARE(dialogs->openAsked[0].filter, QStringLiteral("Logger ISD file|*.isd|All files|*.*"));
+        QCOMPARE(dialogs->openAsked[0].filterIndex, 1);
+        QTEST(window->sourceEdit->text(), "expectedSource");
+        QTEST(window->outputEdit->text(), "expectedOutput");
         QVERIFY(dialogs->messages.empty());
     }
 
     void outputBrowseSetsTheOutputName_data() {
-        QTest::addColumn<QString>("edit2");
+        QTest::addColumn<QString>("outputName");
         QTest::addColumn<QString>("lastChosen");
         QTest::addColumn<bool>("confirmed");
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("expectedStart");
-        QTest::addColumn<QString>("expectedEdit2");
+        QTest::addColumn<QString>("expectedOutput");
         QTest::newRow("confirmed name taken without an extension added")
             << "/out/x.adi" << "" << true << "/out/y" << "/out/x.adi" << "/out/y";
         QTest::newRow("cancel keeps the output name")
@@ -224,26 +239,26 @@ private slots:
     }
 
     void outputBrowseSetsTheOutputName() {
-        QFETCH(QString, edit2);
+        QFETCH(QString, outputName);
         QFETCH(QString, lastChosen);
         QFETCH(bool, confirmed);
         QFETCH(QString, chosen);
-        form->Edit2->setText(edit2);
-        form->SaveDialog1.FileName = lastChosen;
+        window->outputEdit->setText(outputName);
+        window->saveDialog.fileName = lastChosen;
         dialogs->saveAnswers.push_back(confirmed ? std::optional<QString>(chosen) : std::nullopt);
 
-        Click(form->Button4);
+        Click(window->browseOutputButton);
 
         QCOMPARE(dialogs->saveAsked.size(), std::size_t{1});
-        QCOMPARE(dialogs->saveAsked[0].Filter, QStringLiteral("ADIF file|*.adi|All files|*.*"));
-        QCOMPARE(dialogs->saveAsked[0].FilterIndex, 1);
-        QTEST(dialogs->saveAsked[0].FileName, "expectedStart");
-        QTEST(form->Edit2->text(), "expectedEdit2");
+        QCOMPARE(dialogs->saveAsked[0].filter, QStringLiteral("ADIF file|*.adi|All files|*.*"));
+        QCOMPARE(dialogs->saveAsked[0].filterIndex, 1);
+        QTEST(dialogs->saveAsked[0].fileName, "expectedStart");
+        QTEST(window->outputEdit->text(), "expectedOutput");
     }
 
     void recoveryRefusesMissingNames_data() {
-        QTest::addColumn<QString>("edit1");
-        QTest::addColumn<QString>("edit2");
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<QString>("outputName");
         QTest::addColumn<QString>("expected");
         QTest::newRow("both empty: only the source is named") << "" << "" << "No source file set!";
         QTest::newRow("source only") << "log.isd" << "" << "No output file set!";
@@ -254,21 +269,21 @@ private slots:
     }
 
     void recoveryRefusesMissingNames() {
-        QFETCH(QString, edit1);
-        QFETCH(QString, edit2);
+        QFETCH(QString, sourceName);
+        QFETCH(QString, outputName);
         const QByteArray log = SmallLog(3);
         WriteFile(InDir("log.isd"), log);
-        form->Edit1->setText(edit1.isEmpty() ? edit1 : InDir(edit1));
-        form->Edit2->setText(edit2.isEmpty() ? edit2 : InDir(edit2));
+        window->sourceEdit->setText(sourceName.isEmpty() ? sourceName : InDir(sourceName));
+        window->outputEdit->setText(outputName.isEmpty() ? outputName : InDir(outputName));
 
-        Click(form->Button3);
+        Click(window->recoveryButton);
 
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].icon, QMessageBox::Critical);
         QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Error"));
         QTEST(dialogs->messages[0].text, "expected");
-        QVERIFY(form->ProgressBar1->isHidden());
-        QCOMPARE(form->ProgressBar1->maximum(), 100);
+        QVERIFY(window->progressBar->isHidden());
+        QCOMPARE(window->progressBar->maximum(), 100);
         QCOMPARE(ReadFile(InDir("log.isd")), log);
         QVERIFY(!QFile::exists(InDir("out.adi")));
     }
@@ -278,18 +293,19 @@ private slots:
         QVERIFY(log.size() >= 3 * 128);
         WriteFile(InDir("log.isd"), log);
         WriteFile(InDir("log.adi"), "old contents that the run replaces");
-        form->Edit1->setText(InDir("log.isd"));
-        form->Edit2->setText(InDir("log.adi"));
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
 
-        Click(form->Button3);
+        Click(window->recoveryButton);
 
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].icon, QMessageBox::Information);
         QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Information"));
         QCOMPARE(dialogs->messages[0].text, QStringLiteral("3 QSOs were recovered and saved in the ADIF file."));
-        QCOMPARE(form->ProgressBar1->maximum(), static_cast<int>(log.size() / 128));
-        QVERIFY(form->ProgressBar1->isHidden());
-        QVERIFY(!form->Running());
+        QCOMPARE(window->progressBar->maximum(), static_cast<int>(log.size() / 128));
+        QCOMPARE(window->progressBar->value(), window->progressBar->maximum());
+        QVERIFY(window->progressBar->isHidden());
+        QVERIFY(!window->Running());
         const QByteArray written = ReadFile(InDir("log.adi"));
         QCOMPARE(written.count("<EOR>\r\n"), 3);
         QVERIFY(written.contains("DL1ABC"));
@@ -313,84 +329,227 @@ private slots:
         QFETCH(bool, barShown);
         const QByteArray log = SmallLog(3);
         WriteFile(InDir("log.isd"), log);
-        form->Edit1->setText(InDir(source));
-        form->Edit2->setText(InDir(output));
+        window->sourceEdit->setText(InDir(source));
+        window->outputEdit->setText(InDir(output));
 
-        Click(form->Button3);
+        Click(window->recoveryButton);
 
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].icon, QMessageBox::Critical);
         QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Tolvane"));
         QTEST(dialogs->messages[0].text, "expected");
-        QCOMPARE(form->ProgressBar1->isVisible(), barShown);
-        QCOMPARE(form->ProgressBar1->maximum(), barShown ? static_cast<int>(log.size() / 128) : 100);
+        QCOMPARE(window->progressBar->isVisible(), barShown);
+        QCOMPARE(window->progressBar->maximum(), barShown ? static_cast<int>(log.size() / 128) : 100);
         QVERIFY(!QFile::exists(InDir("out.adi")));
-        QVERIFY(!form->Running());
+        QVERIFY(!window->Running());
 
         // Idle again: the next run goes through.
-        form->Edit1->setText(InDir("log.isd"));
-        form->Edit2->setText(InDir("out.adi"));
-        Click(form->Button3);
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("out.adi"));
+        Click(window->recoveryButton);
         QCOMPARE(dialogs->messages.size(), std::size_t{2});
         QCOMPARE(dialogs->messages[1].text, QStringLiteral("3 QSOs were recovered and saved in the ADIF file."));
-        QVERIFY(form->ProgressBar1->isHidden());
+        QVERIFY(window->progressBar->isHidden());
+    }
+
+    // The logging program may still be writing the log: the run reads what
+    // was added, past the bar's maximum, and the bar shows full.
+    void aLogThatGrowsDuringTheRunEndsWithAFullBar() {
+        const QByteArray log = SmallLog(60);
+        WriteFile(InDir("log.isd"), log);
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
+        window->SetPaintInterval(std::chrono::milliseconds(0));
+        QTimer::singleShot(0, window, [this] {
+            QFile growing(InDir("log.isd"));
+            QVERIFY(growing.open(QIODevice::Append));
+            growing.write(SmallLog(60));
+        });
+
+        Click(window->recoveryButton);
+
+        QCOMPARE(dialogs->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs->messages[0].text, QStringLiteral("120 QSOs were recovered and saved in the ADIF file."));
+        QCOMPARE(window->progressBar->maximum(), static_cast<int>(log.size() / 128));
+        QCOMPARE(window->progressBar->value(), window->progressBar->maximum());
     }
 
     void runKeepsPaintingAndRefusesToClose() {
         WriteFile(InDir("log.isd"), SmallLog(60));  // a few 2048-byte blocks
-        form->Edit1->setText(InDir("log.isd"));
-        form->Edit2->setText(InDir("log.adi"));
-        form->SetPaintInterval(std::chrono::milliseconds(0));  // hand events over at every block
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
+        window->SetPaintInterval(std::chrono::milliseconds(0));  // hand events over at every block
 
         bool timerRan = false, runningThen = false, barShownThen = false, closedThen = true;
-        QTimer::singleShot(0, form, [&] {
+        QTimer::singleShot(0, window, [&] {
             timerRan = true;
-            runningThen = form->Running();
-            barShownThen = form->ProgressBar1->isVisible();
-            closedThen = form->close();
+            runningThen = window->Running();
+            barShownThen = window->progressBar->isVisible();
+            closedThen = window->close();
         });
-        Click(form->Button3);
+        Click(window->recoveryButton);
 
         QVERIFY(timerRan);
         QVERIFY(runningThen);
         QVERIFY(barShownThen);
         QVERIFY(!closedThen);
-        QVERIFY(form->isVisible());
+        QVERIFY(window->isVisible());
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].text, QStringLiteral("60 QSOs were recovered and saved in the ADIF file."));
-        QVERIFY(form->close());  // idle again: the window may close
+        QVERIFY(window->close());  // idle again: the window may close
     }
 
     // '#' stands for a symbol the regional settings would not give, so a
     // re-read shows as the return to the system's own symbol.
     void localeChangeIsReadBetweenRunsOnly() {
-        const char regional = form->DecimalSymbol;
-        form->DecimalSymbol = '#';
+        const char regional = window->run.regionalDecimalSymbol;
+        window->run.regionalDecimalSymbol = '#';
         QEvent idleChange(QEvent::LocaleChange);
-        QCoreApplication::sendEvent(form, &idleChange);
-        QCOMPARE(form->DecimalSymbol, regional);
+        QCoreApplication::sendEvent(window, &idleChange);
+        QCOMPARE(window->run.regionalDecimalSymbol, regional);
 
         WriteFile(InDir("log.isd"), SmallLog(60));
-        form->Edit1->setText(InDir("log.isd"));
-        form->Edit2->setText(InDir("log.adi"));
-        form->SetPaintInterval(std::chrono::milliseconds(0));
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
+        window->SetPaintInterval(std::chrono::milliseconds(0));
         char duringRun = 0;
-        QTimer::singleShot(0, form, [&] {
-            form->DecimalSymbol = '#';
+        QTimer::singleShot(0, window, [&] {
+            window->run.regionalDecimalSymbol = '#';
             QEvent change(QEvent::LocaleChange);
-            QCoreApplication::sendEvent(form, &change);
-            duringRun = form->DecimalSymbol;
+            QCoreApplication::sendEvent(window, &change);
+            duringRun = window->run.regionalDecimalSymbol;
         });
-        Click(form->Button3);
+        Click(window->recoveryButton);
 
         QCOMPARE(duringRun, '#');                  // not read during the run
-        QCOMPARE(form->DecimalSymbol, regional);  // read once it is over
+        QCOMPARE(window->run.regionalDecimalSymbol, regional);  // read once it is over
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].text, QStringLiteral("60 QSOs were recovered and saved in the ADIF file."));
     }
 
+    // Keys and clicks that arrive during a run are dropped, not held back:
+    // nothing typed acts during the run or after it, and the completion box
+    // takes input as any box does.
+    void inputDuringARunIsDropped() {
+        WriteFile(InDir("log.isd"), SmallLog(60));
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
+        window->SetPaintInterval(std::chrono::milliseconds(0));
+        window->outputEdit->setFocus();
+        QTimer::singleShot(0, window, [this] {
+            QTest::keyClicks(window->outputEdit, "typed");
+            QTest::keyClick(window->outputEdit, Qt::Key_Escape);
+            QTest::mouseClick(window->browseSourceButton, Qt::LeftButton);
+            // Queued rather than sent: delivered while the run goes on.
+            QCoreApplication::postEvent(window->outputEdit,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+            QCoreApplication::postEvent(window->outputEdit,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        });
+        QLineEdit answer;
+        dialogs->whileMessageShown = [&] { QTest::keyClicks(&answer, "ok"); };
+
+        Click(window->recoveryButton);
+
+        QCOMPARE(dialogs->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs->messages[0].text, QStringLiteral("60 QSOs were recovered and saved in the ADIF file."));
+        QCOMPARE(answer.text(), QStringLiteral("ok"));  // the box got its fresh answer
+        QCoreApplication::processEvents();               // nothing was held back either
+        QCOMPARE(window->outputEdit->text(), InDir("log.adi"));
+        QVERIFY(dialogs->openAsked.empty());
+        QTest::keyClicks(window->outputEdit, "2");  // idle again: input is taken
+        QCOMPARE(window->outputEdit->text(), InDir("log.adi2"));
+    }
+
+    // A failed run: its error box is shown after the run, and it too waits
+    // for a fresh answer. The key is queued when the run starts, so the run
+    // holds it until its end.
+    void inputDuringAFailedRunDoesNotAnswerTheErrorBox() {
+        window->sourceEdit->setText(InDir("missing.isd"));
+        window->outputEdit->setText(InDir("out.adi"));
+        QCoreApplication::postEvent(window->outputEdit,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+        QLineEdit answer;
+        dialogs->whileMessageShown = [&] { QTest::keyClicks(&answer, "ok"); };
+
+        Click(window->recoveryButton);
+
+        QCOMPARE(dialogs->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Tolvane"));
+        QCOMPARE(dialogs->messages[0].text, QStringLiteral("File not found."));
+        QCOMPARE(answer.text(), QStringLiteral("ok"));
+        QCoreApplication::processEvents();
+        QCOMPARE(window->outputEdit->text(), InDir("out.adi"));
+    }
+
+    void droppedFilesFillTheNames_data() {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("expectedSource");
+        QTest::addColumn<QString>("expectedOutput");
+        QTest::newRow("one log") << QStringList{"file:///logs/my.log.isd"} << "/logs/my.log.isd" << "/logs/my.log.adi";
+        QTest::newRow("several: the first")
+            << QStringList{"file:///logs/a.isd", "file:///logs/b.isd"} << "/logs/a.isd" << "/logs/a.adi";
+        // What is not a local file cannot be read: the first local one counts.
+        QTest::newRow("a web address is passed over")
+            << QStringList{"https://example.org/x.isd", "file:///logs/LOG"} << "/logs/LOG" << "/logs/LOG.adi";
+        QTest::newRow("no local file: names unchanged")
+            << QStringList{"https://example.org/x.isd"} << "/old/a.isd" << "/typed/out.adi";
+    }
+
+    void droppedFilesFillTheNames() {
+        QFETCH(QStringList, urls);
+        window->sourceEdit->setText("/old/a.isd");
+        window->outputEdit->setText("/typed/out.adi");
+        QMimeData data;
+        QList<QUrl> list;
+        for (const QString& url : urls) list << QUrl(url);
+        data.setUrls(list);
+
+        const bool accepted = Drop(data);
+
+        QTEST(window->sourceEdit->text(), "expectedSource");
+        QTEST(window->outputEdit->text(), "expectedOutput");
+        QCOMPARE(accepted, window->sourceEdit->text() != "/old/a.isd");
+        QVERIFY(!window->outputEdit->acceptDrops());  // a file dropped on a box is the window's
+        QVERIFY(dialogs->messages.empty());
+    }
+
+    void nothingIsDroppedDuringARun() {
+        WriteFile(InDir("log.isd"), SmallLog(60));
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
+        window->SetPaintInterval(std::chrono::milliseconds(0));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(InDir("other.isd"))});
+        bool acceptedDuringRun = true;
+        QTimer::singleShot(0, window, [&] { acceptedDuringRun = Drop(data); });
+
+        Click(window->recoveryButton);
+
+        QVERIFY(!acceptedDuringRun);
+        QCOMPARE(window->sourceEdit->text(), InDir("log.isd"));
+        QCOMPARE(window->outputEdit->text(), InDir("log.adi"));
+        QVERIFY(Drop(data));  // idle again
+        QCOMPARE(window->sourceEdit->text(), InDir("other.isd"));
+        QCOMPARE(window->outputEdit->text(), InDir("other.adi"));
+    }
+
+    // `tolvane LOG.isd`: the names the program's start hands the window.
+    void aLogOnTheCommandLineIsReadyForRecovery() {
+        WriteFile(InDir("log.isd"), SmallLog(3));
+        window->SetNames(app::FromCommandLine({"tolvane", InDir("log.isd").toStdString()}));
+        QCOMPARE(window->sourceEdit->text(), InDir("log.isd"));
+        QCOMPARE(window->outputEdit->text(), InDir("log.adi"));
+
+        Click(window->recoveryButton);
+
+        QCOMPARE(dialogs->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs->messages[0].text, QStringLiteral("3 QSOs were recovered and saved in the ADIF file."));
+        QVERIFY(QFile::exists(InDir("log.adi")));
+    }
+
     void endLeavesTheEventLoopAtOnce() {
-        QTimer::singleShot(0, form, [this] { Click(form->Button2); });
+        QTimer::singleShot(0, window, [this] { Click(window->endButton); });
         QTimer guard;  // should End fail, the loop still ends, with 1
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });

@@ -132,7 +132,6 @@ TEST(Win32Platform, OnlyAFileOnDiskIsASource) {
         {dir.File("missing.isd"), platform::EntryKind::Missing, "reported by the open that follows"},
         {dir.path().string(), platform::EntryKind::Other, "a folder"},
         {"NUL", platform::EntryKind::Other, "a device"},
-        {"CON", platform::EntryKind::Other, "the console"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

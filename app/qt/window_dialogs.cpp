@@ -1,4 +1,4 @@
-#include "app/qt/form_dialogs.h"
+#include "app/qt/window_dialogs.h"
 
 #include <QFileDialog>
 
@@ -19,22 +19,22 @@ namespace {
 
 // Shows the dialog with the window's settings; a confirmed name and the
 // selected filter entry are written back.
-bool Execute(QFileDialog& fileDialog, TFileDialog& dialog) {
-    const QStringList filters = QtNameFilters(dialog.Filter);
+bool Execute(QFileDialog& fileDialog, FileDialogSettings& dialog) {
+    const QStringList filters = QtNameFilters(dialog.filter);
     fileDialog.setNameFilters(filters);
-    if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size()) {
-        fileDialog.selectNameFilter(filters[dialog.FilterIndex - 1]);
+    if (dialog.filterIndex >= 1 && dialog.filterIndex <= filters.size()) {
+        fileDialog.selectNameFilter(filters[dialog.filterIndex - 1]);
     }
-    if (!dialog.FileName.isEmpty()) fileDialog.selectFile(dialog.FileName);
+    if (!dialog.fileName.isEmpty()) fileDialog.selectFile(dialog.fileName);
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty()) return false;
-    dialog.FileName = fileDialog.selectedFiles().constFirst();
-    dialog.FilterIndex = static_cast<int>(filters.indexOf(fileDialog.selectedNameFilter())) + 1;
+    dialog.fileName = fileDialog.selectedFiles().constFirst();
+    dialog.filterIndex = static_cast<int>(filters.indexOf(fileDialog.selectedNameFilter())) + 1;
     return true;
 }
 
 }  // namespace
 
-bool QtFormDialogs::ExecuteOpen(QWidget* owner, TFileDialog& dialog) {
+bool QtWindowDialogs::ExecuteOpen(QWidget* owner, FileDialogSettings& dialog) {
     QFileDialog fileDialog(owner);
     fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a file that does not exist is taken too; the run
@@ -43,7 +43,7 @@ bool QtFormDialogs::ExecuteOpen(QWidget* owner, TFileDialog& dialog) {
     return Execute(fileDialog, dialog);
 }
 
-bool QtFormDialogs::ExecuteSave(QWidget* owner, TFileDialog& dialog) {
+bool QtWindowDialogs::ExecuteSave(QWidget* owner, FileDialogSettings& dialog) {
     QFileDialog fileDialog(owner);
     fileDialog.setAcceptMode(QFileDialog::AcceptSave);
     fileDialog.setFileMode(QFileDialog::AnyFile);
@@ -53,7 +53,7 @@ bool QtFormDialogs::ExecuteSave(QWidget* owner, TFileDialog& dialog) {
     return Execute(fileDialog, dialog);
 }
 
-void QtFormDialogs::ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+void QtWindowDialogs::ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
                                 const QString& text) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.exec();

@@ -11,28 +11,28 @@ class QWidget;
 // What the window sets on a file dialog before showing it, and what it reads
 // back: the filter as "description|pattern|...", the selected entry counting
 // from 1, and the file name (the starting name, then the one confirmed).
-struct TFileDialog {
-    QString Filter;
-    int FilterIndex = 1;
-    QString FileName;
+struct FileDialogSettings {
+    QString filter;
+    int filterIndex = 1;
+    QString fileName;
 };
 
-class FormDialogs {
+class WindowDialogs {
 public:
-    virtual ~FormDialogs() = default;
-    // True when the user confirmed a name; it is then in dialog.FileName.
-    virtual bool ExecuteOpen(QWidget* owner, TFileDialog& dialog) = 0;
-    virtual bool ExecuteSave(QWidget* owner, TFileDialog& dialog) = 0;
+    virtual ~WindowDialogs() = default;
+    // True when the user confirmed a name; it is then in dialog.fileName.
+    virtual bool ExecuteOpen(QWidget* owner, FileDialogSettings& dialog) = 0;
+    virtual bool ExecuteSave(QWidget* owner, FileDialogSettings& dialog) = 0;
     // A modal box with one OK button.
     virtual void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
                              const QString& text) = 0;
 };
 
 // The real dialogs: QFileDialog and QMessageBox.
-class QtFormDialogs final : public FormDialogs {
+class QtWindowDialogs final : public WindowDialogs {
 public:
-    bool ExecuteOpen(QWidget* owner, TFileDialog& dialog) override;
-    bool ExecuteSave(QWidget* owner, TFileDialog& dialog) override;
+    bool ExecuteOpen(QWidget* owner, FileDialogSettings& dialog) override;
+    bool ExecuteSave(QWidget* owner, FileDialogSettings& dialog) override;
     void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
                      const QString& text) override;
 };

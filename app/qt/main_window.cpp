@@ -1,0 +1,306 @@
+#include "app/qt/main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <optional>
+
+namespace app = tolvane::app;
+
+namespace {
+
+const app::ControlLayout& Layout(const char* name) { return *app::FindControl(name); }
+
+template <typename Control>
+Control* Place(QWidget* parent, const char* name) {
+    const app::ControlLayout& layout = Layout(name);
+    auto* control = new Control(parent);
+    control->setObjectName(QString::fromLatin1(layout.name));
+    control->setGeometry(layout.left, layout.top, layout.width, layout.height);
+    return control;
+}
+
+QLabel* PlaceLabel(QWidget* parent, const char* name) {
+    QLabel* label = Place<QLabel>(parent, name);
+    label->setText(QString::fromLatin1(Layout(name).caption));
+    // A caption wider than its place in this font grows to the right
+    // rather than being cut off.
+    if (label->sizeHint().width() > label->width()) label->resize(label->sizeHint().width(), label->height());
+    return label;
+}
+
+QPushButton* PlaceButton(QWidget* parent, const char* name) {
+    QPushButton* button = Place<QPushButton>(parent, name);
+    button->setText(QString::fromLatin1(Layout(name).caption));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* PlaceEdit(QWidget* parent, const char* name) {
+    QLineEdit* edit = Place<QLineEdit>(parent, name);
+    // A file dropped here is the window's to take, not text to insert.
+    edit->setAcceptDrops(false);
+    return edit;
+}
+
+// File names are bytes on this system; QFile knows their encoding.
+std::string NameOf(const QLineEdit* edit) { return QFile::encodeName(edit->text()).toStdString(); }
+QString ShownName(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
+
+std::optional<std::string> Confirmed(bool confirmed, const FileDialogSettings& dialog) {
+    if (!confirmed) return std::nullopt;
+    return QFile::encodeName(dialog.fileName).toStdString();
+}
+
+QFont WindowFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(app::kWindowFontPoints);
+    return font;
+}
+
+QFont VersionFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);  // any Arial-like face where Arial is missing
+    font.setPixelSize(app::kVersionFontPixels);
+    font.setBold(true);
+    font.setItalic(true);
+    return font;
+}
+
+// Keyboard, mouse, touch and drag input; what moves, minimises or restores
+// the window comes from the window manager and is not among it.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void InitialiseApplication() {
+    QCoreApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvane"));
+}
+
+std::vector<std::string> DroppedFiles(const QMimeData& data) {
+    std::vector<std::string> files;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return files;
+}
+
+MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtWindowDialogs>()) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QString::fromLatin1(app::kWindowCaption));
+    setFont(WindowFont());
+    resize(app::kClientWidth, app::kClientHeight);
+    setAcceptDrops(true);
+    CreateControls();
+    SetTabOrder();
+    ConnectHandlers();
+    // Input that arrives during a run is dropped, not held back until after it.
+    QCoreApplication::instance()->installEventFilter(this);
+    OnCreate();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::CreateControls() {
+    sourceLabel = PlaceLabel(this, "sourceLabel");
+    versionLabel = Place<QLabel>(this, "versionLabel");
+    versionLabel->setText(QString::fromLatin1(app::kVersionText));
+    versionLabel->setFont(VersionFont());
+    QPalette blue = versionLabel->palette();
+    blue.setColor(QPalette::WindowText, QColor::fromRgb(app::kVersionFontRgb));
+    versionLabel->setPalette(blue);
+    outputLabel = PlaceLabel(this, "outputLabel");
+
+    sourceEdit = PlaceEdit(this, "sourceEdit");
+    sourceEdit->setReadOnly(true);  // only the source "Browse" (or a drop) fills it
+    browseSourceButton = PlaceButton(this, "browseSourceButton");
+    endButton = PlaceButton(this, "endButton");
+    recoveryButton = PlaceButton(this, "recoveryButton");
+    outputEdit = PlaceEdit(this, "outputEdit");
+    browseOutputButton = PlaceButton(this, "browseOutputButton");
+
+    progressBar = Place<QProgressBar>(this, "progressBar");
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    progressBar->hide();
+}
+
+void MainWindow::SetTabOrder() {
+    QWidget* previous = nullptr;
+    for (const app::ControlLayout* layout : app::TabOrder()) {
+        auto* control = findChild<QWidget*>(QString::fromLatin1(layout->name), Qt::FindDirectChildrenOnly);
+        if (layout->kind == app::ControlKind::ProgressBar) continue;  // the bar takes no focus
+        if (previous != nullptr) QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
+// Every handler runs inside the one catch of the window.
+template <typename Handler>
+void MainWindow::Guarded(Handler handler) {
+    try {
+        (this->*handler)();
+    } catch (const std::exception& error) {
+        ShowApplicationError(error);
+    }
+}
+
+void MainWindow::ConnectHandlers() {
+    connect(browseSourceButton, &QPushButton::clicked, this, [this] { Guarded(&MainWindow::OnBrowseSource); });
+    connect(endButton, &QPushButton::clicked, this, [this] { Guarded(&MainWindow::OnEnd); });
+    connect(recoveryButton, &QPushButton::clicked, this, [this] { Guarded(&MainWindow::OnRecovery); });
+    connect(browseOutputButton, &QPushButton::clicked, this, [this] { Guarded(&MainWindow::OnBrowseOutput); });
+}
+
+void MainWindow::ShowApplicationError(const std::exception& error) {
+    const std::string text = app::ShownErrorText(error.what());
+    dialogs_->ShowMessage(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                          QString::fromLocal8Bit(text.c_str()));
+}
+
+app::NameBoxes MainWindow::Names() const { return {NameOf(sourceEdit), NameOf(outputEdit)}; }
+
+void MainWindow::SetNames(const app::NameBoxes& names) {
+    sourceEdit->setText(ShownName(names.source));
+    outputEdit->setText(ShownName(names.output));
+}
+
+void MainWindow::OnCreate() { sourceEdit->clear(); }
+
+void MainWindow::OnBrowseSource() {
+    openDialog.filter = QString::fromLatin1(app::kSourceFilter);
+    openDialog.filterIndex = app::kFirstFilterEntry;
+    const bool confirmed = dialogs_->ExecuteOpen(this, openDialog);
+    SetNames(app::AfterSourceDialog(Names(), Confirmed(confirmed, openDialog)));
+}
+
+void MainWindow::OnEnd() {
+    // Ends the event loop at once: nothing is asked, nothing to save.
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::OnRecovery() { run.Recover(Names()); }
+
+void MainWindow::OnBrowseOutput() {
+    const std::string lastChosen = QFile::encodeName(saveDialog.fileName).toStdString();
+    saveDialog.fileName = ShownName(app::SaveDialogStartName(NameOf(outputEdit), lastChosen));
+    saveDialog.filter = QString::fromLatin1(app::kOutputFilter);
+    saveDialog.filterIndex = app::kFirstFilterEntry;
+    const bool confirmed = dialogs_->ExecuteSave(this, saveDialog);
+    outputEdit->setText(ShownName(app::AfterOutputDialog(NameOf(outputEdit), Confirmed(confirmed, saveDialog))));
+}
+
+void MainWindow::ShowErrorBox(const std::string& text) {
+    dialogs_->ShowMessage(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(text.c_str()));
+}
+
+void MainWindow::ShowInformationBox(const std::string& text) {
+    dialogs_->ShowMessage(this, QMessageBox::Information, QStringLiteral("Information"),
+                          QString::fromLocal8Bit(text.c_str()));
+}
+
+void MainWindow::SetBarMaximum(int maximum) { progressBar->setMaximum(maximum); }
+
+void MainWindow::SetBarPosition(int position) { progressBar->setValue(position); }
+
+void MainWindow::SetBarVisible(bool visible) { progressBar->setVisible(visible); }
+
+void MainWindow::ProcessPendingEvents() {
+    // Everything goes through: paint, timers, the window manager's moves.
+    // Input is dropped by the event filter while the run lasts, so no second
+    // run can start and nothing typed meanwhile acts after it.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void MainWindow::DiscardInput() {
+    // Input still queued is delivered now, while the filter drops it.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (run.DropsInput() && IsUserInput(event->type())) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (run.Running()) {
+        event->ignore();  // the run would lose its window mid-way
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) run.RegionalSettingsChanged();
+    QWidget::changeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!run.Running() && !DroppedFiles(*event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (run.Running()) return;  // nothing is taken while a run lasts
+    const std::vector<std::string> files = DroppedFiles(*event->mimeData());
+    if (files.empty()) return;
+    SetNames(app::AfterDroppedFiles(Names(), files));
+    event->acceptProposedAction();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    // Only the bar follows the window: the bottom edge, the full width.
+    progressBar->setGeometry(0, height() - app::kProgressBarHeight, width(), app::kProgressBarHeight);
+    QWidget::resizeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* shown = screen()) {
+            move(shown->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+    QWidget::showEvent(event);
+}

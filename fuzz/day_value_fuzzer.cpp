@@ -1,0 +1,54 @@
+// Arbitrary bytes as a day-value text, and as a double: the integer
+// arithmetic must give the bits that x87 extended arithmetic gives, status
+// and value of the reading and the millisecond count alike. Built only where
+// long double is the x87 format (x86-64), which the fuzzer always is.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "convert/day_value.h"
+#include "convert/day_value_internal.h"
+#include "support/x87_day_value.h"
+
+#ifndef TOLVANE_HAS_X87_REFERENCE
+#error "the day-value fuzzer compares with x87 extended arithmetic: build it on x86-64"
+#endif
+
+namespace {
+
+using tolvane::convert::DayValueStatus;
+
+[[noreturn]] void Differ(const char* what, std::string_view text) {
+    std::fprintf(stderr, "day value: %s differs from x87 extended arithmetic for [%.*s]\n", what,
+                 static_cast<int>(text.size()), text.data());
+    std::abort();
+}
+
+void CompareCounts(double dayValue, std::string_view text) {
+    std::int64_t exact = 0;
+    std::int64_t reference = 0;
+    const DayValueStatus exactStatus = tolvane::convert::internal::MillisecondCount(dayValue, exact);
+    if (exactStatus != tolvane::testing::x87::MillisecondCount(dayValue, reference)) Differ("count status", text);
+    if (exactStatus == DayValueStatus::Ok && exact != reference) Differ("millisecond count", text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const char decimalSymbol = size % 2 == 0 ? '.' : ',';
+    const auto exact = tolvane::convert::ParseDayValue(text, decimalSymbol);
+    const auto reference = tolvane::testing::x87::ParseDayValue(text, decimalSymbol);
+    if (exact.status != reference.status) Differ("status", text);
+    if (std::memcmp(&exact.value, &reference.value, sizeof exact.value) != 0) Differ("value", text);
+    CompareCounts(exact.value, text);
+    // The first eight bytes as a double of any bit pattern.
+    if (size >= sizeof(double)) {
+        double raw = 0.0;
+        std::memcpy(&raw, data, sizeof raw);
+        CompareCounts(raw, text);
+    }
+    return 0;
+}

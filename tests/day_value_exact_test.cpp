@@ -1,0 +1,240 @@
+// The day-value arithmetic in whole numbers gives the bits of x87 extended
+// arithmetic. On every CPU: a table of the hardest cases (ties, the second
+// rounding to a double, subnormals, the range limits), with the results
+// x86-64 has always given. Where long double is the x87 format: the same on
+// many generated texts and doubles against the long double routine itself.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "convert/day_value.h"
+#include "convert/day_value_internal.h"
+#include "support/x87_day_value.h"
+
+namespace tolvane {
+namespace {
+
+using convert::DayValueStatus;
+
+std::string Bits(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%a", value);
+    return text;
+}
+
+TEST(DayValueExact, HardTextsGiveTheExtendedResult) {
+    struct Case {
+        const char* text;
+        DayValueStatus status;
+        double value;
+        const char* why;
+    } const cases[] = {
+        {"45123.5423611", DayValueStatus::Ok, 0x1.608715b05aa64p+15, "a usual date text"},
+        {"9007199254740993", DayValueStatus::Ok, 0x1p+53, "2^53 + 1: exact in extended, then a tie to even"},
+        {"9007199254740995", DayValueStatus::Ok, 0x1.0000000000002p+53, "2^53 + 3: a tie up to even"},
+        {"18446744073709551617", DayValueStatus::Ok, 0x1p+64, "2^64 + 1: the extended rounding drops the 1"},
+        {"9007199254740993.0000000000000000001", DayValueStatus::Ok, 0x1p+53,
+         "a hair above the tie, but extended rounding takes it to the tie first"},
+        {"9007199254740993.0001", DayValueStatus::Ok, 0x1p+53, "still within half an extended last bit of the tie"},
+        {"9007199254740993.001", DayValueStatus::Ok, 0x1.0000000000001p+53, "far enough above the tie to survive"},
+        {"1.7976931348623157e308", DayValueStatus::Ok, 0x1.fffffffffffffp+1023, "the largest double"},
+        {"1.797693134862315807e308", DayValueStatus::Ok, 0x1.fffffffffffffp+1023, "just below the midpoint to 2^1024"},
+        {"1.7976931348623158079e308", DayValueStatus::Overflow, 0.0, "the midpoint rounds to 2^1024: overflow"},
+        {"4.9406564584124654e-324", DayValueStatus::Ok, 0x0.0000000000001p-1022, "the smallest subnormal"},
+        {"2.4703282292062327e-324", DayValueStatus::Ok, 0.0, "just under half of it: 0"},
+        {"2.4703282292062328e-324", DayValueStatus::Ok, 0x0.0000000000001p-1022, "just over half of it"},
+        {"2.2250738585072011e-308", DayValueStatus::Ok, 0x0.fffffffffffffp-1022, "the largest subnormal"},
+        {"-1e-320", DayValueStatus::Ok, -0x0.00000000007e8p-1022, "a negative subnormal"},
+        {"1.18973149535723176502e4932", DayValueStatus::Overflow, 0.0, "the largest extended: a double overflow"},
+        {"1.18973149535723176509e4932", DayValueStatus::NotANumber, 0.0, "rounds to 2^16384: beyond extended"},
+        {"1e-4950", DayValueStatus::Ok, 0.0, "an extended subnormal: the double 0"},
+        {"0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001e99",
+         DayValueStatus::Ok, 1.0, "a long fraction scaled back to one"},
+        {"39000.99999999421296296296296296296296296", DayValueStatus::Ok, 0x1.30b1ffffffce5p+15,
+         "many digits, near half a millisecond before midnight"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + ": " + c.why);
+        const auto result = convert::ParseDayValue(c.text, '.');
+        EXPECT_EQ(result.status, c.status);
+        if (c.status == DayValueStatus::Ok) {
+            EXPECT_EQ(Bits(result.value), Bits(c.value));
+        }
+    }
+}
+
+TEST(DayValueExact, HardDoublesGiveTheExtendedMillisecondCount) {
+    struct Case {
+        double dayValue;
+        DayValueStatus status;
+        std::int64_t count;
+        const char* why;
+    } const cases[] = {
+        {0.5, DayValueStatus::Ok, 43200000, ""},
+        {-0.0, DayValueStatus::Ok, 0, "a negative zero counts as zero"},
+        {0x1.30b1ffffffce4p+15, DayValueStatus::Ok, 3369686399999, "more than half a ms before midnight"},
+        {0x1.30b1ffffffce5p+15, DayValueStatus::Ok, 3369686400000, "less: the count is the next day's"},
+        {0x1.f1b84a6d473b2p+13, DayValueStatus::Ok, 1376095939884,
+         "the product rounded to 64 bits is a tie that goes up; the exact product would round down"},
+        {0x1.657eba495c627p+13, DayValueStatus::Ok, 988402258964, "and one that goes down"},
+        {0x1.8daea1d7f4cf7p-28, DayValueStatus::Ok, 0, "the double below half a ms"},
+        {0x1.8daea1d7f4cf8p-28, DayValueStatus::Ok, 1, "the double above it"},
+        {0x1.8daea1d7f4cf7p+36, DayValueStatus::Ok, 9223372036854775635, "the largest count below 2^63"},
+        {0x1.8daea1d7f4cf8p+36, DayValueStatus::Overflow, 0, "the next double: past 2^63"},
+        {-0x1.8daea1d7f4cf8p+36, DayValueStatus::Overflow, 0, "negative alike"},
+        {0x0.0000000000001p-1022, DayValueStatus::Ok, 0, "the smallest subnormal"},
+        {std::numeric_limits<double>::infinity(), DayValueStatus::Overflow, 0, ""},
+        {std::numeric_limits<double>::quiet_NaN(), DayValueStatus::Overflow, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Bits(c.dayValue) + ": " + c.why);
+        std::int64_t count = -1;
+        EXPECT_EQ(convert::internal::MillisecondCount(c.dayValue, count), c.status);
+        if (c.status == DayValueStatus::Ok) {
+            EXPECT_EQ(count, c.count);
+        }
+    }
+}
+
+#ifdef TOLVANE_HAS_X87_REFERENCE
+
+// Texts of many shapes: realistic date texts, long digit strings, exponents
+// of every size, values near half a millisecond and near the range limits.
+class TextMaker {
+public:
+    explicit TextMaker(std::uint64_t seed) : random_(seed) {}
+
+    std::string Next() {
+        std::string text;
+        if (Below(10) == 0) text += std::string(Below(3), ' ');
+        if (Below(3) == 0) text += Below(2) == 0 ? '-' : '+';
+        switch (Below(6)) {
+        case 0: text += Realistic(); break;
+        case 1: text += LongDigits(); break;
+        case 2: text += WithExponent(); break;
+        case 3: text += NearHalfMillisecond(); break;
+        case 4: text += NearRangeLimit(); break;
+        default: text += Digits(Below(6)) + "." + Digits(Below(25)) + Exponent(20); break;
+        }
+        if (Below(10) == 0) text += std::string(Below(3), ' ');
+        return text;
+    }
+
+private:
+    int Below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
+
+    std::string Digits(int count) {
+        std::string digits;
+        for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Below(10));
+        return digits;
+    }
+
+    std::string Exponent(int largest) {
+        if (Below(2) == 0) return "";
+        const int exponent = Below(2 * largest + 1) - largest;
+        return (Below(2) == 0 ? "E" : "e") + std::to_string(exponent);
+    }
+
+    std::string Realistic() {
+        std::string text = std::to_string(Below(70000));
+        if (Below(5) > 0) text += "." + Digits(Below(13));
+        return text;
+    }
+
+    std::string LongDigits() {
+        std::string digits = std::string(Below(3), '0') + Digits(20 + Below(60));
+        const std::size_t point = static_cast<std::size_t>(Below(static_cast<int>(digits.size())));
+        return digits.insert(point, ".") + Exponent(30);
+    }
+
+    std::string WithExponent() {
+        static const int kWidths[] = {30, 330, 400, 4960};
+        return Digits(1 + Below(25)) + (Below(2) == 0 ? "." + Digits(Below(5)) : "") + Exponent(kWidths[Below(4)]);
+    }
+
+    // (n + 1/2) / 86,400,000 for a count n of milliseconds, to 16 to 24
+    // significant digits, the last one sometimes moved by one.
+    std::string NearHalfMillisecond() {
+        const long double count = static_cast<long double>(random_() % 6000000000000ull) + 0.5L;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*Lg", 16 + Below(9), count / 86400000.0L);
+        std::string result = text;
+        const std::size_t last = result.find_last_of("0123456789");
+        if (Below(2) == 0 && result[last] > '0' && result[last] < '9') result[last] = static_cast<char>(result[last] + (Below(2) == 0 ? 1 : -1));
+        return result;
+    }
+
+    std::string NearRangeLimit() {
+        static const char* const kLimits[] = {
+            "1.18973149535723176502e4932", "1.7976931348623158079e308", "4.9406564584124654e-324",
+            "2.4703282292062327209e-324",  "2.2250738585072013831e-308", "3.3621031431120935063e-4932",
+            "1.0675210918567131e11",  // 2^63 milliseconds in days
+        };
+        std::string limit = kLimits[Below(7)];
+        const std::size_t e = limit.find('e');
+        std::string mantissa = limit.substr(0, e);
+        const std::string exponent = e == std::string::npos ? "" : limit.substr(e);
+        mantissa.resize(static_cast<std::size_t>(3 + Below(static_cast<int>(mantissa.size()) - 2)));
+        return mantissa + Digits(Below(6)) + exponent;
+    }
+
+    std::mt19937_64 random_;
+};
+
+TEST(DayValueExact, GeneratedTextsGiveWhatLongDoubleGave) {
+    TextMaker maker(20261216);
+    for (int i = 0; i < 300000; ++i) {
+        const std::string text = maker.Next();
+        const auto exact = convert::ParseDayValue(text, '.');
+        const auto reference = testing::x87::ParseDayValue(text, '.');
+        ASSERT_EQ(exact.status, reference.status) << "[" << text << "]";
+        ASSERT_EQ(Bits(exact.value), Bits(reference.value)) << "[" << text << "]";
+        std::int64_t exactCount = 0;
+        std::int64_t referenceCount = 0;
+        ASSERT_EQ(convert::internal::MillisecondCount(exact.value, exactCount),
+                  testing::x87::MillisecondCount(reference.value, referenceCount))
+            << "[" << text << "]";
+        ASSERT_EQ(exactCount, referenceCount) << "[" << text << "]";
+    }
+}
+
+// Doubles of every bit pattern, and the doubles around the half
+// milliseconds and around the largest count.
+TEST(DayValueExact, GeneratedDoublesGiveTheMillisecondCountLongDoubleGave) {
+    std::mt19937_64 random(86400000);
+    auto check = [](double dayValue) {
+        std::int64_t exact = 0;
+        std::int64_t reference = 0;
+        ASSERT_EQ(convert::internal::MillisecondCount(dayValue, exact),
+                  testing::x87::MillisecondCount(dayValue, reference))
+            << Bits(dayValue);
+        ASSERT_EQ(exact, reference) << Bits(dayValue);
+    };
+    for (int i = 0; i < 100000; ++i) {
+        check(std::bit_cast<double>(random()));
+        const long double half = static_cast<long double>(static_cast<std::int64_t>(random() % (1ull << 44)) -
+                                                          (1ll << 43)) + 0.5L;
+        double near = static_cast<double>(half / 86400000.0L);
+        for (int step = 0; step < 4; ++step) near = std::nextafter(near, step % 2 == 0 ? -INFINITY : INFINITY);
+        for (int step = 0; step < 5; ++step, near = std::nextafter(near, INFINITY)) check(near);
+        check(std::nextafter(0x1.8daea1d7f4cf7p+36, (random() & 1) != 0 ? 0.0 : INFINITY) * ((random() & 1) ? 1 : -1));
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+#else
+
+TEST(DayValueExact, GeneratedTextsGiveWhatLongDoubleGave) {
+    GTEST_SKIP() << "long double is not the x87 extended format here: no reference to compare with";
+}
+
+#endif
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,208 @@
+// The window logic both windows share, apart from any toolkit: the names a
+// drop or the command line leaves, the layout at other resolutions, and the
+// bookkeeping of a run in a window, seen through a recording window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/window_logic.h"
+#include "support/temp_dir.h"
+#include "tools/record_builder.h"
+
+namespace tolvane {
+namespace {
+
+using app::NameBoxes;
+
+TEST(WindowNames, DroppedFilesAreTakenAsTheSourceBrowseTakesAChosenOne) {
+    const NameBoxes before{"old.isd", "typed.adi"};
+    const struct {
+        std::vector<std::string> files;
+        NameBoxes expected;
+    } cases[] = {
+        {{"my.log.isd"}, {"my.log.isd", "my.log.adi"}},
+        {{"a.isd", "b.isd"}, {"a.isd", "a.adi"}},  // several: the first
+        {{"LOG"}, {"LOG", "LOG.adi"}},
+        {{}, before},          // nothing dropped: nothing changes
+        {{"", "b.isd"}, before},  // a first name that is empty is no name
+    };
+    for (const auto& c : cases) {
+        const NameBoxes after = app::AfterDroppedFiles(before, c.files);
+        EXPECT_EQ(after.source, c.expected.source) << c.files.size();
+        EXPECT_EQ(after.output, c.expected.output) << c.files.size();
+    }
+}
+
+TEST(WindowNames, ALogOnTheCommandLineStartsAsTheSource) {
+    const struct {
+        std::vector<std::string> arguments;
+        NameBoxes expected;
+    } cases[] = {
+        {{"tolvane"}, {"", ""}},
+        {{"tolvane", "logs/my.isd"}, {"logs/my.isd", "logs/my.adi"}},
+        {{"tolvane", "a.isd", "b.isd"}, {"a.isd", "a.adi"}},
+        {{}, {"", ""}},  // no program name either (an odd start)
+    };
+    for (const auto& c : cases) {
+        const NameBoxes boxes = app::FromCommandLine(c.arguments);
+        EXPECT_EQ(boxes.source, c.expected.source) << c.arguments.size();
+        EXPECT_EQ(boxes.output, c.expected.output) << c.arguments.size();
+    }
+}
+
+TEST(WindowLayout, SizesScaleToTheMonitorsDpiRoundedToThePixel) {
+    const struct {
+        int dpi;
+        int width, height;
+    } cases[] = {
+        {96, 453, 146},
+        {120, 566, 183},  // 125 %: 566.25 and 182.5, to the nearest pixel
+        {144, 680, 219},  // 150 %: 679.5 rounds up
+        {192, 906, 292},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::ScaledToDpi(app::kClientWidth, c.dpi), c.width) << c.dpi;
+        EXPECT_EQ(app::ScaledToDpi(app::kClientHeight, c.dpi), c.height) << c.dpi;
+    }
+}
+
+// Records what the run asks of the window, and whether input was dropped
+// at each step.
+class RecordingWindow final : public app::RunWindow {
+public:
+    app::WindowRun* run = nullptr;
+    std::vector<std::string> steps;
+    std::vector<int> positions;
+    int maximum = -1;
+    std::function<void()> whilePainting;
+    bool painted = false;
+
+    void ShowErrorBox(const std::string& text) override { Step("error box " + text); }
+    void ShowInformationBox(const std::string& text) override { Step("information box " + text); }
+    void SetBarMaximum(int value) override { maximum = value; }
+    void SetBarPosition(int position) override { positions.push_back(position); }
+    void SetBarVisible(bool visible) override { Step(visible ? "bar shown" : "bar hidden"); }
+    void ProcessPendingEvents() override {
+        if (!painted) Step("paint");  // once: how often depends on the pacing
+        painted = true;
+        if (whilePainting) whilePainting();
+    }
+    void DiscardInput() override { Step("discard input"); }
+
+private:
+    void Step(const std::string& step) {
+        steps.push_back(step + (run->DropsInput() ? " (input dropped)" : ""));
+    }
+};
+
+std::string SmallLog(int records) {
+    tools::IsdRecord record;
+    record.field[1] = "DL1ABC";
+    std::string log;
+    for (int i = 0; i < records; ++i) {
+        const auto bytes = tools::EncodeRecord(record);
+        log.append(bytes.begin(), bytes.end());
+    }
+    return log;
+}
+
+struct WindowRunTest : ::testing::Test {
+    testing::TempDir dir;
+    RecordingWindow window;
+    app::WindowRun run{window};
+    WindowRunTest() {
+        window.run = &run;
+        run.SetPaintInterval(std::chrono::milliseconds(0));
+        run.regionalDecimalSymbol = '.';  // as the logs here are written, whatever this machine's setting
+    }
+};
+
+TEST_F(WindowRunTest, InputIsDroppedDuringTheRunAndDiscardedBeforeItsBox) {
+    testing::WriteBytes(dir.File("log.isd"), SmallLog(60));
+
+    run.Recover({dir.File("log.isd"), dir.File("log.adi")});
+
+    const std::vector<std::string> expected{
+        "bar shown (input dropped)",
+        "paint (input dropped)",
+        "bar hidden (input dropped)",
+        "discard input (input dropped)",
+        "information box 60 QSOs were recovered and saved in the ADIF file.",  // takes a fresh answer
+        "discard input (input dropped)",
+    };
+    EXPECT_EQ(window.steps, expected);
+    EXPECT_FALSE(run.Running());
+    EXPECT_FALSE(run.DropsInput());
+}
+
+TEST_F(WindowRunTest, AFailedRunDiscardsTheInputBeforeTheErrorReachesTheWindow) {
+    EXPECT_THROW(run.Recover({dir.File("missing.isd"), dir.File("out.adi")}), std::exception);
+
+    EXPECT_EQ(window.steps, std::vector<std::string>{"discard input (input dropped)"});
+    EXPECT_FALSE(run.Running());
+}
+
+TEST_F(WindowRunTest, ARefusalIsShownInABoxThatTakesInput) {
+    run.Recover({"", ""});
+
+    EXPECT_EQ(window.steps, (std::vector<std::string>{"discard input (input dropped)", "error box No source file set!",
+                                                     "discard input (input dropped)"}));
+}
+
+TEST_F(WindowRunTest, TheBarNeverPassesItsMaximumWhenTheLogGrows) {
+    const std::string log = SmallLog(60);
+    testing::WriteBytes(dir.File("log.isd"), log);
+    window.whilePainting = [&] {
+        if (window.positions.size() == 1) {  // once, after the first block
+            std::ofstream(dir.File("log.isd"), std::ios::binary | std::ios::app) << SmallLog(60);
+        }
+    };
+
+    run.Recover({dir.File("log.isd"), dir.File("log.adi")});
+
+    const int maximum = static_cast<int>(log.size() / 128);
+    EXPECT_EQ(window.maximum, maximum);
+    ASSERT_FALSE(window.positions.empty());
+    for (int position : window.positions) EXPECT_LE(position, maximum);
+    EXPECT_EQ(window.positions.back(), maximum);
+}
+
+TEST_F(WindowRunTest, ASecondRecoveryDuringARunIsIgnored) {
+    testing::WriteBytes(dir.File("log.isd"), SmallLog(60));
+    int nested = 0;
+    window.whilePainting = [&] {
+        if (nested++ == 0) run.Recover({dir.File("log.isd"), dir.File("second.adi")});
+    };
+
+    run.Recover({dir.File("log.isd"), dir.File("log.adi")});
+
+    EXPECT_GT(nested, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("second.adi")));
+}
+
+TEST_F(WindowRunTest, RegionalSettingsAreTakenUpBetweenRunsOnly) {
+    run.regionalDecimalSymbol = '#';  // a symbol no regional setting gives
+    run.RegionalSettingsChanged();
+    const char regional = run.regionalDecimalSymbol;
+    EXPECT_NE(regional, '#');
+    EXPECT_EQ(run.regionalDecimalSymbol, regional);
+
+    testing::WriteBytes(dir.File("log.isd"), SmallLog(60));
+    char duringRun = 0;
+    window.whilePainting = [&] {
+        run.regionalDecimalSymbol = '#';
+        run.RegionalSettingsChanged();
+        duringRun = run.regionalDecimalSymbol;
+    };
+    run.Recover({dir.File("log.isd"), dir.File("log.adi")});
+
+    EXPECT_EQ(duringRun, '#');
+    EXPECT_EQ(run.regionalDecimalSymbol, regional);
+}
+
+}  // namespace
+}  // namespace tolvane
