@@ -70,6 +70,34 @@ bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number
     return true;
 }
 
+bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
+    // A 0x00 symbol would read on where the general reading ends the text.
+    if (text.empty() || text.size() > kShortDigits + 1 || decimalSymbol == '\0') return false;
+    digits = 0;
+    fractionDigits = 0;
+    std::size_t i = 0;
+    while (i < text.size() && IsDigit(text[i])) digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+    const std::size_t wholeDigits = i;
+    if (wholeDigits == 0) return false;
+    if (i == text.size()) return wholeDigits <= kShortDigits;
+    if (text[i++] != decimalSymbol) return false;
+    while (i < text.size() && IsDigit(text[i])) {
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+        ++fractionDigits;
+    }
+    return i == text.size() && fractionDigits <= kShortFractionDigits;
+}
+
+DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol) {
+    DecimalNumber number;
+    if (!ReadNumber(text, decimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
+    Extended extended;
+    if (!DecimalToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
+    double value = 0.0;
+    if (ExtendedToDouble(extended, value) != DayValueStatus::Ok) return {DayValueStatus::Overflow, 0.0};
+    return {DayValueStatus::Ok, number.negative ? -value : value};
+}
+
 }  // namespace internal
 
 namespace {
@@ -109,14 +137,17 @@ void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
 
 }  // namespace
 
+// Nearly every date text of a log is of the common form, which is read the
+// short way; the rest take the general reading.
 DayValue ParseDayValue(std::string_view text, char DecimalSymbol) {
-    DecimalNumber number;
-    if (!internal::ReadNumber(text, DecimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
-    internal::Extended extended;
-    if (!internal::DecimalToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
+    std::uint64_t digits = 0;
+    int fractionDigits = 0;
+    if (!internal::ReadCommonForm(text, DecimalSymbol, digits, fractionDigits))
+        return internal::ParseDayValueGeneral(text, DecimalSymbol);
     double value = 0.0;
-    if (internal::ExtendedToDouble(extended, value) != DayValueStatus::Ok) return {DayValueStatus::Overflow, 0.0};
-    return {DayValueStatus::Ok, number.negative ? -value : value};
+    // At most 10^19: far inside the double range, so never an overflow.
+    internal::ExtendedToDouble(internal::ShortDecimalToExtended(digits, fractionDigits), value);
+    return {DayValueStatus::Ok, value};
 }
 
 DayValueStatus FormatQsoDate(double dayValue, DateDigits& out) {
