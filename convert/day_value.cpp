@@ -102,8 +102,6 @@ DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol) {
 
 namespace {
 
-using internal::DecimalNumber;
-
 // The millisecond count of a day value split into whole days and the
 // millisecond of the day; a negative value keeps its fraction's magnitude.
 struct DayAndTime {
@@ -135,6 +133,27 @@ void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
+DayValueStatus DateDigitsOf(const DayAndTime& split, DateDigits& out) {
+    if (split.dayNumber < kFirstDayWithDate || split.dayNumber > kLastDayWithDate) return DayValueStatus::OutOfTable;
+    std::int64_t year = 0;
+    int month = 0;
+    int day = 0;
+    if (split.dayNumber > kLastDayOfYearZero) CivilFromDays(split.dayNumber - kUnixEpochDay, year, month, day);
+    const auto yearEnd = std::to_chars(out.text, out.text + 8, year).ptr;
+    out.size = static_cast<int>(yearEnd - out.text);
+    TwoDigits(month, out.text + out.size);
+    TwoDigits(day, out.text + out.size + 2);
+    out.size += 4;
+    return DayValueStatus::Ok;
+}
+
+void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
+    const std::int64_t ms = split.msOfDay;
+    TwoDigits(static_cast<int>(ms / 3600000), out.text);
+    TwoDigits(static_cast<int>((ms / 60000) % 60), out.text + 2);
+    TwoDigits(static_cast<int>((ms % 60000) / 1000), out.text + 4);
+}
+
 }  // namespace
 
 // Nearly every date text of a log is of the common form, which is read the
@@ -153,26 +172,21 @@ DayValue ParseDayValue(std::string_view text, char DecimalSymbol) {
 DayValueStatus FormatQsoDate(double dayValue, DateDigits& out) {
     DayAndTime split{};
     if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
-    if (split.dayNumber < kFirstDayWithDate || split.dayNumber > kLastDayWithDate) return DayValueStatus::OutOfTable;
-    std::int64_t year = 0;
-    int month = 0;
-    int day = 0;
-    if (split.dayNumber > kLastDayOfYearZero) CivilFromDays(split.dayNumber - kUnixEpochDay, year, month, day);
-    const auto yearEnd = std::to_chars(out.text, out.text + 8, year).ptr;
-    out.size = static_cast<int>(yearEnd - out.text);
-    TwoDigits(month, out.text + out.size);
-    TwoDigits(day, out.text + out.size + 2);
-    out.size += 4;
-    return DayValueStatus::Ok;
+    return DateDigitsOf(split, out);
 }
 
 DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out) {
     DayAndTime split{};
     if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
-    const std::int64_t ms = split.msOfDay;
-    TwoDigits(static_cast<int>(ms / 3600000), out.text);
-    TwoDigits(static_cast<int>((ms / 60000) % 60), out.text + 2);
-    TwoDigits(static_cast<int>((ms % 60000) / 1000), out.text + 4);
+    TimeDigitsOf(split, out);
+    return DayValueStatus::Ok;
+}
+
+DayValueStatus FormatQsoDateAndTime(double dayValue, DateDigits& date, TimeDigits& time) {
+    DayAndTime split{};
+    if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
+    if (const auto status = DateDigitsOf(split, date); status != DayValueStatus::Ok) return status;
+    TimeDigitsOf(split, time);
     return DayValueStatus::Ok;
 }
 

@@ -47,4 +47,8 @@ struct TimeDigits {
 DayValueStatus FormatQsoDate(double dayValue, DateDigits& out);
 DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out);
 
+// Both of a record's date and time, the day value split once: the status
+// FormatQsoDate gives, and when it is Ok, the time as FormatQsoTime gives it.
+DayValueStatus FormatQsoDateAndTime(double dayValue, DateDigits& date, TimeDigits& time);
+
 }  // namespace tolvane::convert

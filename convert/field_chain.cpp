@@ -51,9 +51,7 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
     const DayValue day = ParseDayValue(detail_.dateText, decimalSymbol_);
     detail_.dateStatus = day.status;
     if (day.status != DayValueStatus::Ok) return false;
-    detail_.dateStatus = FormatQsoDate(day.value, detail_.date);
-    if (detail_.dateStatus != DayValueStatus::Ok) return false;
-    detail_.dateStatus = FormatQsoTime(day.value, detail_.time);
+    detail_.dateStatus = FormatQsoDateAndTime(day.value, detail_.date, detail_.time);
     if (detail_.dateStatus != DayValueStatus::Ok) return false;
     adif::QsoLine& line = output_.qsoLine;
     line.Clear();
