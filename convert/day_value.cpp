@@ -70,6 +70,12 @@ bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number
     return true;
 }
 
+bool CannotStartNumber(std::string_view text, char decimalSymbol) {
+    if (text.empty()) return true;
+    const char first = text[0];
+    return !(IsDigit(first) || first == ' ' || first == '+' || first == '-' || first == decimalSymbol);
+}
+
 bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
     // A 0x00 symbol would read on where the general reading ends the text.
     if (text.empty() || text.size() > kShortDigits + 1 || decimalSymbol == '\0') return false;
@@ -157,8 +163,11 @@ void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
 }  // namespace
 
 // Nearly every date text of a log is of the common form, which is read the
-// short way; the rest take the general reading.
+// short way; the rest take the general reading. At the record starts that
+// noise and damage give, most texts fail at their first byte, which says so
+// at once.
 DayValue ParseDayValue(std::string_view text, char DecimalSymbol) {
+    if (internal::CannotStartNumber(text, DecimalSymbol)) return {DayValueStatus::NotANumber, 0.0};
     std::uint64_t digits = 0;
     int fractionDigits = 0;
     if (!internal::ReadCommonForm(text, DecimalSymbol, digits, fractionDigits))

@@ -49,6 +49,11 @@ constexpr int kShortFractionDigits = 18;
 // rounding, with one division of 128 bits by 64.
 Extended ShortDecimalToExtended(std::uint64_t digits, int fractionDigits);
 
+// True when the grammar of a number rejects the text at its first byte
+// (none, or one that is no blank, sign, digit or decimal symbol): what the
+// general reading would say after its whole setup.
+bool CannotStartNumber(std::string_view text, char decimalSymbol);
+
 // The common form of a date text, digits, the decimal symbol and digits
 // (no blank, sign or exponent; at most kShortDigits digits, of them at most
 // kShortFractionDigits after the symbol), read the short way: its value in
