@@ -74,7 +74,7 @@ TEST(DayValueExact, HardTextsGiveTheExtendedResult) {
 // division); it must give the general reading's bits, ties and the second
 // rounding to a double included, and leave every other form to it.
 TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
-    using namespace std::string_view_literals;
+    const std::string nulInside("39000.5\0\x37", 9);  // "7" behind the 0x00
     struct Case {
         std::string_view text;
         bool shortWay;
@@ -100,7 +100,7 @@ TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
         {"-39000.5", false, "a sign"},
         {"39000.5e0", false, "an exponent"},
         {"39000,5", false, "the other symbol: not a number at all"},
-        {"39000.5\0" "7"sv, false, "a 0x00 ends the text"},
+        {nulInside, false, "a 0x00 ends the text"},
         {"", false, "empty"},
     };
     for (const auto& c : cases) {

@@ -97,8 +97,8 @@ TEST(DateStep, TextsToDigits) {
 // The date step splits its day value once for both the date and the time;
 // that must give what the two conversions give one by one, failures included.
 TEST(DateStep, DateAndTimeTogetherAsEachAlone) {
-    const double values[] = {39000.5, 0.0, -1.25, -0.25, 39000.999999999, -693594.0, 23242572.5,
-                             23242573.0, -2148177243.0, 4294967296.0, 1e300, -1e300};
+    const double values[] = {39000.5,    0.0,        -1.25,         -0.25,        39000.999999999, -693594.0,
+                             23242572.5, 23242573.0, -2148177243.0, 4294967296.0, 1e300,           -1e300};
     for (const double value : values) {
         SCOPED_TRACE(value);
         convert::DateDigits date, dateAlone;

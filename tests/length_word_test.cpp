@@ -73,8 +73,8 @@ TEST(LengthWord, SpanReadEqualsByteByByteReadAtTheAreaEdges) {
         for (std::int64_t at = -3; at <= size + 3; ++at) {
             for (const WordRule rule : rules) {
                 std::uint8_t scratch[kLengthWordSpan];
-                SCOPED_TRACE(::testing::Message() << "area of " << size << ", word at " << at << ", rule "
-                                                  << static_cast<int>(rule));
+                SCOPED_TRACE(::testing::Message()
+                             << "area of " << size << ", word at " << at << ", rule " << static_cast<int>(rule));
                 EXPECT_EQ(WordLength(rule, area.Bytes(at, kLengthWordSpan, scratch)),
                           testing::LengthByteByByte(rule, area, at));
             }
