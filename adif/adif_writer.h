@@ -63,7 +63,7 @@ struct FieldTag {
 // building a line never allocates.
 class QsoLine {
 public:
-    static constexpr std::size_t kCapacity = 32 * 1024;
+    static constexpr std::size_t kCapacity = std::size_t{32} * 1024;
 
     QsoLine() : text_(std::make_unique<char[]>(kCapacity + FieldTag::kRoom)) {}
 

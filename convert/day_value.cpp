@@ -166,12 +166,12 @@ void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
 // short way; the rest take the general reading. At the record starts that
 // noise and damage give, most texts fail at their first byte, which says so
 // at once.
-DayValue ParseDayValue(std::string_view text, char DecimalSymbol) {
-    if (internal::CannotStartNumber(text, DecimalSymbol)) return {DayValueStatus::NotANumber, 0.0};
+DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
+    if (internal::CannotStartNumber(text, decimalSymbol)) return {DayValueStatus::NotANumber, 0.0};
     std::uint64_t digits = 0;
     int fractionDigits = 0;
-    if (!internal::ReadCommonForm(text, DecimalSymbol, digits, fractionDigits))
-        return internal::ParseDayValueGeneral(text, DecimalSymbol);
+    if (!internal::ReadCommonForm(text, decimalSymbol, digits, fractionDigits))
+        return internal::ParseDayValueGeneral(text, decimalSymbol);
     double value = 0.0;
     // At most 10^19: far inside the double range, so never an overflow.
     internal::ExtendedToDouble(internal::ShortDecimalToExtended(digits, fractionDigits), value);

@@ -35,9 +35,9 @@ ChainSteps JoinSteps(ChainForm form) {
 }
 
 const ChainSteps& StepsOf(ChainForm form) {
-    static const ChainSteps inPlace = JoinSteps(ChainForm::InPlace);
-    static const ChainSteps straddled = JoinSteps(ChainForm::Straddled);
-    return form == ChainForm::InPlace ? inPlace : straddled;
+    static const ChainSteps kInPlace = JoinSteps(ChainForm::InPlace);
+    static const ChainSteps kStraddled = JoinSteps(ChainForm::Straddled);
+    return form == ChainForm::InPlace ? kInPlace : kStraddled;
 }
 
 }  // namespace
