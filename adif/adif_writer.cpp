@@ -27,10 +27,10 @@ void WriteAdifHeader(const std::string& outputName) {
 }
 
 void WriteQsoLine(AdifOutput& output) {
-    output.qsoLine.append(" <EOR>");
-    output.qsoLine.append("\r\n");
-    output.sink.WriteLine(output.qsoLine.data(), output.qsoLine.size());
-    output.qsoLine.resize(output.qsoLine.size() - 2);  // the line keeps its text, without the CR LF
+    output.qsoLine.Append(" <EOR>\r\n");
+    const std::string_view line = output.qsoLine.View();
+    output.sink.WriteLine(line.data(), line.size());
+    output.qsoLine.RemoveSuffix(2);  // the line keeps its text, without the CR LF
     output.qsoCount += 1;
 }
 

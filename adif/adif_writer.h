@@ -3,8 +3,12 @@
 // always complete up to its last line.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -34,33 +38,93 @@ private:
 // Creates the output file, or empties it, and writes the header.
 void WriteAdifHeader(const std::string& outputName);
 
+// The text in front of a field's count, " <CALL:" (the leading blank, the
+// name and the colon), prepared once per field. It sits in room of a fixed
+// size, so a line takes it with one copy whose size is known when compiling.
+struct FieldTag {
+    static constexpr std::size_t kRoom = 32;
+
+    constexpr explicit FieldTag(std::string_view tag) : size(tag.size()) {
+        if (tag.size() > kRoom) throw std::length_error("a field tag longer than its room");
+        for (std::size_t i = 0; i < tag.size(); ++i) text[i] = tag[i];
+    }
+    // From a literal, implicitly, so that tables of tags read as their texts.
+    template <std::size_t N>
+    constexpr FieldTag(const char (&tag)[N]) : FieldTag(std::string_view(tag, N - 1)) {}  // NOLINT
+
+    std::string_view View() const { return {text, size}; }
+
+    char text[kRoom] = {};
+    std::size_t size;
+};
+
+// The record line being built, in one buffer of fixed size allocated once,
+// large enough for the longest line the field limits let through, so that
+// building a line never allocates.
+class QsoLine {
+public:
+    static constexpr std::size_t kCapacity = std::size_t{32} * 1024;
+
+    QsoLine() : text_(std::make_unique<char[]>(kCapacity + FieldTag::kRoom)) {}
+
+    std::string_view View() const { return {text_.get(), size_}; }
+    std::size_t Size() const { return size_; }
+    void Clear() { size_ = 0; }
+
+    // Appends " <TAG:count>value".
+    void AppendField(const FieldTag& tag, std::string_view value) {
+        if (value.size() > kCapacity - kFieldFrame || size_ > kCapacity - kFieldFrame - value.size())
+            throw std::length_error("QSO line full");
+        char* out = text_.get() + size_;
+        std::memcpy(out, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
+        out = AppendCount(out + tag.size, value.size());
+        *out++ = '>';
+        std::memcpy(out, value.data(), value.size());
+        size_ = static_cast<std::size_t>(out - text_.get()) + value.size();
+    }
+
+    // Appends text as it stands.
+    void Append(std::string_view text) {
+        if (text.size() > kCapacity - size_) throw std::length_error("QSO line full");
+        std::memcpy(text_.get() + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+
+    // Removes the last `count` characters.
+    void RemoveSuffix(std::size_t count) { size_ -= count < size_ ? count : size_; }
+
+private:
+    static constexpr std::size_t kLongestCount = 20;  // the digits of any size_t
+    // What a field adds to its value at most: the tag's room, the count, ">".
+    static constexpr std::size_t kFieldFrame = FieldTag::kRoom + kLongestCount + 1;
+
+    // Writes the digits of `count` at `out`; returns the end. Field values
+    // are short, so their counts have one to three digits.
+    static char* AppendCount(char* out, std::size_t count) {
+        if (count < 10) {
+            *out = static_cast<char>('0' + count);
+            return out + 1;
+        }
+        if (count < 100) {
+            out[0] = static_cast<char>('0' + count / 10);
+            out[1] = static_cast<char>('0' + count % 10);
+            return out + 2;
+        }
+        return std::to_chars(out, out + kLongestCount, count).ptr;
+    }
+
+    std::unique_ptr<char[]> text_;
+    std::size_t size_ = 0;
+};
+
 // The record line being built, the sink it goes to and the count of lines.
 struct AdifOutput {
-    explicit AdifOutput(LineSink& lineSink) : sink(lineSink) { qsoLine.reserve(kLineCapacity); }
+    explicit AdifOutput(LineSink& lineSink) : sink(lineSink) {}
 
-    // Large enough for the longest line the field limits let through, so a
-    // run never grows it.
-    static constexpr std::size_t kLineCapacity = 32 * 1024;
-
-    std::string qsoLine;
+    QsoLine qsoLine;
     LineSink& sink;
     std::int32_t qsoCount = 0;
 };
-
-// Appends " <TAG:count>value" (the tag given with its leading blank and colon).
-inline void AppendField(std::string& line, std::string_view tag, std::string_view value) {
-    char count[12];
-    int digits = 0;
-    std::size_t n = value.size();
-    do {
-        count[sizeof count - 1 - digits++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    line.append(tag);
-    line.append(count + sizeof count - digits, static_cast<std::size_t>(digits));
-    line.push_back('>');
-    line.append(value);
-}
 
 // Ends the line with " <EOR>", writes it with its CR LF and counts it.
 void WriteQsoLine(AdifOutput& output);

@@ -70,11 +70,43 @@ bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number
     return true;
 }
 
+bool CannotStartNumber(std::string_view text, char decimalSymbol) {
+    if (text.empty()) return true;
+    const char first = text[0];
+    return !(IsDigit(first) || first == ' ' || first == '+' || first == '-' || first == decimalSymbol);
+}
+
+bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
+    // A 0x00 symbol would read on where the general reading ends the text.
+    if (text.empty() || text.size() > kShortDigits + 1 || decimalSymbol == '\0') return false;
+    digits = 0;
+    fractionDigits = 0;
+    std::size_t i = 0;
+    while (i < text.size() && IsDigit(text[i])) digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+    const std::size_t wholeDigits = i;
+    if (wholeDigits == 0) return false;
+    if (i == text.size()) return wholeDigits <= kShortDigits;
+    if (text[i++] != decimalSymbol) return false;
+    while (i < text.size() && IsDigit(text[i])) {
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+        ++fractionDigits;
+    }
+    return i == text.size() && fractionDigits <= kShortFractionDigits;
+}
+
+DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol) {
+    DecimalNumber number;
+    if (!ReadNumber(text, decimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
+    Extended extended;
+    if (!DecimalToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
+    double value = 0.0;
+    if (ExtendedToDouble(extended, value) != DayValueStatus::Ok) return {DayValueStatus::Overflow, 0.0};
+    return {DayValueStatus::Ok, number.negative ? -value : value};
+}
+
 }  // namespace internal
 
 namespace {
-
-using internal::DecimalNumber;
 
 // The millisecond count of a day value split into whole days and the
 // millisecond of the day; a negative value keeps its fraction's magnitude.
@@ -107,21 +139,7 @@ void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-}  // namespace
-
-DayValue ParseDayValue(std::string_view text, char DecimalSymbol) {
-    DecimalNumber number;
-    if (!internal::ReadNumber(text, DecimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
-    internal::Extended extended;
-    if (!internal::DecimalToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
-    double value = 0.0;
-    if (internal::ExtendedToDouble(extended, value) != DayValueStatus::Ok) return {DayValueStatus::Overflow, 0.0};
-    return {DayValueStatus::Ok, number.negative ? -value : value};
-}
-
-DayValueStatus FormatQsoDate(double dayValue, DateDigits& out) {
-    DayAndTime split{};
-    if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
+DayValueStatus DateDigitsOf(const DayAndTime& split, DateDigits& out) {
     if (split.dayNumber < kFirstDayWithDate || split.dayNumber > kLastDayWithDate) return DayValueStatus::OutOfTable;
     std::int64_t year = 0;
     int month = 0;
@@ -135,13 +153,49 @@ DayValueStatus FormatQsoDate(double dayValue, DateDigits& out) {
     return DayValueStatus::Ok;
 }
 
-DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out) {
-    DayAndTime split{};
-    if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
+void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
     const std::int64_t ms = split.msOfDay;
     TwoDigits(static_cast<int>(ms / 3600000), out.text);
     TwoDigits(static_cast<int>((ms / 60000) % 60), out.text + 2);
     TwoDigits(static_cast<int>((ms % 60000) / 1000), out.text + 4);
+}
+
+}  // namespace
+
+// Nearly every date text of a log is of the common form, which is read the
+// short way; the rest take the general reading. At the record starts that
+// noise and damage give, most texts fail at their first byte, which says so
+// at once.
+DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
+    if (internal::CannotStartNumber(text, decimalSymbol)) return {DayValueStatus::NotANumber, 0.0};
+    std::uint64_t digits = 0;
+    int fractionDigits = 0;
+    if (!internal::ReadCommonForm(text, decimalSymbol, digits, fractionDigits))
+        return internal::ParseDayValueGeneral(text, decimalSymbol);
+    double value = 0.0;
+    // At most 10^19: far inside the double range, so never an overflow.
+    internal::ExtendedToDouble(internal::ShortDecimalToExtended(digits, fractionDigits), value);
+    return {DayValueStatus::Ok, value};
+}
+
+DayValueStatus FormatQsoDate(double dayValue, DateDigits& out) {
+    DayAndTime split{};
+    if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
+    return DateDigitsOf(split, out);
+}
+
+DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out) {
+    DayAndTime split{};
+    if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
+    TimeDigitsOf(split, out);
+    return DayValueStatus::Ok;
+}
+
+DayValueStatus FormatQsoDateAndTime(double dayValue, DateDigits& date, TimeDigits& time) {
+    DayAndTime split{};
+    if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
+    if (const auto status = DateDigitsOf(split, date); status != DayValueStatus::Ok) return status;
+    TimeDigitsOf(split, time);
     return DayValueStatus::Ok;
 }
 

@@ -23,7 +23,7 @@ struct DayValue {
 // Reads a decimal number with the given decimal symbol: leading and trailing
 // blanks, a sign, digits, the symbol and a fraction, an exponent. The text
 // ends at its first 0x00 byte. Computed in extended precision, rounded once.
-DayValue ParseDayValue(std::string_view text, char DecimalSymbol);
+DayValue ParseDayValue(std::string_view text, char decimalSymbol);
 
 // "0" in front of the number's digits, the last two characters taken.
 inline void TwoDigits(int number, char* out) {
@@ -46,5 +46,9 @@ struct TimeDigits {
 
 DayValueStatus FormatQsoDate(double dayValue, DateDigits& out);
 DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out);
+
+// Both of a record's date and time, the day value split once: the status
+// FormatQsoDate gives, and when it is Ok, the time as FormatQsoTime gives it.
+DayValueStatus FormatQsoDateAndTime(double dayValue, DateDigits& date, TimeDigits& time);
 
 }  // namespace tolvane::convert

@@ -296,6 +296,21 @@ bool DecimalToExtended(const DecimalNumber& number, Extended& result) {
     return BitWidth(result.significand) - 1 + result.exponent <= kLargestExtendedExponent;
 }
 
+Extended ShortDecimalToExtended(std::uint64_t digits, int fractionDigits) {
+    if (digits == 0) return {};
+    if (fractionDigits == 0) return RoundToExtended(digits, 0, false);
+    // As RoundQuotient does it: the numerator scaled by a power of two so
+    // that the quotient lies in [2^64, 2^66). The digits are below 2^64 and
+    // the divisor below 2^60, so the scaled numerator stays below 2^126 and
+    // the scale is at least 1.
+    const std::uint64_t divisor = kPowersOfTen[fractionDigits];
+    const int scale = kExtendedBits + 1 + BitWidth(divisor) - BitWidth(digits);
+    const Wide128 numerator = static_cast<Wide128>(digits) << scale;
+    const Wide128 quotient = numerator / divisor;
+    const bool nonzeroRemainder = numerator % divisor != 0;
+    return RoundToExtended(quotient, -scale, nonzeroRemainder);
+}
+
 DayValueStatus ExtendedToDouble(Extended value, double& result) {
     result = 0.0;
     if (value.significand == 0) return DayValueStatus::Ok;

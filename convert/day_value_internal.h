@@ -39,6 +39,32 @@ struct Extended {
 // magnitude too small to be anything but the double 0 gives 0.
 bool DecimalToExtended(const DecimalNumber& number, Extended& result);
 
+// The most digits, and fraction digits, of a number the short way below
+// takes: 10^19 < 2^64 holds the digits, 10^18 < 2^60 the divisor.
+constexpr int kShortDigits = 19;
+constexpr int kShortFractionDigits = 18;
+
+// What DecimalToExtended gives for digits x 10^-fractionDigits, for at most
+// kShortDigits digits and kShortFractionDigits fraction digits: the same
+// rounding, with one division of 128 bits by 64.
+Extended ShortDecimalToExtended(std::uint64_t digits, int fractionDigits);
+
+// True when the grammar of a number rejects the text at its first byte
+// (none, or one that is no blank, sign, digit or decimal symbol): what the
+// general reading would say after its whole setup.
+bool CannotStartNumber(std::string_view text, char decimalSymbol);
+
+// The common form of a date text, digits, the decimal symbol and digits
+// (no blank, sign or exponent; at most kShortDigits digits, of them at most
+// kShortFractionDigits after the symbol), read the short way: its value in
+// `digits` and `fractionDigits`. False for any other text, which the
+// general reading then takes.
+bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits);
+
+// ParseDayValue without the short way: every text through ReadNumber and
+// DecimalToExtended. The fuzzer and the tests hold the short way to it.
+DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol);
+
 // The extended magnitude rounded to a double, ties to even, with the
 // double's subnormals; Overflow when it rounds beyond the largest double.
 DayValueStatus ExtendedToDouble(Extended value, double& result);

@@ -1,8 +1,8 @@
 #include "convert/field_chain.h"
 
+#include <array>
 #include <string_view>
 
-#include "convert/field_mapping.h"
 #include "convert/field_text.h"
 
 namespace tolvane::convert {
@@ -13,8 +13,31 @@ using isd::RecordEnd;
 
 constexpr int kLargestLimit = 300;
 
+constexpr adif::FieldTag kQsoDateTag{"<QSO_DATE:"};
+constexpr adif::FieldTag kTimeOnTag{" <TIME_ON:"};
+constexpr adif::FieldTag kStateTag{" <STATE:"};
+
 std::string_view AsText(const std::uint8_t* bytes, int size) {
     return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)};
+}
+
+using ChainSteps = std::array<ChainStep, isd::kFieldPlaces>;
+
+ChainSteps JoinSteps(ChainForm form) {
+    ChainSteps steps{};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const isd::FieldLayout& layout = isd::kFieldLayout[i];
+        const FieldMapping& mapping = kFieldMapping[i];
+        steps[i] = {layout.place,          layout.Limit(form), isd::RuleInForm(layout, form),
+                    layout.bytesAfterText, mapping.handling,   &mapping.Tag(form)};
+    }
+    return steps;
+}
+
+const ChainSteps& StepsOf(ChainForm form) {
+    static const ChainSteps kInPlace = JoinSteps(ChainForm::InPlace);
+    static const ChainSteps kStraddled = JoinSteps(ChainForm::Straddled);
+    return form == ChainForm::InPlace ? kInPlace : kStraddled;
 }
 
 }  // namespace
@@ -28,45 +51,51 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
     const DayValue day = ParseDayValue(detail_.dateText, decimalSymbol_);
     detail_.dateStatus = day.status;
     if (day.status != DayValueStatus::Ok) return false;
-    detail_.dateStatus = FormatQsoDate(day.value, detail_.date);
+    detail_.dateStatus = FormatQsoDateAndTime(day.value, detail_.date, detail_.time);
     if (detail_.dateStatus != DayValueStatus::Ok) return false;
-    detail_.dateStatus = FormatQsoTime(day.value, detail_.time);
-    if (detail_.dateStatus != DayValueStatus::Ok) return false;
-    std::string& line = output_.qsoLine;
-    line.clear();
-    adif::AppendField(line, "<QSO_DATE:", detail_.date.View());
-    adif::AppendField(line, " <TIME_ON:", detail_.time.View());
+    adif::QsoLine& line = output_.qsoLine;
+    line.Clear();
+    line.AppendField(kQsoDateTag, detail_.date.View());
+    line.AppendField(kTimeOnTag, detail_.time.View());
     return true;
 }
 
 // Applies a place's handling to its trimmed text and appends what it yields.
-void FieldChain::AppendHandled(int place, ChainForm form, std::string_view text) {
-    const FieldMapping& field = kFieldMapping[static_cast<std::size_t>(place - 1)];
-    std::string& line = output_.qsoLine;
-    switch (field.handling) {
-    case Handling::Plain:
-        adif::AppendField(line, field.Tag(form), text);
-        if (place == kCallPlace) {
-            callStart_ = line.size() - text.size();
+// The plain text, by far the most common, is taken first and inline.
+inline void FieldChain::AppendHandled(const ChainStep& step, std::string_view text) {
+    adif::QsoLine& line = output_.qsoLine;
+    if (step.handling == Handling::Plain) {
+        line.AppendField(*step.tag, text);
+        if (step.place == kCallPlace) {
+            callStart_ = line.Size() - text.size();
             callSize_ = text.size();
         }
         return;
-    case Handling::NoZeros: adif::AppendField(line, field.Tag(form), StripLeadingZeros(text)); return;
+    }
+    AppendConverted(*step.tag, step.handling, text);
+}
+
+// The handlings that change the text or may leave the field out.
+void FieldChain::AppendConverted(const adif::FieldTag& tag, Handling handling, std::string_view text) {
+    adif::QsoLine& line = output_.qsoLine;
+    switch (handling) {
+    case Handling::NoZeros: line.AppendField(tag, StripLeadingZeros(text)); return;
     case Handling::NTest:
-        if (!IsNoFlag(text)) adif::AppendField(line, field.Tag(form), text);
+        if (!IsNoFlag(text)) line.AppendField(tag, text);
         return;
     case Handling::County:
-        adif::AppendField(line, field.Tag(form), text);
-        adif::AppendField(line, " <STATE:", StateFromCounty(text));
+        line.AppendField(tag, text);
+        line.AppendField(kStateTag, StateFromCounty(text));
         return;
     case Handling::Time: {
         // A TIME_OFF that is no time of day is left out; the record goes on.
         const DayValue day = ParseDayValue(text, decimalSymbol_);
         TimeDigits time;
         if (day.status == DayValueStatus::Ok && FormatQsoTime(day.value, time) == DayValueStatus::Ok)
-            adif::AppendField(line, field.Tag(form), time.View());
+            line.AppendField(tag, time.View());
         return;
     }
+    case Handling::Plain:
     case Handling::Skip: return;
     }
 }
@@ -74,7 +103,7 @@ void FieldChain::AppendHandled(int place, ChainForm form, std::string_view text)
 // Ends, writes and counts the line; notes where its CALL value stands.
 isd::RecordReport FieldChain::EndLine(RecordEnd end, std::int64_t lengthWordAt, int place) {
     adif::WriteQsoLine(output_);
-    detail_.call = std::string_view(output_.qsoLine).substr(callStart_, callSize_);
+    detail_.call = output_.qsoLine.View().substr(callStart_, callSize_);
     return {end, lengthWordAt, place};
 }
 
@@ -83,22 +112,23 @@ isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
     callStart_ = 0;
     callSize_ = 0;
 
-    const ChainForm form = record.form;
+    const isd::ByteArea& area = record.area;
     std::int64_t lengthWordAt = record.marker + record.dateLengthByte;  // field 1's
-    std::uint8_t scratch[kLargestLimit];
-    for (const isd::FieldLayout& field : isd::kFieldLayout) {
-        const int length = isd::FieldLength(field, form, record.area, lengthWordAt);
-        if (length > field.Limit(form)) {
+    std::uint8_t wordScratch[isd::kLengthWordSpan];
+    std::uint8_t textScratch[kLargestLimit];
+    for (const ChainStep& step : StepsOf(record.form)) {
+        const int length = isd::WordLength(step.rule, area.Bytes(lengthWordAt, isd::kLengthWordSpan, wordScratch));
+        if (length > step.limit) {
             detail_.lengthRead = length;
-            detail_.limit = field.Limit(form);
-            return EndLine(RecordEnd::CutShort, lengthWordAt, field.place);
+            detail_.limit = step.limit;
+            return EndLine(RecordEnd::CutShort, lengthWordAt, step.place);
         }
-        if (length > 0 && kFieldMapping[static_cast<std::size_t>(field.place - 1)].handling != Handling::Skip) {
-            const std::uint8_t* text = record.area.Bytes(lengthWordAt + 2, length, scratch);
-            AppendHandled(field.place, form, TrimField(AsText(text, length)));
+        if (length > 0 && step.handling != Handling::Skip) {
+            const std::uint8_t* text = area.Bytes(lengthWordAt + 2, length, textScratch);
+            AppendHandled(step, TrimField(AsText(text, length)));
         }
-        if (field.place == isd::kFieldPlaces) break;  // the last field: the chain stays on its length word
-        lengthWordAt += 2 + length + field.bytesAfterText;
+        if (step.place == isd::kFieldPlaces) break;  // the last field: the chain stays on its length word
+        lengthWordAt += 2 + length + step.bytesAfterText;
     }
     return EndLine(RecordEnd::Complete, lengthWordAt, isd::kFieldPlaces);
 }

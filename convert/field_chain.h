@@ -10,6 +10,7 @@
 
 #include "adif/adif_writer.h"
 #include "convert/day_value.h"
+#include "convert/field_mapping.h"
 #include "isd/block_scanner.h"
 
 namespace tolvane::convert {
@@ -31,6 +32,18 @@ struct RecordDetail {
     std::string_view call;
 };
 
+// One place as one form of the chain reads it: the place's layout and its
+// mapping joined, with every choice that depends on the form made once, so
+// the walk over a record does only what its bytes decide.
+struct ChainStep {
+    int place;
+    int limit;
+    isd::WordRule rule;
+    int bytesAfterText;
+    Handling handling;
+    const adif::FieldTag* tag;
+};
+
 class FieldChain final : public isd::RecordDecoder {
 public:
     FieldChain(char decimalSymbol, adif::AdifOutput& output) : decimalSymbol_(decimalSymbol), output_(output) {}
@@ -41,7 +54,8 @@ public:
 
 private:
     bool DateStep(const isd::RecordStart& record);
-    void AppendHandled(int place, isd::ChainForm form, std::string_view text);
+    void AppendHandled(const ChainStep& step, std::string_view text);
+    void AppendConverted(const adif::FieldTag& tag, Handling handling, std::string_view text);
     isd::RecordReport EndLine(isd::RecordEnd end, std::int64_t lengthWordAt, int place);
 
     char decimalSymbol_;

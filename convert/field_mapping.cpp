@@ -6,7 +6,7 @@
 namespace tolvane::convert {
 
 // clang-format off
-const std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping = {{
+constexpr std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping = {{
     {" <ADDRESS:", " <ADDRESS:", Handling::Plain},  // 1
     {" <DISTANCE:", " <DISTANCE:", Handling::Plain},  // 2
     {" <BAND:", " <BAND:", Handling::Plain},  // 3

@@ -1,11 +1,12 @@
 // What each of the 62 places becomes in an ADIF line: its tag in each form
-// of the chain (with the leading blank and the colon) and how its text is
-// handled. Walked in step with the field layout of isd/.
+// of the chain (with the leading blank and the colon), prepared once, and how
+// its text is handled. Walked in step with the field layout of isd/.
 #pragma once
 
 #include <array>
 #include <string_view>
 
+#include "adif/adif_writer.h"
 #include "isd/field_table.h"
 
 namespace tolvane::convert {
@@ -20,11 +21,11 @@ enum class Handling {
 };
 
 struct FieldMapping {
-    std::string_view tagInPlace;  // empty when skipped
-    std::string_view tagStraddled;
+    adif::FieldTag tagInPlace;  // empty when skipped
+    adif::FieldTag tagStraddled;
     Handling handling;
 
-    std::string_view Tag(isd::ChainForm form) const {
+    const adif::FieldTag& Tag(isd::ChainForm form) const {
         return form == isd::ChainForm::InPlace ? tagInPlace : tagStraddled;
     }
 };

@@ -1,7 +1,8 @@
 // Arbitrary bytes as a day-value text, and as a double: the integer
 // arithmetic must give the bits that x87 extended arithmetic gives, status
 // and value of the reading and the millisecond count alike. Built only where
-// long double is the x87 format (x86-64), which the fuzzer always is.
+// long double is the x87 format (x86-64), which the fuzzer always is. And
+// the short way of the common form must give what the general reading gives.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,20 @@ void CompareCounts(double dayValue, std::string_view text) {
     if (exactStatus == DayValueStatus::Ok && exact != reference) Differ("millisecond count", text);
 }
 
+// The short way of the common form against the general reading, under a
+// decimal symbol taken from the input, so that odd symbols (a digit, a
+// blank, 0x00) meet it too.
+void CompareShortWay(std::string_view text) {
+    if (text.empty()) return;
+    const char symbol = text[0];
+    const std::string_view rest = text.substr(1);
+    const auto fast = tolvane::convert::ParseDayValue(rest, symbol);
+    const auto general = tolvane::convert::internal::ParseDayValueGeneral(rest, symbol);
+    if (fast.status != general.status) Differ("the short way's status (against the general reading)", text);
+    if (std::memcmp(&fast.value, &general.value, sizeof fast.value) != 0)
+        Differ("the short way's value (against the general reading)", text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (exact.status != reference.status) Differ("status", text);
     if (std::memcmp(&exact.value, &reference.value, sizeof exact.value) != 0) Differ("value", text);
     CompareCounts(exact.value, text);
+    CompareShortWay(text);
     // The first eight bytes as a double of any bit pattern.
     if (size >= sizeof(double)) {
         double raw = 0.0;

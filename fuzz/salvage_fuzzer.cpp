@@ -3,13 +3,67 @@
 // comes out must hold whatever went in: every line a well-formed record line
 // (the date field in column 1, each count equal to the bytes that follow its
 // tag, " <EOR>" and CR LF at its end), and as many lines as were counted.
+// The fast paths the salvage takes must give what the straightforward ways
+// give on the same bytes: length words read as one span, fields appended to
+// the fixed line buffer.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "adif/adif_writer.h"
+#include "isd/byte_area.h"
+#include "isd/field_table.h"
 #include "support/adif_check.h"
 #include "support/memory_io.h"
+#include "support/straightforward.h"
+
+namespace {
+
+[[noreturn]] void Broken(const std::string& what) {
+    std::fprintf(stderr, "salvage invariant broken: %s\n", what.c_str());
+    std::abort();
+}
+
+// Every position of the input as a length word, its edges and beyond them
+// included, under every rule.
+void CheckLengthWordSpans(const std::uint8_t* data, std::size_t size) {
+    using tolvane::isd::WordRule;
+    const tolvane::isd::ByteArea area(data, static_cast<int>(size));
+    for (std::int64_t at = -3; at <= static_cast<std::int64_t>(size) + 3; ++at) {
+        for (const WordRule rule : {WordRule::SpaceAsZero, WordRule::PairedSpace, WordRule::CommentException}) {
+            std::uint8_t scratch[tolvane::isd::kLengthWordSpan];
+            const int fast = tolvane::isd::WordLength(rule, area.Bytes(at, tolvane::isd::kLengthWordSpan, scratch));
+            if (fast != tolvane::testing::LengthByteByByte(rule, area, at))
+                Broken("length word at " + std::to_string(at) + " read as a span differs from byte by byte");
+        }
+    }
+}
+
+// The input cut into values at each 0xFE byte, appended as fields, with tag
+// texts taken from the input too.
+void CheckLineBuilding(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    tolvane::adif::QsoLine line;
+    std::string expected;
+    std::size_t from = 0;
+    while (from <= bytes.size()) {
+        std::size_t end = bytes.find('\xFE', from);
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string_view value = bytes.substr(from, end - from);
+        const std::string_view tag = value.substr(0, std::min(value.size(), tolvane::adif::FieldTag::kRoom));
+        if (value.size() + expected.size() + 64 > tolvane::adif::QsoLine::kCapacity) break;
+        line.AppendField(tolvane::adif::FieldTag(tag), value);
+        tolvane::testing::AppendFieldToString(expected, tag, value);
+        from = end + 1;
+    }
+    if (line.View() != expected) Broken("a line built in the fixed buffer differs from one appended to a string");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The decimal symbol follows the input's length, so both symbols are
@@ -19,9 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     salvage.Run(std::vector<std::uint8_t>(data, data + size), decimalSymbol);
     const std::string fault = tolvane::testing::CheckSalvageOutcome(salvage.sink.lines, salvage.output.qsoCount,
                                                                      salvage.state.counts);
-    if (!fault.empty()) {
-        std::fprintf(stderr, "salvage invariant broken: %s\n", fault.c_str());
-        std::abort();
-    }
+    if (!fault.empty()) Broken(fault);
+    CheckLengthWordSpans(data, size);
+    CheckLineBuilding(data, size);
     return 0;
 }

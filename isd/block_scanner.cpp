@@ -49,10 +49,10 @@ struct Scan {
     }
 
     // The record length in front of a marker at p; 0 when it would begin in
-    // front of the block.
+    // front of the block. From p = 6 on, both its bytes lie in the block.
     int RecordLength(std::int64_t p) const {
         if (p < 6) return 0;
-        return SpaceAsZeroLength(Block().At(p - 5), Block().At(p - 4));
+        return SpaceAsZeroLength(s.blockBuffer[p - 6], s.blockBuffer[p - 5]);
     }
 
     void DecodeInPlace(std::int64_t p) {

@@ -2,8 +2,6 @@
 // follow a field's text.
 #include "isd/field_table.h"
 
-#include "isd/length_word.h"
-
 namespace tolvane::isd {
 
 // clang-format off
@@ -72,17 +70,5 @@ const std::array<FieldLayout, kFieldPlaces> kFieldLayout = {{
     {62, 100, 100, LengthRule::SpaceAsZero, 0, false},
 }};
 // clang-format on
-
-int FieldLength(const FieldLayout& field, ChainForm form, const ByteArea& area, std::int64_t at) {
-    const std::uint8_t lowByte = area.At(at);
-    const std::uint8_t highByte = area.At(at + 1);
-    switch (field.rule) {
-    case LengthRule::PairedInPlace:
-        return form == ChainForm::InPlace ? PairedSpaceLength(lowByte, highByte) : SpaceAsZeroLength(lowByte, highByte);
-    case LengthRule::CommentException: return CommentLength(lowByte, highByte, area.At(at + 3));
-    case LengthRule::SpaceAsZero: break;
-    }
-    return SpaceAsZeroLength(lowByte, highByte);
-}
 
 }  // namespace tolvane::isd

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "isd/byte_area.h"
+#include "isd/length_word.h"
 
 namespace tolvane::isd {
 
@@ -40,8 +41,41 @@ extern const std::array<FieldLayout, kFieldPlaces> kFieldLayout;
 // The layout of a place, 1 to 62.
 inline const FieldLayout& LayoutOfPlace(int place) { return kFieldLayout[static_cast<std::size_t>(place - 1)]; }
 
+// How a length word is read once the form is known.
+enum class WordRule {
+    SpaceAsZero,
+    PairedSpace,
+    CommentException,
+};
+
+// The rule a field's length word is read by in this form.
+inline WordRule RuleInForm(const FieldLayout& field, ChainForm form) {
+    switch (field.rule) {
+    case LengthRule::PairedInPlace: return form == ChainForm::InPlace ? WordRule::PairedSpace : WordRule::SpaceAsZero;
+    case LengthRule::CommentException: return WordRule::CommentException;
+    case LengthRule::SpaceAsZero: break;
+    }
+    return WordRule::SpaceAsZero;
+}
+
+// The bytes a length word is decoded from: its two and the two after them
+// (the comment exception reads the second of those).
+constexpr int kLengthWordSpan = 4;
+
+// The length a word gives under `rule`; `span` holds kLengthWordSpan bytes
+// from the word's low byte on.
+// Nearly every place follows the space-as-zero rule, so it is tested first.
+inline int WordLength(WordRule rule, const std::uint8_t* span) {
+    if (rule == WordRule::SpaceAsZero) return SpaceAsZeroLength(span[0], span[1]);
+    if (rule == WordRule::PairedSpace) return PairedSpaceLength(span[0], span[1]);
+    return CommentLength(span[0], span[1], span[3]);
+}
+
 // The length word of a field whose low byte stands at `at`, decoded under
 // the field's rule in this form.
-int FieldLength(const FieldLayout& field, ChainForm form, const ByteArea& area, std::int64_t at);
+inline int FieldLength(const FieldLayout& field, ChainForm form, const ByteArea& area, std::int64_t at) {
+    std::uint8_t scratch[kLengthWordSpan];
+    return WordLength(RuleInForm(field, form), area.Bytes(at, kLengthWordSpan, scratch));
+}
 
 }  // namespace tolvane::isd

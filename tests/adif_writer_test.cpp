@@ -6,6 +6,7 @@
 #include "adif/adif_writer.h"
 #include "platform/platform.h"
 #include "support/memory_io.h"
+#include "support/straightforward.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {
@@ -28,14 +29,43 @@ TEST(AdifWriter, HeaderReplacesAnEarlierFile) {
 TEST(AdifWriter, WorkedLine) {
     testing::MemorySink sink;
     adif::AdifOutput output(sink);
-    adif::AppendField(output.qsoLine, "<QSO_DATE:", "20030415");
-    adif::AppendField(output.qsoLine, " <TIME_ON:", "123456");
-    adif::AppendField(output.qsoLine, " <BAND:", "20M");
-    adif::AppendField(output.qsoLine, " <QTH:", "");
+    output.qsoLine.AppendField("<QSO_DATE:", "20030415");
+    output.qsoLine.AppendField(" <TIME_ON:", "123456");
+    output.qsoLine.AppendField(" <BAND:", "20M");
+    output.qsoLine.AppendField(" <QTH:", "");
     adif::WriteQsoLine(output);
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_EQ(sink.lines[0], "<QSO_DATE:8>20030415 <TIME_ON:6>123456 <BAND:3>20M <QTH:0> <EOR>\r\n");
     EXPECT_EQ(output.qsoCount, 1);
+}
+
+// The line is built in a fixed buffer, the tag copied as its whole room and
+// the count written by short cases; each value size where the count gains a
+// digit, and a tag that fills its room, must give what plain appending gives.
+TEST(AdifWriter, FieldsAsPlainAppendingGivesThem) {
+    const std::size_t sizes[] = {0, 1, 9, 10, 99, 100, 300, 999, 1000, 12345};
+    const std::string roomFull(adif::FieldTag::kRoom, 'T');
+    const adif::FieldTag tags[] = {adif::FieldTag(" <APP_LOGGER32_QSO_NUMBER:"), adif::FieldTag(roomFull)};
+    adif::QsoLine line;
+    std::string expected;
+    for (const adif::FieldTag& tag : tags) {
+        for (const std::size_t size : sizes) {
+            const std::string value(size, static_cast<char>('a' + size % 26));
+            line.AppendField(tag, value);
+            testing::AppendFieldToString(expected, tag.View(), value);
+        }
+    }
+    EXPECT_EQ(line.View(), expected);
+}
+
+TEST(AdifWriter, FullLineIsRefusedAndKeptWhole) {
+    adif::QsoLine line;
+    const std::string half(adif::QsoLine::kCapacity / 2, 'x');
+    line.AppendField(adif::FieldTag(" <NOTES:"), half);
+    const std::string before(line.View());
+    EXPECT_THROW(line.AppendField(adif::FieldTag(" <NOTES:"), half), std::length_error);
+    EXPECT_THROW(line.Append(half), std::length_error);
+    EXPECT_EQ(line.View(), before) << "a refused field leaves the line as it was";
 }
 
 TEST(AdifWriter, LinesAreAppendedRawAfterTheLastByte) {
@@ -45,10 +75,11 @@ TEST(AdifWriter, LinesAreAppendedRawAfterTheLastByte) {
     adif::AdifFileSink file(out);
     adif::AdifOutput output(file);
     const std::string odd("a\x1A<b>\0\r\n", 8);
-    adif::AppendField(output.qsoLine, "<QSO_DATE:", "20030415");
-    adif::AppendField(output.qsoLine, " <NAME:", odd);
+    output.qsoLine.AppendField("<QSO_DATE:", "20030415");
+    output.qsoLine.AppendField(" <NAME:", odd);
     adif::WriteQsoLine(output);
-    output.qsoLine = "<QSO_DATE:8>20030416";
+    output.qsoLine.Clear();
+    output.qsoLine.Append("<QSO_DATE:8>20030416");
     adif::WriteQsoLine(output);
     EXPECT_EQ(testing::ReadBytes(out), kHeader + "<QSO_DATE:8>20030415 <NAME:8>" + odd + " <EOR>\r\n" +
                                            "<QSO_DATE:8>20030416 <EOR>\r\n");
@@ -60,7 +91,7 @@ TEST(AdifWriter, MissingOutputIsNotCreatedAgain) {
     const auto out = dir.File("gone.adi");
     adif::AdifFileSink file(out);
     adif::AdifOutput output(file);
-    output.qsoLine = "<QSO_DATE:8>20030415";
+    output.qsoLine.Append("<QSO_DATE:8>20030415");
     try {
         adif::WriteQsoLine(output);
         FAIL() << "an append to a missing file must fail";

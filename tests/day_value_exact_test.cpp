@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "convert/day_value.h"
 #include "convert/day_value_internal.h"
@@ -66,6 +67,70 @@ TEST(DayValueExact, HardTextsGiveTheExtendedResult) {
         if (c.status == DayValueStatus::Ok) {
             EXPECT_EQ(Bits(result.value), Bits(c.value));
         }
+    }
+}
+
+// Date texts of the common form are read the short way (one 128-bit
+// division); it must give the general reading's bits, ties and the second
+// rounding to a double included, and leave every other form to it.
+TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
+    const std::string nulInside("39000.5\0\x37", 9);  // "7" behind the 0x00
+    struct Case {
+        std::string_view text;
+        bool shortWay;
+        const char* why;
+    } const cases[] = {
+        {"45123.5423611", true, "a usual date text"},
+        {"39000", true, "a whole day"},
+        {"39000.", true, "the symbol with no fraction digits"},
+        {"0.0", true, "zero"},
+        {"00039000.50", true, "leading and trailing zeros"},
+        {"9007199254740993", true, "2^53 + 1: a tie to even in the second rounding"},
+        {"9007199254740995", true, "2^53 + 3: a tie up to even"},
+        {"9007199254740993.001", true, "just above the tie"},
+        {"9999999999999999999", true, "19 digits, the most the short way takes"},
+        {"1.999999999999999999", true, "18 fraction digits, the most it takes"},
+        {"39000.99999999421296", true, "near half a millisecond before midnight"},
+        {"0.000000000000000001", true, "the smallest fraction it takes"},
+        {"18446744073709551617", false, "20 digits: over 2^64"},
+        {"1.9999999999999999999", false, "19 fraction digits"},
+        {".5", false, "no whole digit"},
+        {" 39000.5", false, "a leading blank"},
+        {"39000.5 ", false, "a trailing blank"},
+        {"-39000.5", false, "a sign"},
+        {"39000.5e0", false, "an exponent"},
+        {"39000,5", false, "the other symbol: not a number at all"},
+        {nulInside, false, "a 0x00 ends the text"},
+        {"", false, "empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + ": " + c.why);
+        std::uint64_t digits = 0;
+        int fractionDigits = 0;
+        const std::string_view text = c.text;
+        EXPECT_EQ(convert::internal::ReadCommonForm(text, '.', digits, fractionDigits), c.shortWay);
+        const auto fast = convert::ParseDayValue(text, '.');
+        const auto general = convert::internal::ParseDayValueGeneral(text, '.');
+        EXPECT_EQ(fast.status, general.status);
+        EXPECT_EQ(Bits(fast.value), Bits(general.value));
+    }
+}
+
+// Many common-form texts of every length the short way takes, both symbols.
+TEST(DayValueExact, ShortWayGivesTheGeneralReadingOnGeneratedTexts) {
+    std::mt19937_64 random(12);
+    for (int i = 0; i < 200000; ++i) {
+        const int whole = 1 + static_cast<int>(random() % 19);
+        const int fraction = static_cast<int>(random() % static_cast<std::uint64_t>(20 - whole));
+        const char symbol = i % 2 == 0 ? '.' : ',';
+        std::string text;
+        for (int d = 0; d < whole; ++d) text.push_back(static_cast<char>('0' + random() % 10));
+        if (fraction > 0 || random() % 4 == 0) text.push_back(symbol);
+        for (int d = 0; d < fraction; ++d) text.push_back(static_cast<char>('0' + random() % 10));
+        const auto fast = convert::ParseDayValue(text, symbol);
+        const auto general = convert::internal::ParseDayValueGeneral(text, symbol);
+        ASSERT_EQ(fast.status, general.status) << text;
+        ASSERT_EQ(Bits(fast.value), Bits(general.value)) << text;
     }
 }
 

@@ -94,6 +94,25 @@ TEST(DateStep, TextsToDigits) {
     }
 }
 
+// The date step splits its day value once for both the date and the time;
+// that must give what the two conversions give one by one, failures included.
+TEST(DateStep, DateAndTimeTogetherAsEachAlone) {
+    const double values[] = {39000.5,    0.0,        -1.25,         -0.25,        39000.999999999, -693594.0,
+                             23242572.5, 23242573.0, -2148177243.0, 4294967296.0, 1e300,           -1e300};
+    for (const double value : values) {
+        SCOPED_TRACE(value);
+        convert::DateDigits date, dateAlone;
+        convert::TimeDigits time, timeAlone;
+        const auto together = convert::FormatQsoDateAndTime(value, date, time);
+        auto alone = convert::FormatQsoDate(value, dateAlone);
+        if (alone == convert::DayValueStatus::Ok) alone = convert::FormatQsoTime(value, timeAlone);
+        ASSERT_EQ(together, alone);
+        if (together != convert::DayValueStatus::Ok) continue;
+        EXPECT_EQ(date.View(), dateAlone.View());
+        EXPECT_EQ(time.View(), timeAlone.View());
+    }
+}
+
 TEST(DateStep, FollowsTheDecimalSymbol) {
     EXPECT_EQ(DateLine("39000,5", ','), Expect("20061010", "120000"));
     EXPECT_EQ(DateLine("39000.5", ','), "failed") << "a point where the symbol is a comma";

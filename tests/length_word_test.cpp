@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "isd/field_table.h"
 #include "isd/length_word.h"
+#include "support/straightforward.h"
 
 namespace tolvane::isd {
 namespace {
@@ -48,6 +52,41 @@ TEST(LengthWord, CommentException) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(CommentLength(c.lo, c.hi, c.second), c.length);
     }
+}
+
+// The chain reads a length word as one span of four bytes, in place when the
+// span lies inside the area. At the area's edges, where the span is cut, it
+// must read what byte-by-byte reads through At() give: zeros outside.
+TEST(LengthWord, SpanReadEqualsByteByByteReadAtTheAreaEdges) {
+    const std::vector<std::uint8_t> contents[] = {
+        {},                              // an empty area: every byte is outside
+        {0x20},                          // a lone blank: the paired rule's case at the end
+        {0x20, 0x00, 'A', 'B'},          // the comment exception, whole
+        {0x20, 0x00, 'A'},               // the comment exception with its deciding byte cut off
+        {0x20, 0x20, 0x20, 0x20, 0x20},  // blanks everywhere
+        {0x05, 0x01, 0xFF, 0x7E, 0x20, 0x00, 0x41},
+    };
+    const WordRule rules[] = {WordRule::SpaceAsZero, WordRule::PairedSpace, WordRule::CommentException};
+    for (const auto& bytes : contents) {
+        const ByteArea area(bytes.data(), static_cast<int>(bytes.size()));
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        for (std::int64_t at = -3; at <= size + 3; ++at) {
+            for (const WordRule rule : rules) {
+                std::uint8_t scratch[kLengthWordSpan];
+                SCOPED_TRACE(::testing::Message()
+                             << "area of " << size << ", word at " << at << ", rule " << static_cast<int>(rule));
+                EXPECT_EQ(WordLength(rule, area.Bytes(at, kLengthWordSpan, scratch)),
+                          testing::LengthByteByByte(rule, area, at));
+            }
+        }
+    }
+}
+
+TEST(LengthWord, RuleInFormFollowsTheLayout) {
+    EXPECT_EQ(RuleInForm(LayoutOfPlace(1), ChainForm::InPlace), WordRule::PairedSpace);
+    EXPECT_EQ(RuleInForm(LayoutOfPlace(1), ChainForm::Straddled), WordRule::SpaceAsZero) << "ADDRESS straddled";
+    EXPECT_EQ(RuleInForm(LayoutOfPlace(6), ChainForm::Straddled), WordRule::CommentException);
+    EXPECT_EQ(RuleInForm(LayoutOfPlace(2), ChainForm::InPlace), WordRule::SpaceAsZero);
 }
 
 }  // namespace
