@@ -11,9 +11,7 @@ const std::string_view kHeaderLines[3] = {
     "<EOH>",
 };
 
-void AdifFileSink::WriteLine(const char* bytes, std::size_t size) {
-    platform::AppendAndClose(path_, bytes, size);
-}
+void AdifFileSink::WriteLine(const char* bytes, std::size_t size) { platform::AppendAndClose(path_, bytes, size); }
 
 void WriteAdifHeader(const std::string& outputName) {
     std::string header;

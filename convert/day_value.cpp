@@ -7,7 +7,7 @@
 namespace tolvane::convert {
 namespace {
 
-constexpr int kMaxExponentRead = 500;                    // exponent digits are read while below
+constexpr int kMaxExponentRead = 500;  // exponent digits are read while below
 constexpr std::int64_t kMsPerDay = 86400000;
 constexpr std::int64_t kMaxDayMagnitude = 4294967296;    // 2^32 days: the overflow error
 constexpr std::int64_t kFirstDayWithDate = -2148177242;  // below it: no calendar date

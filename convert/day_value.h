@@ -10,9 +10,9 @@ namespace tolvane::convert {
 
 enum class DayValueStatus {
     Ok,
-    NotANumber,   // the conversion error: the text breaks the number grammar
-    Overflow,     // the overflow error: beyond the double range, or too many days
-    OutOfTable,   // a day number beyond the years a calendar date can hold
+    NotANumber,  // the conversion error: the text breaks the number grammar
+    Overflow,    // the overflow error: beyond the double range, or too many days
+    OutOfTable,  // a day number beyond the years a calendar date can hold
 };
 
 struct DayValue {

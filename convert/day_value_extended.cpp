@@ -111,9 +111,7 @@ void Trim(WideNumber& n) {
     while (n.used > 0 && n.word[n.used - 1] == 0) --n.used;
 }
 
-int BitWidth(const WideNumber& n) {
-    return n.used == 0 ? 0 : (n.used - 1) * 64 + BitWidth(n.word[n.used - 1]);
-}
+int BitWidth(const WideNumber& n) { return n.used == 0 ? 0 : (n.used - 1) * 64 + BitWidth(n.word[n.used - 1]); }
 
 // n = n x factor + addend.
 void MultiplyAdd(WideNumber& n, std::uint64_t factor, std::uint64_t addend) {

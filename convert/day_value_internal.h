@@ -19,8 +19,8 @@ namespace tolvane::convert::internal {
 // The significant digits of a number and the power of ten that scales them.
 struct DecimalNumber {
     char digits[300];
-    int count = 0;   // significant digits, leading zeros dropped
-    int power = 0;   // value = digits x 10^power
+    int count = 0;  // significant digits, leading zeros dropped
+    int power = 0;  // value = digits x 10^power
     bool negative = false;
 };
 

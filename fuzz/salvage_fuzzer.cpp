@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char decimalSymbol = size % 2 == 0 ? '.' : ',';
     tolvane::testing::MemorySalvage salvage;
     salvage.Run(std::vector<std::uint8_t>(data, data + size), decimalSymbol);
-    const std::string fault = tolvane::testing::CheckSalvageOutcome(salvage.sink.lines, salvage.output.qsoCount,
-                                                                     salvage.state.counts);
+    const std::string fault =
+        tolvane::testing::CheckSalvageOutcome(salvage.sink.lines, salvage.output.qsoCount, salvage.state.counts);
     if (!fault.empty()) Broken(fault);
     CheckLengthWordSpans(data, size);
     CheckLineBuilding(data, size);

@@ -81,8 +81,8 @@ TEST(AdifWriter, LinesAreAppendedRawAfterTheLastByte) {
     output.qsoLine.Clear();
     output.qsoLine.Append("<QSO_DATE:8>20030416");
     adif::WriteQsoLine(output);
-    EXPECT_EQ(testing::ReadBytes(out), kHeader + "<QSO_DATE:8>20030415 <NAME:8>" + odd + " <EOR>\r\n" +
-                                           "<QSO_DATE:8>20030416 <EOR>\r\n");
+    EXPECT_EQ(testing::ReadBytes(out),
+              kHeader + "<QSO_DATE:8>20030415 <NAME:8>" + odd + " <EOR>\r\n" + "<QSO_DATE:8>20030416 <EOR>\r\n");
     EXPECT_EQ(output.qsoCount, 2);
 }
 

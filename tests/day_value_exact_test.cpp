@@ -231,13 +231,14 @@ private:
         std::snprintf(text, sizeof text, "%.*Lg", 16 + Below(9), count / 86400000.0L);
         std::string result = text;
         const std::size_t last = result.find_last_of("0123456789");
-        if (Below(2) == 0 && result[last] > '0' && result[last] < '9') result[last] = static_cast<char>(result[last] + (Below(2) == 0 ? 1 : -1));
+        if (Below(2) == 0 && result[last] > '0' && result[last] < '9')
+            result[last] = static_cast<char>(result[last] + (Below(2) == 0 ? 1 : -1));
         return result;
     }
 
     std::string NearRangeLimit() {
         static const char* const kLimits[] = {
-            "1.18973149535723176502e4932", "1.7976931348623158079e308", "4.9406564584124654e-324",
+            "1.18973149535723176502e4932", "1.7976931348623158079e308",  "4.9406564584124654e-324",
             "2.4703282292062327209e-324",  "2.2250738585072013831e-308", "3.3621031431120935063e-4932",
             "1.0675210918567131e11",  // 2^63 milliseconds in days
         };
@@ -283,8 +284,8 @@ TEST(DayValueExact, GeneratedDoublesGiveTheMillisecondCountLongDoubleGave) {
     };
     for (int i = 0; i < 100000; ++i) {
         check(std::bit_cast<double>(random()));
-        const long double half = static_cast<long double>(static_cast<std::int64_t>(random() % (1ull << 44)) -
-                                                          (1ll << 43)) + 0.5L;
+        const long double half =
+            static_cast<long double>(static_cast<std::int64_t>(random() % (1ull << 44)) - (1ll << 43)) + 0.5L;
         double near = static_cast<double>(half / 86400000.0L);
         for (int step = 0; step < 4; ++step) near = std::nextafter(near, step % 2 == 0 ? -INFINITY : INFINITY);
         for (int step = 0; step < 5; ++step, near = std::nextafter(near, INFINITY)) check(near);

@@ -12,7 +12,6 @@
 namespace tolvane {
 namespace {
 
-
 // The line the chain writes for a record with this date text, or "failed".
 std::string DateLine(const std::string& dateText, char decimalSymbol = '.') {
     tools::IsdRecord record;
@@ -133,7 +132,10 @@ TEST(DayValue, TypicalLogTextsGiveTheNearestDouble) {
 }
 
 TEST(TwoDigits, PadsAndKeepsTheLastTwo) {
-    const struct { int n; const char* text; } cases[] = {{5, "05"}, {12, "12"}, {0, "00"}, {99, "99"}};
+    const struct {
+        int n;
+        const char* text;
+    } cases[] = {{5, "05"}, {12, "12"}, {0, "00"}, {99, "99"}};
     for (const auto& c : cases) {
         char out[2];
         convert::TwoDigits(c.n, out);

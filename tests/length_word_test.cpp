@@ -40,7 +40,11 @@ TEST(LengthWord, FixLengthBytesRewritesInPlace) {
 }
 
 TEST(LengthWord, CommentException) {
-    struct Case { std::uint8_t lo, hi, second; int length; const char* why; } cases[] = {
+    struct Case {
+        std::uint8_t lo, hi, second;
+        int length;
+        const char* why;
+    } cases[] = {
         {0x20, 0x00, 'B', 32, "text \"AB\" behind 0x20 0x00: 32"},
         {0x20, 0x00, ' ', 0, "\"A \": the second byte is a blank, so 0"},
         {0x20, 0x20, 'B', 32, "the raw high byte plays no part"},
