@@ -1,6 +1,7 @@
-# GoogleTest for the cross-built tests (arm64, WebAssembly), built from the
-# sources Debian ships in /usr/src/googletest (the package `googletest`): the
-# x86-64 libraries of libgtest-dev cannot be linked into those programs.
+# GoogleTest for the cross-built tests (Windows, arm64, WebAssembly), built
+# from the sources Debian ships in /usr/src/googletest (the package
+# `googletest`): the Linux x86-64 libraries of libgtest-dev cannot be linked
+# into those programs.
 # find_package(GTest) is redirected to this build, under the target names
 # FindGTest gives.
 if(DEFINED TOLVANE_BUILD_TESTS AND NOT TOLVANE_BUILD_TESTS)
