@@ -358,7 +358,8 @@ DayValueStatus ExtendedToDouble(Extended value, double& result) {
     const int keptWidth = BitWidth(whole);
     const std::uint64_t significand =
         keptWidth <= kDoubleBits ? whole << (kDoubleBits - keptWidth) : whole >> (keptWidth - kDoubleBits);
-    const auto biased = static_cast<std::uint64_t>(highestBit + kExponentBias);
+    const int biasedExponent = highestBit + kExponentBias;  // 1 to 2046 here
+    const auto biased = static_cast<std::uint64_t>(biasedExponent);
     result = std::bit_cast<double>((biased << kStoredSignificandBits) | (significand & kStoredSignificandMask));
     return DayValueStatus::Ok;
 }
