@@ -79,7 +79,7 @@ public:
         std::memcpy(out, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
         out = AppendCount(out + tag.size, value.size());
         *out++ = '>';
-        std::memcpy(out, value.data(), value.size());
+        CopyValue(out, value);
         size_ = static_cast<std::size_t>(out - text_.get()) + value.size();
     }
 
@@ -97,6 +97,28 @@ private:
     static constexpr std::size_t kLongestCount = 20;  // the digits of any size_t
     // What a field adds to its value at most: the tag's room, the count, ">".
     static constexpr std::size_t kFieldFrame = FieldTag::kRoom + kLongestCount + 1;
+
+    // Copies a field's value to `out`. Nearly every value is short: those
+    // take two overlapping copies of a size known when compiling, which the
+    // compiler makes a few moves, instead of a call to the library's copy.
+    // No byte outside the value is read, for it may end its area.
+    static void CopyValue(char* out, std::string_view value) {
+        const char* in = value.data();
+        const std::size_t size = value.size();
+        if (size >= 8 && size <= 16) {
+            std::memcpy(out, in, 8);
+            std::memcpy(out + size - 8, in + size - 8, 8);
+        } else if (size >= 4 && size < 8) {
+            std::memcpy(out, in, 4);
+            std::memcpy(out + size - 4, in + size - 4, 4);
+        } else if (size > 0 && size < 4) {
+            out[0] = in[0];
+            out[size / 2] = in[size / 2];
+            out[size - 1] = in[size - 1];
+        } else {
+            std::memcpy(out, in, size);
+        }
+    }
 
     // Writes the digits of `count` at `out`; returns the end. Field values
     // are short, so their counts have one to three digits.

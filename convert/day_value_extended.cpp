@@ -23,6 +23,13 @@ constexpr int kLargestDoubleExponent = 1023;     // 2^1024 is past the double ra
 constexpr int kLastSubnormalBit = -1074;         // the smallest double, 2^-1074
 constexpr std::uint64_t kMsPerDay = 86400000;
 
+// The layout of a double's bits: 52 stored significand bits under an 11-bit
+// exponent biased by 1023; a biased exponent of 0 marks a subnormal.
+constexpr int kStoredSignificandBits = kDoubleBits - 1;
+constexpr std::uint64_t kStoredSignificandMask = (std::uint64_t{1} << kStoredSignificandBits) - 1;
+constexpr int kExponentBias = 1023;
+constexpr int kSmallestNormalExponent = -1022;
+
 // A decimal number lies in [10^m, 10^(m+1)) with m its count of digits less
 // one plus its power of ten. From 10^4933 on it is past the extended range
 // (about 1.19 x 10^4932). Below 10^-330 it is below 2^-1076: rounded to 64
@@ -68,6 +75,19 @@ int BitWidth(std::uint64_t value) { return static_cast<int>(std::bit_width(value
 int BitWidth(Wide128 value) {
     const auto high = static_cast<std::uint64_t>(value >> 64);
     return high != 0 ? 64 + BitWidth(high) : BitWidth(static_cast<std::uint64_t>(value));
+}
+
+// A finite positive double as significand x 2^exponent, both exact.
+void SplitDouble(double value, std::uint64_t& significand, int& exponent) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<int>(bits >> kStoredSignificandBits);
+    significand = bits & kStoredSignificandMask;
+    if (biased == 0) {  // subnormal: no implicit leading 1, the smallest exponent
+        exponent = kLastSubnormalBit;
+        return;
+    }
+    significand |= std::uint64_t{1} << kStoredSignificandBits;
+    exponent = biased - kExponentBias - kStoredSignificandBits;
 }
 
 // value x 2^-shift to the nearest whole number, a tie to the even one.
@@ -322,9 +342,25 @@ DayValueStatus ExtendedToDouble(Extended value, double& result) {
         kept = ShiftRightRounded(kept, shift, false);
         exponent += shift;
     }
-    if (kept != 0 && BitWidth(kept) - 1 + exponent > kLargestDoubleExponent) return DayValueStatus::Overflow;
-    // At most 2^53 times a power of two the double holds: ldexp is exact here.
-    result = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(kept)), exponent);
+    if (kept == 0) return DayValueStatus::Ok;
+    const int highestBit = BitWidth(kept) - 1 + exponent;
+    if (highestBit > kLargestDoubleExponent) return DayValueStatus::Overflow;
+    if (highestBit < kSmallestNormalExponent) {
+        // Subnormal: at most 2^53 times a power of two the double holds, so ldexp is exact.
+        result = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(kept)), exponent);
+        return DayValueStatus::Ok;
+    }
+    // A normal double, its bits laid down directly (the library's ldexp costs
+    // more than the whole rounding before it): the significand with its
+    // leading 1 at bit 52, which the format leaves implicit. A rounding up
+    // may have carried into bit 53; kept is then a power of two.
+    const auto whole = static_cast<std::uint64_t>(kept);
+    const int keptWidth = BitWidth(whole);
+    const std::uint64_t significand =
+        keptWidth <= kDoubleBits ? whole << (kDoubleBits - keptWidth) : whole >> (keptWidth - kDoubleBits);
+    const int biasedExponent = highestBit + kExponentBias;  // 1 to 2046 here
+    const auto biased = static_cast<std::uint64_t>(biasedExponent);
+    result = std::bit_cast<double>((biased << kStoredSignificandBits) | (significand & kStoredSignificandMask));
     return DayValueStatus::Ok;
 }
 
@@ -332,14 +368,14 @@ DayValueStatus MillisecondCount(double dayValue, std::int64_t& count) {
     count = 0;
     if (!std::isfinite(dayValue)) return DayValueStatus::Overflow;
     if (dayValue == 0.0) return DayValueStatus::Ok;
-    // The double as a 53-bit whole number times a power of two (both exact).
-    int binaryExponent = 0;
-    const double fraction = std::frexp(std::fabs(dayValue), &binaryExponent);
-    const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, kDoubleBits));
+    // The double as a whole number of at most 53 bits times a power of two
+    // (both exact), read from its bits.
+    std::uint64_t significand = 0;
+    int exponent = 0;
+    SplitDouble(std::fabs(dayValue), significand, exponent);
     // The product is exact in 128 bits (below 2^80); the extended
     // multiplication then rounds it to 64 bits.
-    const Extended product =
-        RoundToExtended(static_cast<Wide128>(significand) * kMsPerDay, binaryExponent - kDoubleBits, false);
+    const Extended product = RoundToExtended(static_cast<Wide128>(significand) * kMsPerDay, exponent, false);
     // The extended product to the nearest whole number, which must stay below 2^63.
     Wide128 whole = 0;
     if (product.exponent >= 0) {

@@ -112,7 +112,9 @@ isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
     callStart_ = 0;
     callSize_ = 0;
 
-    const isd::ByteArea& area = record.area;
+    // A copy of the area's view, held in locals: the line's writes through
+    // char pointers could otherwise alias it, and every field would reload it.
+    const isd::ByteArea area = record.area;
     std::int64_t lengthWordAt = record.marker + record.dateLengthByte;  // field 1's
     std::uint8_t wordScratch[isd::kLengthWordSpan];
     std::uint8_t textScratch[kLargestLimit];

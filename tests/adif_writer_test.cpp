@@ -39,18 +39,21 @@ TEST(AdifWriter, WorkedLine) {
     EXPECT_EQ(output.qsoCount, 1);
 }
 
-// The line is built in a fixed buffer, the tag copied as its whole room and
-// the count written by short cases; each value size where the count gains a
-// digit, and a tag that fills its room, must give what plain appending gives.
+// The line is built in a fixed buffer, the tag copied as its whole room, the
+// count written by short cases and a short value by overlapping copies; each
+// value size where the count gains a digit or the copy changes its way, and a
+// tag that fills its room, must give what plain appending gives. The values'
+// characters all differ, so a byte copied to the wrong place shows.
 TEST(AdifWriter, FieldsAsPlainAppendingGivesThem) {
-    const std::size_t sizes[] = {0, 1, 9, 10, 99, 100, 300, 999, 1000, 12345};
+    const std::size_t sizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 15, 16, 17, 99, 100, 300, 999, 1000, 12345};
     const std::string roomFull(adif::FieldTag::kRoom, 'T');
     const adif::FieldTag tags[] = {adif::FieldTag(" <APP_LOGGER32_QSO_NUMBER:"), adif::FieldTag(roomFull)};
     adif::QsoLine line;
     std::string expected;
     for (const adif::FieldTag& tag : tags) {
         for (const std::size_t size : sizes) {
-            const std::string value(size, static_cast<char>('a' + size % 26));
+            std::string value(size, ' ');
+            for (std::size_t i = 0; i < size; ++i) value[i] = static_cast<char>('!' + (size + i) % 90);
             line.AppendField(tag, value);
             testing::AppendFieldToString(expected, tag.View(), value);
         }
