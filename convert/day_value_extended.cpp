@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "convert/day_value_internal.h"
 
@@ -28,6 +29,19 @@ constexpr std::uint64_t kMsPerDay = 86400000;
 constexpr int kStoredSignificandBits = kDoubleBits - 1;
 constexpr std::uint64_t kStoredSignificandMask = (std::uint64_t{1} << kStoredSignificandBits) - 1;
 constexpr int kExponentBias = 1023;
+
+// The bits of a double as an integer, and back. (std::bit_cast would do; the
+// standard library of Debian's emscripten does not have it yet.)
+std::uint64_t BitsOf(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+double DoubleOfBits(std::uint64_t bits) {
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 constexpr int kSmallestNormalExponent = -1022;
 
 // A decimal number lies in [10^m, 10^(m+1)) with m its count of digits less
@@ -79,7 +93,7 @@ int BitWidth(Wide128 value) {
 
 // A finite positive double as significand x 2^exponent, both exact.
 void SplitDouble(double value, std::uint64_t& significand, int& exponent) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = BitsOf(value);
     const auto biased = static_cast<int>(bits >> kStoredSignificandBits);
     significand = bits & kStoredSignificandMask;
     if (biased == 0) {  // subnormal: no implicit leading 1, the smallest exponent
@@ -360,7 +374,7 @@ DayValueStatus ExtendedToDouble(Extended value, double& result) {
         keptWidth <= kDoubleBits ? whole << (kDoubleBits - keptWidth) : whole >> (keptWidth - kDoubleBits);
     const int biasedExponent = highestBit + kExponentBias;  // 1 to 2046 here
     const auto biased = static_cast<std::uint64_t>(biasedExponent);
-    result = std::bit_cast<double>((biased << kStoredSignificandBits) | (significand & kStoredSignificandMask));
+    result = DoubleOfBits((biased << kStoredSignificandBits) | (significand & kStoredSignificandMask));
     return DayValueStatus::Ok;
 }
 
