@@ -3,6 +3,7 @@
 // always complete up to its last line.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,28 @@ struct FieldTag {
     std::size_t size;
 };
 
+// The count of a value and the ">" after it, ready to be copied in one move:
+// every count a field within its limit can have is in the table.
+struct CountText {
+    char text[4];
+    std::size_t size;
+};
+constexpr std::size_t kTabledCounts = 1000;
+using CountTexts = std::array<CountText, kTabledCounts>;
+
+constexpr CountTexts MakeCountTexts() {
+    CountTexts texts{};
+    for (std::size_t count = 0; count < kTabledCounts; ++count) {
+        CountText& entry = texts[count];
+        if (count >= 100) entry.text[entry.size++] = static_cast<char>('0' + count / 100);
+        if (count >= 10) entry.text[entry.size++] = static_cast<char>('0' + count / 10 % 10);
+        entry.text[entry.size++] = static_cast<char>('0' + count % 10);
+        entry.text[entry.size++] = '>';
+    }
+    return texts;
+}
+inline constexpr CountTexts kCountTexts = MakeCountTexts();
+
 // The record line being built, in one buffer of fixed size allocated once,
 // large enough for the longest line the field limits let through, so that
 // building a line never allocates.
@@ -73,12 +96,12 @@ public:
 
     // Appends " <TAG:count>value".
     void AppendField(const FieldTag& tag, std::string_view value) {
-        if (value.size() > kCapacity - kFieldFrame || size_ > kCapacity - kFieldFrame - value.size())
-            throw std::length_error("QSO line full");
+        // size_ is at most kCapacity and a view's size far below the top of
+        // size_t, so the sum cannot wrap.
+        if (size_ + value.size() > kCapacity - kFieldFrame) throw std::length_error("QSO line full");
         char* out = text_.get() + size_;
         std::memcpy(out, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
-        out = AppendCount(out + tag.size, value.size());
-        *out++ = '>';
+        out = AppendCountAndClose(out + tag.size, value.size());
         CopyValue(out, value);
         size_ = static_cast<std::size_t>(out - text_.get()) + value.size();
     }
@@ -120,19 +143,16 @@ private:
         }
     }
 
-    // Writes the digits of `count` at `out`; returns the end. Field values
-    // are short, so their counts have one to three digits.
-    static char* AppendCount(char* out, std::size_t count) {
-        if (count < 10) {
-            *out = static_cast<char>('0' + count);
-            return out + 1;
+    // Writes the digits of `count` and ">" at `out`; returns the end.
+    static char* AppendCountAndClose(char* out, std::size_t count) {
+        if (count < kTabledCounts) {
+            const CountText& entry = kCountTexts[count];
+            std::memcpy(out, entry.text, sizeof entry.text);
+            return out + entry.size;
         }
-        if (count < 100) {
-            out[0] = static_cast<char>('0' + count / 10);
-            out[1] = static_cast<char>('0' + count % 10);
-            return out + 2;
-        }
-        return std::to_chars(out, out + kLongestCount, count).ptr;
+        out = std::to_chars(out, out + kLongestCount, count).ptr;
+        *out = '>';
+        return out + 1;
     }
 
     std::unique_ptr<char[]> text_;

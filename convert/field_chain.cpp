@@ -40,6 +40,31 @@ const ChainSteps& StepsOf(ChainForm form) {
     return form == ChainForm::InPlace ? kInPlace : kStraddled;
 }
 
+// A record's bytes straight from memory, for a record whose greatest
+// extent one check has found there. Held in a copy of the area, so the
+// line's writes through char pointers cannot alias it and force reloads.
+class DirectReader {
+public:
+    explicit DirectReader(const isd::ByteArea& area) : area_(area) {}
+    const std::uint8_t* Bytes(std::int64_t position, int /*count*/) const { return area_.Unchecked(position); }
+
+private:
+    const isd::ByteArea area_;
+};
+
+// A record's bytes each checked against its area, copied out where they
+// run past it. Each view is used up before the next is taken, so one
+// scratch serves them all.
+class CheckedReader {
+public:
+    explicit CheckedReader(const isd::ByteArea& area) : area_(area) {}
+    const std::uint8_t* Bytes(std::int64_t position, int count) { return area_.Bytes(position, count, scratch_); }
+
+private:
+    const isd::ByteArea area_;
+    std::uint8_t scratch_[kLargestLimit] = {};
+};
+
 }  // namespace
 
 // The date step: the date text becomes QSO_DATE and TIME_ON, which replace
@@ -61,28 +86,32 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
 }
 
 // Applies a place's handling to its trimmed text and appends what it yields.
-// The plain text, by far the most common, is taken first and inline.
+// The handlings that only pick or shorten the text are taken here, inline;
+// the two that convert it come once a record and are not.
 inline void FieldChain::AppendHandled(const ChainStep& step, std::string_view text) {
     adif::QsoLine& line = output_.qsoLine;
-    if (step.handling == Handling::Plain) {
+    switch (step.handling) {
+    case Handling::Plain: break;
+    case Handling::NoZeros: text = StripLeadingZeros(text); break;
+    case Handling::NTest:
+        if (IsNoFlag(text)) return;
+        break;
+    case Handling::Call:
         line.AppendField(*step.tag, text);
-        if (step.place == kCallPlace) {
-            callStart_ = line.Size() - text.size();
-            callSize_ = text.size();
-        }
+        callStart_ = line.Size() - text.size();
+        callSize_ = text.size();
         return;
+    case Handling::County:
+    case Handling::Time: AppendConverted(*step.tag, step.handling, text); return;
+    case Handling::Skip: return;
     }
-    AppendConverted(*step.tag, step.handling, text);
+    line.AppendField(*step.tag, text);
 }
 
-// The handlings that change the text or may leave the field out.
+// The handlings that convert the text.
 void FieldChain::AppendConverted(const adif::FieldTag& tag, Handling handling, std::string_view text) {
     adif::QsoLine& line = output_.qsoLine;
     switch (handling) {
-    case Handling::NoZeros: line.AppendField(tag, StripLeadingZeros(text)); return;
-    case Handling::NTest:
-        if (!IsNoFlag(text)) line.AppendField(tag, text);
-        return;
     case Handling::County:
         line.AppendField(tag, text);
         line.AppendField(kStateTag, StateFromCounty(text));
@@ -96,6 +125,9 @@ void FieldChain::AppendConverted(const adif::FieldTag& tag, Handling handling, s
         return;
     }
     case Handling::Plain:
+    case Handling::Call:
+    case Handling::NoZeros:
+    case Handling::NTest:
     case Handling::Skip: return;
     }
 }
@@ -107,32 +139,40 @@ isd::RecordReport FieldChain::EndLine(RecordEnd end, std::int64_t lengthWordAt, 
     return {end, lengthWordAt, place};
 }
 
-isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
-    if (!DateStep(record)) return {RecordEnd::FailedDate};
-    callStart_ = 0;
-    callSize_ = 0;
-
-    // A copy of the area's view, held in locals: the line's writes through
-    // char pointers could otherwise alias it, and every field would reload it.
-    const isd::ByteArea area = record.area;
-    std::int64_t lengthWordAt = record.marker + record.dateLengthByte;  // field 1's
-    std::uint8_t wordScratch[isd::kLengthWordSpan];
-    std::uint8_t textScratch[kLargestLimit];
-    for (const ChainStep& step : StepsOf(record.form)) {
-        const int length = isd::WordLength(step.rule, area.Bytes(lengthWordAt, isd::kLengthWordSpan, wordScratch));
+// The walk over a record's fields, whichever way its bytes are read.
+template <typename Reader>
+isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::int64_t firstLengthWordAt) {
+    std::int64_t lengthWordAt = firstLengthWordAt;
+    std::int64_t nextLengthWordAt = firstLengthWordAt;
+    for (const ChainStep& step : StepsOf(form)) {
+        lengthWordAt = nextLengthWordAt;
+        const int length = isd::WordLength(step.rule, reader.Bytes(lengthWordAt, isd::kLengthWordSpan));
         if (length > step.limit) {
             detail_.lengthRead = length;
             detail_.limit = step.limit;
             return EndLine(RecordEnd::CutShort, lengthWordAt, step.place);
         }
-        if (length > 0 && step.handling != Handling::Skip) {
-            const std::uint8_t* text = area.Bytes(lengthWordAt + 2, length, textScratch);
-            AppendHandled(step, TrimField(AsText(text, length)));
-        }
-        if (step.place == isd::kFieldPlaces) break;  // the last field: the chain stays on its length word
-        lengthWordAt += 2 + length + step.bytesAfterText;
+        if (length > 0 && step.handling != Handling::Skip)
+            AppendHandled(step, TrimField(AsText(reader.Bytes(lengthWordAt + 2, length), length)));
+        nextLengthWordAt = lengthWordAt + 2 + length + step.bytesAfterText;
     }
+    // The chain stays on the last field's length word.
     return EndLine(RecordEnd::Complete, lengthWordAt, isd::kFieldPlaces);
+}
+
+isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
+    if (!DateStep(record)) return {RecordEnd::FailedDate};
+    callStart_ = 0;
+    callSize_ = 0;
+    const std::int64_t firstLengthWordAt = record.marker + record.dateLengthByte;
+    // A record the scanner hands over has zeros enough after its area for
+    // the fields at their greatest: one check then covers every read.
+    if (record.area.InMemory(firstLengthWordAt, isd::kGreatestFieldsExtent)) {
+        DirectReader reader(record.area);
+        return WalkFields(reader, record.form, firstLengthWordAt);
+    }
+    CheckedReader reader(record.area);
+    return WalkFields(reader, record.form, firstLengthWordAt);
 }
 
 }  // namespace tolvane::convert

@@ -54,6 +54,8 @@ public:
 
 private:
     bool DateStep(const isd::RecordStart& record);
+    template <typename Reader>
+    isd::RecordReport WalkFields(Reader& reader, isd::ChainForm form, std::int64_t firstLengthWordAt);
     void AppendHandled(const ChainStep& step, std::string_view text);
     void AppendConverted(const adif::FieldTag& tag, Handling handling, std::string_view text);
     isd::RecordReport EndLine(isd::RecordEnd end, std::int64_t lengthWordAt, int place);

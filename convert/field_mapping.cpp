@@ -10,7 +10,7 @@ constexpr std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping = {{
     {" <ADDRESS:", " <ADDRESS:", Handling::Plain},  // 1
     {" <DISTANCE:", " <DISTANCE:", Handling::Plain},  // 2
     {" <BAND:", " <BAND:", Handling::Plain},  // 3
-    {" <CALL:", " <CALL:", Handling::Plain},  // 4
+    {" <CALL:", " <CALL:", Handling::Call},  // 4
     {" <APP_LOGGER32_CNTY:", " <APP_LOGGER32_CNTY:", Handling::County},  // 5
     {" <COMMENT:", " <COMMENT:", Handling::Plain},  // 6
     {" <CONT:", " <CONT:", Handling::Plain},  // 7

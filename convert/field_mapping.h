@@ -13,6 +13,7 @@ namespace tolvane::convert {
 
 enum class Handling {
     Plain,    // the trimmed text
+    Call,     // the trimmed text, which the salvage report shows for the line
     NoZeros,  // leading "0" characters removed
     NTest,    // not written when the text is exactly "N"
     County,   // written, then the STATE taken from it
@@ -31,8 +32,5 @@ struct FieldMapping {
 };
 
 extern const std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping;
-
-// The place whose value the salvage report shows for each line.
-constexpr int kCallPlace = 4;
 
 }  // namespace tolvane::convert

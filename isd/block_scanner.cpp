@@ -33,7 +33,7 @@ struct Scan {
         if (progress != nullptr) progress->BytesScanned(s.totalBytesRead);
     }
 
-    ByteArea Block() const { return {s.blockBuffer, kBlockSize}; }
+    ByteArea Block() const { return {s.blockBuffer, kBlockSize, kZerosAfterArea}; }
 
     // The source offset of a position of the block now in blockBuffer.
     std::int64_t OffsetInSource(std::int64_t position) const { return s.totalBytesRead - s.bytesRead + position - 1; }
@@ -66,14 +66,14 @@ struct Scan {
     // start of that next block, whose bytes are scanned once more.
     void DecodeStraddled(std::int64_t p, int recordLength) {
         const std::int64_t sourceOffset = OffsetInSource(p);
-        std::memset(s.carryArea, 0, sizeof s.carryArea);
+        std::memset(s.carryArea, 0, kLargestRecord + 1);  // what lies beyond is never written
         const int tail = static_cast<int>(kBlockSize + 2 - p);
         std::memcpy(s.carryArea, s.blockBuffer + (p - 2), static_cast<std::size_t>(tail));
         s.carryByte = s.blockBuffer[kBlockSize - 1];
         Read();
         const int continuation = recordLength + 1 - tail;
         std::memcpy(s.carryArea + tail, s.blockBuffer, static_cast<std::size_t>(continuation));
-        const ByteArea carry{s.carryArea, recordLength + 1};
+        const ByteArea carry{s.carryArea, recordLength + 1, kLargestRecord - recordLength + kZerosAfterArea};
         Decode({carry, 2, carry.At(1), ChainForm::Straddled, sourceOffset});
         s.scanPos = 1;
     }

@@ -15,6 +15,12 @@ constexpr int kBlockSize = 2048;
 constexpr int kLargestRecord = 1000;
 constexpr std::uint8_t kMarker = 0xFE;
 
+// Zeros kept after the block and after the carry area, never written: as many
+// as a record whose marker lies in either can read past its end (its date
+// text, at most 255 bytes, and its fields at their greatest). The field chain
+// may then take a record's bytes straight from memory after one check.
+constexpr int kZerosAfterArea = 256 + kGreatestFieldsExtent;
+
 // Where the source's bytes come from: the file in a run, memory in tests.
 class BlockSource {
 public:
@@ -71,10 +77,10 @@ struct SalvageCounts {
 
 // The scanner's state: one run's, fixed in size whatever the file's.
 struct ScanState {
-    std::uint8_t blockBuffer[kBlockSize] = {};
+    std::uint8_t blockBuffer[kBlockSize + kZerosAfterArea] = {};
     // Holds any straddled record: the byte in front of the marker, then up to
     // 1000 bytes from the marker on.
-    std::uint8_t carryArea[kLargestRecord + 1] = {};
+    std::uint8_t carryArea[kLargestRecord + 1 + kZerosAfterArea] = {};
     std::uint8_t carryByte = 0;   // the last byte of the block before
     std::int64_t scanPos = 0;     // the position in blockBuffer, counted from 1
     std::int32_t bytesRead = 0;   // what the latest read delivered

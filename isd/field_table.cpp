@@ -5,7 +5,7 @@
 namespace tolvane::isd {
 
 // clang-format off
-const std::array<FieldLayout, kFieldPlaces> kFieldLayout = {{
+constexpr std::array<FieldLayout, kFieldPlaces> kFieldLayout = {{
     {1, 300, 100, LengthRule::PairedInPlace, 0, false},
     {2, 100, 100, LengthRule::SpaceAsZero, 2, false},
     {3, 100, 100, LengthRule::SpaceAsZero, 0, false},
@@ -70,5 +70,20 @@ const std::array<FieldLayout, kFieldPlaces> kFieldLayout = {{
     {62, 100, 100, LengthRule::SpaceAsZero, 0, false},
 }};
 // clang-format on
+
+namespace {
+
+constexpr int GreatestFieldsExtent() {
+    int extent = 0;
+    for (const FieldLayout& field : kFieldLayout) {
+        const int limit = field.limitInPlace > field.limitStraddled ? field.limitInPlace : field.limitStraddled;
+        extent += 2 + limit + field.bytesAfterText;
+    }
+    return extent + (kLengthWordSpan - 2);  // the last word's span reaches past its two bytes
+}
+
+static_assert(GreatestFieldsExtent() == kGreatestFieldsExtent);
+
+}  // namespace
 
 }  // namespace tolvane::isd

@@ -58,6 +58,12 @@ inline WordRule RuleInForm(const FieldLayout& field, ChainForm form) {
     return WordRule::SpaceAsZero;
 }
 
+// The most bytes a record's fields can take, from field 1's length word on,
+// in either form: every length word with its two bytes and the two after
+// them, every text at the greater of its place's limits, every byte that
+// follows a text. Checked against the table where it is defined.
+constexpr int kGreatestFieldsExtent = 6728;
+
 // The bytes a length word is decoded from: its two and the two after them
 // (the comment exception reads the second of those).
 constexpr int kLengthWordSpan = 4;
