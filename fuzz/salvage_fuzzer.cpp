@@ -4,8 +4,8 @@
 // (the date field in column 1, each count equal to the bytes that follow its
 // tag, " <EOR>" and CR LF at its end), and as many lines as were counted.
 // The fast paths the salvage takes must give what the straightforward ways
-// give on the same bytes: length words read as one span, fields appended to
-// the fixed line buffer.
+// give on the same bytes: records read straight from memory after one check,
+// length words read as one span, fields appended to the fixed line buffer.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +26,21 @@ namespace {
 [[noreturn]] void Broken(const std::string& what) {
     std::fprintf(stderr, "salvage invariant broken: %s\n", what.c_str());
     std::abort();
+}
+
+// The same salvage with every byte of each record read through the checked
+// reader must give the same lines and counts.
+void CheckEveryReadChecked(const std::uint8_t* data, std::size_t size, char decimalSymbol,
+                           const tolvane::testing::MemorySalvage& salvage) {
+    tolvane::testing::MemorySalvage checked;
+    checked.Run(std::vector<std::uint8_t>(data, data + size), decimalSymbol,
+                tolvane::testing::RecordReads::EveryReadChecked);
+    if (checked.sink.lines != salvage.sink.lines)
+        Broken("records read straight from memory give other lines than records read with every byte checked");
+    const auto& a = checked.state.counts;
+    const auto& b = salvage.state.counts;
+    if (a.complete != b.complete || a.cutShort != b.cutShort || a.droppedForDate != b.droppedForDate)
+        Broken("records read straight from memory end otherwise than records read with every byte checked");
 }
 
 // Every position of the input as a length word, its edges and beyond them
@@ -74,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string fault =
         tolvane::testing::CheckSalvageOutcome(salvage.sink.lines, salvage.output.qsoCount, salvage.state.counts);
     if (!fault.empty()) Broken(fault);
+    CheckEveryReadChecked(data, size, decimalSymbol, salvage);
     CheckLengthWordSpans(data, size);
     CheckLineBuilding(data, size);
     return 0;

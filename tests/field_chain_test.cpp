@@ -22,17 +22,33 @@ struct ChainRun {
     std::string line;  // "" when nothing was written
 };
 
-// Runs the chain over the record with its marker at position 6 of the area.
-ChainRun RunChain(const IsdRecord& record, ChainForm form) {
+// Runs the chain over the record with its marker at position 6 of an area
+// that has `zerosAfter` zero bytes after it in memory.
+ChainRun RunChainOver(const IsdRecord& record, ChainForm form, int zerosAfter) {
     auto bytes = tools::EncodeRecord(record);
     bytes.resize(bytes.size() + 16, 0);
+    const int size = static_cast<int>(bytes.size());
+    bytes.resize(bytes.size() + static_cast<std::size_t>(zerosAfter), 0);
     testing::MemorySink sink;
     adif::AdifOutput output(sink);
     convert::FieldChain chain('.', output);
-    const isd::ByteArea area(bytes.data(), static_cast<int>(bytes.size()));
+    const isd::ByteArea area(bytes.data(), size, zerosAfter);
     const auto report = chain.Decode({area, 6, bytes[4], form, 0});
     EXPECT_EQ(static_cast<std::size_t>(output.qsoCount), sink.lines.size());
     return {report.end, report, sink.lines.empty() ? "" : sink.lines.back()};
+}
+
+// Runs the chain over the record twice: with every read checked against the
+// area, and with the record's bytes taken straight from memory, as for a
+// record the scanner hands over (zeros after its area). Both must agree.
+ChainRun RunChain(const IsdRecord& record, ChainForm form) {
+    const ChainRun checked = RunChainOver(record, form, 0);
+    const ChainRun direct = RunChainOver(record, form, isd::kZerosAfterArea);
+    EXPECT_EQ(direct.line, checked.line);
+    EXPECT_EQ(direct.end, checked.end);
+    EXPECT_EQ(direct.report.lengthWordAt, checked.report.lengthWordAt);
+    EXPECT_EQ(direct.report.place, checked.report.place);
+    return checked;
 }
 
 const std::string kHead = "<QSO_DATE:8>20061010 <TIME_ON:6>120000";

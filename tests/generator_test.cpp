@@ -12,6 +12,7 @@
 #include "adif/adif_writer.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
+#include "support/memory_io.h"
 #include "tools/log_generator.h"
 
 namespace tolvane::tools {
@@ -99,7 +100,7 @@ TEST(LogGenerator, SameSeedSameBytesOtherSeedOtherBytes) {
 }
 
 TEST(LogGenerator, WriteLogGivesTheBytesOfGenerateLog) {
-    const std::string path = testing::TempDir() + "generator_test_writelog.isd";
+    const std::string path = ::testing::TempDir() + "generator_test_writelog.isd";
     for (const auto& c : kKindCases) {
         SCOPED_TRACE(c.why);
         LogOptions options;
@@ -194,6 +195,29 @@ TEST(LogGenerator, NoiseReachesTheFieldChain) {
     const Salvage salvage = Salvaged(GenerateLog(options), '.');
     EXPECT_GT(salvage.counts.droppedForDate, 0);
     EXPECT_GT(salvage.counts.cutShort + salvage.counts.complete, 0);
+}
+
+// Records the scanner hands over are read straight from memory after one
+// check of their greatest extent; read with every byte checked instead, each
+// kind of log must give the same lines and the same ends.
+TEST(LogGenerator, RecordsReadStraightFromMemoryAsWithEveryReadChecked) {
+    for (const LogKind kind : {LogKind::Realistic, LogKind::Damaged, LogKind::Noise}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        LogOptions options;
+        options.kind = kind;
+        options.targetBytes = 512 * 1024;
+        options.damagePercent = 30;
+        const std::vector<std::uint8_t> log = GenerateLog(options);
+        testing::MemorySalvage direct;
+        direct.Run(log);
+        testing::MemorySalvage checked;
+        checked.Run(log, '.', testing::RecordReads::EveryReadChecked);
+        EXPECT_GT(direct.sink.lines.size(), 0U);
+        EXPECT_EQ(direct.sink.lines, checked.sink.lines);
+        EXPECT_EQ(direct.state.counts.complete, checked.state.counts.complete);
+        EXPECT_EQ(direct.state.counts.cutShort, checked.state.counts.cutShort);
+        EXPECT_EQ(direct.state.counts.droppedForDate, checked.state.counts.droppedForDate);
+    }
 }
 
 // The committed demo log is what the command in tools/README.md makes.

@@ -41,16 +41,39 @@ public:
     std::vector<std::string> lines;
 };
 
+// Hands each record on without the zeros known after its area, so that the
+// decoder checks every byte it reads: the way that reading a record straight
+// from memory must agree with.
+class EveryReadChecked final : public isd::RecordDecoder {
+public:
+    explicit EveryReadChecked(isd::RecordDecoder& decoder) : decoder_(decoder) {}
+    isd::RecordReport Decode(const isd::RecordStart& record) override {
+        isd::RecordStart checked = record;
+        checked.area = record.area.WithoutZerosAfter();
+        return decoder_.Decode(checked);
+    }
+
+private:
+    isd::RecordDecoder& decoder_;
+};
+
+enum class RecordReads { AsTheRunReadsThem, EveryReadChecked };
+
 // Everything one in-memory salvage needs, and its outcome.
 struct MemorySalvage {
     MemorySink sink;
     adif::AdifOutput output{sink};
     isd::ScanState state;
 
-    void Run(std::vector<std::uint8_t> bytes, char decimalSymbol = '.') {
+    void Run(std::vector<std::uint8_t> bytes, char decimalSymbol = '.',
+             RecordReads reads = RecordReads::AsTheRunReadsThem) {
         MemorySource source(std::move(bytes));
         convert::FieldChain chain(decimalSymbol, output);
-        isd::ScanSource(source, state, chain, nullptr);
+        EveryReadChecked checked(chain);
+        isd::RecordDecoder& decoder = reads == RecordReads::EveryReadChecked
+                                          ? static_cast<isd::RecordDecoder&>(checked)
+                                          : static_cast<isd::RecordDecoder&>(chain);
+        isd::ScanSource(source, state, decoder, nullptr);
     }
 };
 
