@@ -95,16 +95,7 @@ public:
     void Clear() { size_ = 0; }
 
     // Appends " <TAG:count>value".
-    void AppendField(const FieldTag& tag, std::string_view value) {
-        // size_ is at most kCapacity and a view's size far below the top of
-        // size_t, so the sum cannot wrap.
-        if (size_ + value.size() > kCapacity - kFieldFrame) throw std::length_error("QSO line full");
-        char* out = text_.get() + size_;
-        std::memcpy(out, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
-        out = AppendCountAndClose(out + tag.size, value.size());
-        CopyValue(out, value);
-        size_ = static_cast<std::size_t>(out - text_.get()) + value.size();
-    }
+    void AppendField(const FieldTag& tag, std::string_view value);
 
     // Appends text as it stands.
     void Append(std::string_view text) {
@@ -117,6 +108,8 @@ public:
     void RemoveSuffix(std::size_t count) { size_ -= count < size_ ? count : size_; }
 
 private:
+    friend class FieldWriter;
+
     static constexpr std::size_t kLongestCount = 20;  // the digits of any size_t
     // What a field adds to its value at most: the tag's room, the count, ">".
     static constexpr std::size_t kFieldFrame = FieldTag::kRoom + kLongestCount + 1;
@@ -158,6 +151,42 @@ private:
     std::unique_ptr<char[]> text_;
     std::size_t size_ = 0;
 };
+
+// Appends fields to a line with the line's end held in the writer, a local
+// of its caller. The bytes a field adds are written through char pointers,
+// which may alias anything, so an end kept in the line itself would be read
+// back from memory after every field. Finish() hands the end to the line.
+class FieldWriter {
+public:
+    explicit FieldWriter(QsoLine& line) : line_(line), text_(line.text_.get()), end_(text_ + line.size_) {}
+
+    std::size_t Size() const { return static_cast<std::size_t>(end_ - text_); }
+
+    // Appends " <TAG:count>value".
+    void AppendField(const FieldTag& tag, std::string_view value) {
+        // The size is at most kCapacity and a view's size far below the top
+        // of size_t, so the sum cannot wrap.
+        if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame)
+            throw std::length_error("QSO line full");
+        std::memcpy(end_, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
+        char* out = QsoLine::AppendCountAndClose(end_ + tag.size, value.size());
+        QsoLine::CopyValue(out, value);
+        end_ = out + value.size();
+    }
+
+    void Finish() { line_.size_ = Size(); }
+
+private:
+    QsoLine& line_;
+    char* const text_;
+    char* end_;
+};
+
+inline void QsoLine::AppendField(const FieldTag& tag, std::string_view value) {
+    FieldWriter writer(*this);
+    writer.AppendField(tag, value);
+    writer.Finish();
+}
 
 // The record line being built, the sink it goes to and the count of lines.
 struct AdifOutput {

@@ -29,7 +29,7 @@ ChainSteps JoinSteps(ChainForm form) {
         const isd::FieldLayout& layout = isd::kFieldLayout[i];
         const FieldMapping& mapping = kFieldMapping[i];
         steps[i] = {layout.place,          layout.Limit(form), isd::RuleInForm(layout, form),
-                    layout.bytesAfterText, mapping.handling,   &mapping.Tag(form)};
+                    2 + layout.bytesAfterText, mapping.handling, &mapping.Tag(form)};
     }
     return steps;
 }
@@ -86,10 +86,7 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
 }
 
 // Applies a place's handling to its trimmed text and appends what it yields.
-// The handlings that only pick or shorten the text are taken here, inline;
-// the two that convert it come once a record and are not.
-inline void FieldChain::AppendHandled(const ChainStep& step, std::string_view text) {
-    adif::QsoLine& line = output_.qsoLine;
+inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text) {
     switch (step.handling) {
     case Handling::Plain: break;
     case Handling::NoZeros: text = StripLeadingZeros(text); break;
@@ -97,43 +94,34 @@ inline void FieldChain::AppendHandled(const ChainStep& step, std::string_view te
         if (IsNoFlag(text)) return;
         break;
     case Handling::Call:
-        line.AppendField(*step.tag, text);
-        callStart_ = line.Size() - text.size();
+        writer.AppendField(*step.tag, text);
+        callStart_ = writer.Size() - text.size();
         callSize_ = text.size();
         return;
     case Handling::County:
-    case Handling::Time: AppendConverted(*step.tag, step.handling, text); return;
-    case Handling::Skip: return;
-    }
-    line.AppendField(*step.tag, text);
-}
-
-// The handlings that convert the text.
-void FieldChain::AppendConverted(const adif::FieldTag& tag, Handling handling, std::string_view text) {
-    adif::QsoLine& line = output_.qsoLine;
-    switch (handling) {
-    case Handling::County:
-        line.AppendField(tag, text);
-        line.AppendField(kStateTag, StateFromCounty(text));
+        writer.AppendField(*step.tag, text);
+        writer.AppendField(kStateTag, StateFromCounty(text));
         return;
     case Handling::Time: {
-        // A TIME_OFF that is no time of day is left out; the record goes on.
-        const DayValue day = ParseDayValue(text, decimalSymbol_);
         TimeDigits time;
-        if (day.status == DayValueStatus::Ok && FormatQsoTime(day.value, time) == DayValueStatus::Ok)
-            line.AppendField(tag, time.View());
+        if (TimeOfDay(text, time)) writer.AppendField(*step.tag, time.View());
         return;
     }
-    case Handling::Plain:
-    case Handling::Call:
-    case Handling::NoZeros:
-    case Handling::NTest:
     case Handling::Skip: return;
     }
+    writer.AppendField(*step.tag, text);
+}
+
+// A TIME_OFF text as a time of day; false when it is none, and the field is
+// then left out while the record goes on.
+bool FieldChain::TimeOfDay(std::string_view text, TimeDigits& time) const {
+    const DayValue day = ParseDayValue(text, decimalSymbol_);
+    return day.status == DayValueStatus::Ok && FormatQsoTime(day.value, time) == DayValueStatus::Ok;
 }
 
 // Ends, writes and counts the line; notes where its CALL value stands.
-isd::RecordReport FieldChain::EndLine(RecordEnd end, std::int64_t lengthWordAt, int place) {
+isd::RecordReport FieldChain::EndLine(adif::FieldWriter& writer, RecordEnd end, std::int64_t lengthWordAt, int place) {
+    writer.Finish();
     adif::WriteQsoLine(output_);
     detail_.call = output_.qsoLine.View().substr(callStart_, callSize_);
     return {end, lengthWordAt, place};
@@ -142,22 +130,23 @@ isd::RecordReport FieldChain::EndLine(RecordEnd end, std::int64_t lengthWordAt, 
 // The walk over a record's fields, whichever way its bytes are read.
 template <typename Reader>
 isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::int64_t firstLengthWordAt) {
+    adif::FieldWriter writer(output_.qsoLine);
     std::int64_t lengthWordAt = firstLengthWordAt;
     std::int64_t nextLengthWordAt = firstLengthWordAt;
     for (const ChainStep& step : StepsOf(form)) {
         lengthWordAt = nextLengthWordAt;
-        const int length = isd::WordLength(step.rule, reader.Bytes(lengthWordAt, isd::kLengthWordSpan));
+        const std::uint16_t length = isd::WordLength(step.rule, reader.Bytes(lengthWordAt, isd::kLengthWordSpan));
         if (length > step.limit) {
             detail_.lengthRead = length;
             detail_.limit = step.limit;
-            return EndLine(RecordEnd::CutShort, lengthWordAt, step.place);
+            return EndLine(writer, RecordEnd::CutShort, lengthWordAt, step.place);
         }
         if (length > 0 && step.handling != Handling::Skip)
-            AppendHandled(step, TrimField(AsText(reader.Bytes(lengthWordAt + 2, length), length)));
-        nextLengthWordAt = lengthWordAt + 2 + length + step.bytesAfterText;
+            AppendHandled(writer, step, TrimField(AsText(reader.Bytes(lengthWordAt + 2, length), length)));
+        nextLengthWordAt = lengthWordAt + step.wordAndBytesAfterText + length;
     }
     // The chain stays on the last field's length word.
-    return EndLine(RecordEnd::Complete, lengthWordAt, isd::kFieldPlaces);
+    return EndLine(writer, RecordEnd::Complete, lengthWordAt, isd::kFieldPlaces);
 }
 
 isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {

@@ -39,7 +39,7 @@ struct ChainStep {
     int place;
     int limit;
     isd::WordRule rule;
-    int bytesAfterText;
+    std::int64_t wordAndBytesAfterText;  // what lies beside the text up to the next length word
     Handling handling;
     const adif::FieldTag* tag;
 };
@@ -56,9 +56,9 @@ private:
     bool DateStep(const isd::RecordStart& record);
     template <typename Reader>
     isd::RecordReport WalkFields(Reader& reader, isd::ChainForm form, std::int64_t firstLengthWordAt);
-    void AppendHandled(const ChainStep& step, std::string_view text);
-    void AppendConverted(const adif::FieldTag& tag, Handling handling, std::string_view text);
-    isd::RecordReport EndLine(isd::RecordEnd end, std::int64_t lengthWordAt, int place);
+    void AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text);
+    bool TimeOfDay(std::string_view text, TimeDigits& time) const;
+    isd::RecordReport EndLine(adif::FieldWriter& writer, isd::RecordEnd end, std::int64_t lengthWordAt, int place);
 
     char decimalSymbol_;
     adif::AdifOutput& output_;

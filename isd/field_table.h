@@ -70,11 +70,21 @@ constexpr int kLengthWordSpan = 4;
 
 // The length a word gives under `rule`; `span` holds kLengthWordSpan bytes
 // from the word's low byte on.
-// Nearly every place follows the space-as-zero rule, so it is tested first.
-inline int WordLength(WordRule rule, const std::uint8_t* span) {
-    if (rule == WordRule::SpaceAsZero) return SpaceAsZeroLength(span[0], span[1]);
-    if (rule == WordRule::PairedSpace) return PairedSpaceLength(span[0], span[1]);
-    return CommentLength(span[0], span[1], span[3]);
+// A word with no blank byte reads as it stands under every rule: that usual
+// case is tested first, so a walk over a record's words waits on no more
+// than the load of each word before it can find the next.
+// Every length fits the word's 16 bits, which the type says, so that adding
+// one to a position needs no widening of a sign.
+inline std::uint16_t WordLength(WordRule rule, const std::uint8_t* span) {
+    const std::uint8_t lowByte = span[0];
+    const std::uint8_t highByte = span[1];
+    int length = lowByte | highByte << 8;
+    if (lowByte == kBlank || highByte == kBlank) {
+        if (rule == WordRule::SpaceAsZero) length = SpaceAsZeroLength(lowByte, highByte);
+        else if (rule == WordRule::PairedSpace) length = PairedSpaceLength(lowByte, highByte);
+        else length = CommentLength(lowByte, highByte, span[3]);
+    }
+    return static_cast<std::uint16_t>(length);
 }
 
 // The length word of a field whose low byte stands at `at`, decoded under
