@@ -174,6 +174,23 @@ public:
         end_ = out + value.size();
     }
 
+    // How far past its end a value handed to AppendReadAheadField may be read.
+    static constexpr std::size_t kValueReadAhead = 16;
+
+    // Appends " <TAG:count>value" for a value followed in memory by at least
+    // kValueReadAhead bytes that may be read: it is copied in whole pieces of
+    // that size, with no test of its size. What lands past its end is
+    // overwritten by what follows; the line's room past its capacity holds it.
+    void AppendReadAheadField(const FieldTag& tag, std::string_view value) {
+        if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame)
+            throw std::length_error("QSO line full");
+        std::memcpy(end_, tag.text, FieldTag::kRoom);
+        char* out = QsoLine::AppendCountAndClose(end_ + tag.size, value.size());
+        for (std::size_t i = 0; i < value.size(); i += kValueReadAhead)
+            std::memcpy(out + i, value.data() + i, kValueReadAhead);
+        end_ = out + value.size();
+    }
+
     void Finish() { line_.size_ = Size(); }
 
 private:

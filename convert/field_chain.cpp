@@ -40,9 +40,15 @@ const ChainSteps& StepsOf(ChainForm form) {
     return form == ChainForm::InPlace ? kInPlace : kStraddled;
 }
 
-// A record's bytes straight from memory, for a record whose greatest
-// extent one check has found there. Held in a copy of the area, so the
-// line's writes through char pointers cannot alias it and force reloads.
+// The most bytes a record's fields may read from its first length word on:
+// the fields at their greatest, and a value's read-ahead past its end.
+constexpr std::int64_t kGreatestRead = isd::kGreatestFieldsExtent + adif::FieldWriter::kValueReadAhead;
+static_assert(isd::kZerosAfterArea >= 255 + kGreatestRead,
+              "every record the scanner hands over is read straight from memory");
+
+// A record's bytes straight from memory, for a record whose greatest read
+// one check has found there. Held in a copy of the area, so the line's
+// writes through char pointers cannot alias it and force reloads.
 class DirectReader {
 public:
     explicit DirectReader(const isd::ByteArea& area) : area_(area) {}
@@ -52,17 +58,20 @@ private:
     const isd::ByteArea area_;
 };
 
-// A record's bytes each checked against its area, copied out where they
-// run past it. Each view is used up before the next is taken, so one
-// scratch serves them all.
+// A record's bytes each read through At() and copied out, with room after
+// them for a value's read-ahead. Each view is used up before the next is
+// taken, so one scratch serves them all.
 class CheckedReader {
 public:
     explicit CheckedReader(const isd::ByteArea& area) : area_(area) {}
-    const std::uint8_t* Bytes(std::int64_t position, int count) { return area_.Bytes(position, count, scratch_); }
+    const std::uint8_t* Bytes(std::int64_t position, int count) {
+        for (int i = 0; i < count; ++i) scratch_[i] = area_.At(position + i);
+        return scratch_;
+    }
 
 private:
     const isd::ByteArea area_;
-    std::uint8_t scratch_[kLargestLimit] = {};
+    std::uint8_t scratch_[kLargestLimit + adif::FieldWriter::kValueReadAhead] = {};
 };
 
 }  // namespace
@@ -86,6 +95,8 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
 }
 
 // Applies a place's handling to its trimmed text and appends what it yields.
+// The text, and any part of it, lies in bytes a reader gives, which may be
+// read past its end; a converted time does not.
 inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text) {
     switch (step.handling) {
     case Handling::Plain: break;
@@ -94,13 +105,13 @@ inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep
         if (IsNoFlag(text)) return;
         break;
     case Handling::Call:
-        writer.AppendField(*step.tag, text);
+        writer.AppendReadAheadField(*step.tag, text);
         callStart_ = writer.Size() - text.size();
         callSize_ = text.size();
         return;
     case Handling::County:
-        writer.AppendField(*step.tag, text);
-        writer.AppendField(kStateTag, StateFromCounty(text));
+        writer.AppendReadAheadField(*step.tag, text);
+        writer.AppendReadAheadField(kStateTag, StateFromCounty(text));
         return;
     case Handling::Time: {
         TimeDigits time;
@@ -109,7 +120,7 @@ inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep
     }
     case Handling::Skip: return;
     }
-    writer.AppendField(*step.tag, text);
+    writer.AppendReadAheadField(*step.tag, text);
 }
 
 // A TIME_OFF text as a time of day; false when it is none, and the field is
@@ -155,8 +166,8 @@ isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
     callSize_ = 0;
     const std::int64_t firstLengthWordAt = record.marker + record.dateLengthByte;
     // A record the scanner hands over has zeros enough after its area for
-    // the fields at their greatest: one check then covers every read.
-    if (record.area.InMemory(firstLengthWordAt, isd::kGreatestFieldsExtent)) {
+    // its greatest read: one check then covers every read.
+    if (record.area.InMemory(firstLengthWordAt, kGreatestRead)) {
         DirectReader reader(record.area);
         return WalkFields(reader, record.form, firstLengthWordAt);
     }

@@ -59,10 +59,16 @@ void CheckLengthWordSpans(const std::uint8_t* data, std::size_t size) {
 }
 
 // The input cut into values at each 0xFE byte, appended as fields, with tag
-// texts taken from the input too.
+// texts taken from the input too: in the fixed buffer, by exact copies and
+// by copies that read whole pieces past each value (from a copy of the input
+// followed by room for them), and to a string.
 void CheckLineBuilding(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::string withReadAhead(bytes);
+    withReadAhead.append(tolvane::adif::FieldWriter::kValueReadAhead, '\0');
     tolvane::adif::QsoLine line;
+    tolvane::adif::QsoLine readAheadLine;
+    tolvane::adif::FieldWriter readAheadWriter(readAheadLine);
     std::string expected;
     std::size_t from = 0;
     while (from <= bytes.size()) {
@@ -72,10 +78,15 @@ void CheckLineBuilding(const std::uint8_t* data, std::size_t size) {
         const std::string_view tag = value.substr(0, std::min(value.size(), tolvane::adif::FieldTag::kRoom));
         if (value.size() + expected.size() + 64 > tolvane::adif::QsoLine::kCapacity) break;
         line.AppendField(tolvane::adif::FieldTag(tag), value);
+        readAheadWriter.AppendReadAheadField(tolvane::adif::FieldTag(tag),
+                                             std::string_view(withReadAhead).substr(from, value.size()));
         tolvane::testing::AppendFieldToString(expected, tag, value);
         from = end + 1;
     }
+    readAheadWriter.Finish();
     if (line.View() != expected) Broken("a line built in the fixed buffer differs from one appended to a string");
+    if (readAheadLine.View() != expected)
+        Broken("a line built with read-ahead copies differs from one appended to a string");
 }
 
 }  // namespace

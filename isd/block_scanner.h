@@ -17,9 +17,10 @@ constexpr std::uint8_t kMarker = 0xFE;
 
 // Zeros kept after the block and after the carry area, never written: as many
 // as a record whose marker lies in either can read past its end (its date
-// text, at most 255 bytes, and its fields at their greatest). The field chain
+// text, at most 255 bytes, and its fields at their greatest), and a few more
+// for a reader that takes whole pieces past a text's end. The field chain
 // may then take a record's bytes straight from memory after one check.
-constexpr int kZerosAfterArea = 256 + kGreatestFieldsExtent;
+constexpr int kZerosAfterArea = 256 + kGreatestFieldsExtent + 64;
 
 // Where the source's bytes come from: the file in a run, memory in tests.
 class BlockSource {
