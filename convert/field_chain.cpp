@@ -152,7 +152,9 @@ isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::in
             detail_.limit = step.limit;
             return EndLine(writer, RecordEnd::CutShort, lengthWordAt, step.place);
         }
-        if (length > 0 && step.handling != Handling::Skip)
+        // The place is tested first: whether a skipped place holds text is
+        // left to chance in real logs, and no branch need guess it.
+        if (step.handling != Handling::Skip && length > 0)
             AppendHandled(writer, step, TrimField(AsText(reader.Bytes(lengthWordAt + 2, length), length)));
         nextLengthWordAt = lengthWordAt + step.wordAndBytesAfterText + length;
     }
