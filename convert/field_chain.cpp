@@ -17,7 +17,7 @@ constexpr adif::FieldTag kQsoDateTag{"<QSO_DATE:"};
 constexpr adif::FieldTag kTimeOnTag{" <TIME_ON:"};
 constexpr adif::FieldTag kStateTag{" <STATE:"};
 
-std::string_view AsText(const std::uint8_t* bytes, int size) {
+std::string_view AsText(const std::uint8_t* bytes, std::size_t size) {
     return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)};
 }
 
@@ -28,7 +28,7 @@ ChainSteps JoinSteps(ChainForm form) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const isd::FieldLayout& layout = isd::kFieldLayout[i];
         const FieldMapping& mapping = kFieldMapping[i];
-        steps[i] = {layout.place,          layout.Limit(form), isd::RuleInForm(layout, form),
+        steps[i] = {layout.place,          static_cast<std::uint32_t>(layout.Limit(form)), isd::RuleInForm(layout, form),
                     2 + layout.bytesAfterText, mapping.handling, &mapping.Tag(form)};
     }
     return steps;
@@ -46,16 +46,21 @@ constexpr std::int64_t kGreatestRead = isd::kGreatestFieldsExtent + adif::FieldW
 static_assert(isd::kZerosAfterArea >= 255 + kGreatestRead,
               "every record the scanner hands over is read straight from memory");
 
+// The readers below give a record's bytes by their offset from field 1's
+// length word, the walk's own measure; the position in the area follows.
+
 // A record's bytes straight from memory, for a record whose greatest read
-// one check has found there. Held in a copy of the area, so the line's
-// writes through char pointers cannot alias it and force reloads.
+// one check has found there. It holds where field 1's length word lies, so
+// each read is one load from there: the walk waits on nothing more between
+// one length word and the next.
 class DirectReader {
 public:
-    explicit DirectReader(const isd::ByteArea& area) : area_(area) {}
-    const std::uint8_t* Bytes(std::int64_t position, int /*count*/) const { return area_.Unchecked(position); }
+    DirectReader(const isd::ByteArea& area, std::int64_t firstLengthWordAt)
+        : firstLengthWord_(area.Unchecked(firstLengthWordAt)) {}
+    const std::uint8_t* Bytes(std::int64_t offset, int /*count*/) const { return firstLengthWord_ + offset; }
 
 private:
-    const isd::ByteArea area_;
+    const std::uint8_t* firstLengthWord_;
 };
 
 // A record's bytes each read through At() and copied out, with room after
@@ -63,14 +68,16 @@ private:
 // taken, so one scratch serves them all.
 class CheckedReader {
 public:
-    explicit CheckedReader(const isd::ByteArea& area) : area_(area) {}
-    const std::uint8_t* Bytes(std::int64_t position, int count) {
-        for (int i = 0; i < count; ++i) scratch_[i] = area_.At(position + i);
+    CheckedReader(const isd::ByteArea& area, std::int64_t firstLengthWordAt)
+        : area_(area), firstLengthWordAt_(firstLengthWordAt) {}
+    const std::uint8_t* Bytes(std::int64_t offset, int count) {
+        for (int i = 0; i < count; ++i) scratch_[i] = area_.At(firstLengthWordAt_ + offset + i);
         return scratch_;
     }
 
 private:
     const isd::ByteArea area_;
+    const std::int64_t firstLengthWordAt_;
     std::uint8_t scratch_[kLargestLimit + adif::FieldWriter::kValueReadAhead] = {};
 };
 
@@ -81,7 +88,7 @@ private:
 // day beyond the calendar); the line is then left as it was.
 bool FieldChain::DateStep(const isd::RecordStart& record) {
     const int size = record.dateLengthByte > 1 ? record.dateLengthByte - 1 : 0;
-    detail_.dateText = AsText(record.area.Bytes(record.marker + 1, size, dateScratch_), size);
+    detail_.dateText = AsText(record.area.Bytes(record.marker + 1, size, dateScratch_), static_cast<std::size_t>(size));
     const DayValue day = ParseDayValue(detail_.dateText, decimalSymbol_);
     detail_.dateStatus = day.status;
     if (day.status != DayValueStatus::Ok) return false;
@@ -142,24 +149,24 @@ isd::RecordReport FieldChain::EndLine(adif::FieldWriter& writer, RecordEnd end, 
 template <typename Reader>
 isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::int64_t firstLengthWordAt) {
     adif::FieldWriter writer(output_.qsoLine);
-    std::int64_t lengthWordAt = firstLengthWordAt;
-    std::int64_t nextLengthWordAt = firstLengthWordAt;
+    std::int64_t wordOffset = 0;  // of the length word now read, from field 1's
+    std::int64_t nextWordOffset = 0;
     for (const ChainStep& step : StepsOf(form)) {
-        lengthWordAt = nextLengthWordAt;
-        const std::uint16_t length = isd::WordLength(step.rule, reader.Bytes(lengthWordAt, isd::kLengthWordSpan));
+        wordOffset = nextWordOffset;
+        const std::uint32_t length = isd::WordLength(step.rule, reader.Bytes(wordOffset, isd::kLengthWordSpan));
         if (length > step.limit) {
-            detail_.lengthRead = length;
-            detail_.limit = step.limit;
-            return EndLine(writer, RecordEnd::CutShort, lengthWordAt, step.place);
+            detail_.lengthRead = static_cast<int>(length);
+            detail_.limit = static_cast<int>(step.limit);
+            return EndLine(writer, RecordEnd::CutShort, firstLengthWordAt + wordOffset, step.place);
         }
         // The place is tested first: whether a skipped place holds text is
         // left to chance in real logs, and no branch need guess it.
         if (step.handling != Handling::Skip && length > 0)
-            AppendHandled(writer, step, TrimField(AsText(reader.Bytes(lengthWordAt + 2, length), length)));
-        nextLengthWordAt = lengthWordAt + step.wordAndBytesAfterText + length;
+            AppendHandled(writer, step, TrimField(AsText(reader.Bytes(wordOffset + 2, static_cast<int>(length)), length)));
+        nextWordOffset = wordOffset + step.wordAndBytesAfterText + length;
     }
     // The chain stays on the last field's length word.
-    return EndLine(writer, RecordEnd::Complete, lengthWordAt, isd::kFieldPlaces);
+    return EndLine(writer, RecordEnd::Complete, firstLengthWordAt + wordOffset, isd::kFieldPlaces);
 }
 
 isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
@@ -170,10 +177,10 @@ isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
     // A record the scanner hands over has zeros enough after its area for
     // its greatest read: one check then covers every read.
     if (record.area.InMemory(firstLengthWordAt, kGreatestRead)) {
-        DirectReader reader(record.area);
+        DirectReader reader(record.area, firstLengthWordAt);
         return WalkFields(reader, record.form, firstLengthWordAt);
     }
-    CheckedReader reader(record.area);
+    CheckedReader reader(record.area, firstLengthWordAt);
     return WalkFields(reader, record.form, firstLengthWordAt);
 }
 

@@ -37,7 +37,7 @@ struct RecordDetail {
 // the walk over a record does only what its bytes decide.
 struct ChainStep {
     int place;
-    int limit;
+    std::uint32_t limit;
     isd::WordRule rule;
     std::int64_t wordAndBytesAfterText;  // what lies beside the text up to the next length word
     Handling handling;

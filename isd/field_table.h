@@ -73,25 +73,26 @@ constexpr int kLengthWordSpan = 4;
 // A word with no blank byte reads as it stands under every rule: that usual
 // case is tested first, so a walk over a record's words waits on no more
 // than the load of each word before it can find the next.
-// Every length fits the word's 16 bits, which the type says, so that adding
-// one to a position needs no widening of a sign.
-inline std::uint16_t WordLength(WordRule rule, const std::uint8_t* span) {
-    const std::uint8_t lowByte = span[0];
-    const std::uint8_t highByte = span[1];
-    int length = lowByte | highByte << 8;
-    if (lowByte == kBlank || highByte == kBlank) {
-        if (rule == WordRule::SpaceAsZero) length = SpaceAsZeroLength(lowByte, highByte);
-        else if (rule == WordRule::PairedSpace) length = PairedSpaceLength(lowByte, highByte);
-        else length = CommentLength(lowByte, highByte, span[3]);
-    }
-    return static_cast<std::uint16_t>(length);
+// The word is taken whole and its bytes tested in it, and the length is
+// unsigned, so adding it to a position widens nothing: one load, two tests
+// that nearly always pass, and the next word's place is known.
+inline std::uint32_t WordLength(WordRule rule, const std::uint8_t* span) {
+    const std::uint32_t word = static_cast<std::uint32_t>(span[0] | span[1] << 8);
+    if ((word & 0xFF) != kBlank && word >> 8 != kBlank) return word;
+    const auto lowByte = static_cast<std::uint8_t>(word & 0xFF);
+    const auto highByte = static_cast<std::uint8_t>(word >> 8);
+    int length = 0;
+    if (rule == WordRule::SpaceAsZero) length = SpaceAsZeroLength(lowByte, highByte);
+    else if (rule == WordRule::PairedSpace) length = PairedSpaceLength(lowByte, highByte);
+    else length = CommentLength(lowByte, highByte, span[3]);
+    return static_cast<std::uint32_t>(length);
 }
 
 // The length word of a field whose low byte stands at `at`, decoded under
 // the field's rule in this form.
 inline int FieldLength(const FieldLayout& field, ChainForm form, const ByteArea& area, std::int64_t at) {
     std::uint8_t scratch[kLengthWordSpan];
-    return WordLength(RuleInForm(field, form), area.Bytes(at, kLengthWordSpan, scratch));
+    return static_cast<int>(WordLength(RuleInForm(field, form), area.Bytes(at, kLengthWordSpan, scratch)));
 }
 
 }  // namespace tolvane::isd
