@@ -105,6 +105,10 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
 // The text, and any part of it, lies in bytes a reader gives, which may be
 // read past its end; a converted time does not.
 inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text) {
+    if (step.handling == Handling::Plain) {  // by far the most common, so tested first
+        writer.AppendReadAheadField(*step.tag, text);
+        return;
+    }
     switch (step.handling) {
     case Handling::Plain: break;
     case Handling::NoZeros: text = StripLeadingZeros(text); break;

@@ -73,14 +73,13 @@ constexpr int kLengthWordSpan = 4;
 // A word with no blank byte reads as it stands under every rule: that usual
 // case is tested first, so a walk over a record's words waits on no more
 // than the load of each word before it can find the next.
-// The word is taken whole and its bytes tested in it, and the length is
-// unsigned, so adding it to a position widens nothing: one load, two tests
-// that nearly always pass, and the next word's place is known.
+// The length is unsigned, so adding it to a position widens nothing: one
+// load, two tests that nearly always pass, and the next word's place is
+// known.
 inline std::uint32_t WordLength(WordRule rule, const std::uint8_t* span) {
-    const std::uint32_t word = static_cast<std::uint32_t>(span[0] | span[1] << 8);
-    if ((word & 0xFF) != kBlank && word >> 8 != kBlank) return word;
-    const auto lowByte = static_cast<std::uint8_t>(word & 0xFF);
-    const auto highByte = static_cast<std::uint8_t>(word >> 8);
+    const std::uint8_t lowByte = span[0];
+    const std::uint8_t highByte = span[1];
+    if (lowByte != kBlank && highByte != kBlank) return lowByte | std::uint32_t{highByte} << 8;
     int length = 0;
     if (rule == WordRule::SpaceAsZero) length = SpaceAsZeroLength(lowByte, highByte);
     else if (rule == WordRule::PairedSpace) length = PairedSpaceLength(lowByte, highByte);
