@@ -40,25 +40,35 @@ TEST(AdifWriter, WorkedLine) {
 }
 
 // The line is built in a fixed buffer, the tag copied as its whole room, the
-// count written by short cases and a short value by overlapping copies; each
-// value size where the count gains a digit or the copy changes its way, and a
-// tag that fills its room, must give what plain appending gives. The values'
-// characters all differ, so a byte copied to the wrong place shows.
+// count and ">" taken from a table (or written out past it) and the value
+// copied exactly, or in whole pieces read past its end when the bytes after
+// it may be read. Each value size where the count gains a digit, the table
+// ends or the pieces change in number, and a tag that fills its room, must
+// give what plain appending gives. The values' characters all differ, so a
+// byte copied to the wrong place shows.
 TEST(AdifWriter, FieldsAsPlainAppendingGivesThem) {
-    const std::size_t sizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 15, 16, 17, 99, 100, 300, 999, 1000, 12345};
+    const std::size_t sizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 15, 16, 17, 31, 32, 33, 99, 100, 300, 999, 1000, 1001, 12345};
     const std::string roomFull(adif::FieldTag::kRoom, 'T');
     const adif::FieldTag tags[] = {adif::FieldTag(" <APP_LOGGER32_QSO_NUMBER:"), adif::FieldTag(roomFull)};
-    adif::QsoLine line;
-    std::string expected;
     for (const adif::FieldTag& tag : tags) {
+        adif::QsoLine line;
+        adif::QsoLine readAheadLine;
+        adif::FieldWriter readAheadWriter(readAheadLine);
+        std::string expected;
         for (const std::size_t size : sizes) {
             std::string value(size, ' ');
             for (std::size_t i = 0; i < size; ++i) value[i] = static_cast<char>('!' + (size + i) % 90);
+            // The same value with bytes after it that may be read, and must
+            // not be written: they differ from every value character.
+            const std::string withReadAhead = value + std::string(adif::FieldWriter::kValueReadAhead, '\x7F');
             line.AppendField(tag, value);
+            readAheadWriter.AppendReadAheadField(tag, std::string_view(withReadAhead).substr(0, size));
             testing::AppendFieldToString(expected, tag.View(), value);
         }
+        readAheadWriter.Finish();
+        EXPECT_EQ(line.View(), expected);
+        EXPECT_EQ(readAheadLine.View(), expected);
     }
-    EXPECT_EQ(line.View(), expected);
 }
 
 TEST(AdifWriter, FullLineIsRefusedAndKeptWhole) {

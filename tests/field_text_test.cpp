@@ -10,8 +10,21 @@ namespace {
 TEST(TrimField, RemovesControlsAndBlanksAtBothEnds) {
     const std::string raw("\0\0 AB C \r", 9);
     EXPECT_EQ(TrimField(raw), "AB C");
-    EXPECT_EQ(TrimField("   "), "");
-    EXPECT_EQ(TrimField("\xA0x\xFF"), "\xA0x\xFF") << "bytes above 0x20 are never trimmed";
+    const struct {
+        const char* in;
+        const char* out;
+        const char* why;
+    } cases[] = {
+        {"   ", "", "all blanks"},
+        {"", "", ""},
+        {" ", "", "one blank"},
+        {"x", "x", ""},
+        {" x", "x", "a blank in front only: the test of both ends must not pass it"},
+        {"x ", "x", "a blank at the end only"},
+        {"\x21x\x21", "\x21x\x21", "0x21 is the first byte kept"},
+        {"\xA0x\xFF", "\xA0x\xFF", "bytes above 0x20 are never trimmed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TrimField(c.in), c.out) << c.why;
 }
 
 TEST(StripLeadingZeros, Table) {
