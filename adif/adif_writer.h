@@ -166,8 +166,7 @@ public:
     void AppendField(const FieldTag& tag, std::string_view value) {
         // The size is at most kCapacity and a view's size far below the top
         // of size_t, so the sum cannot wrap.
-        if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame)
-            throw std::length_error("QSO line full");
+        if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
         std::memcpy(end_, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
         char* out = QsoLine::AppendCountAndClose(end_ + tag.size, value.size());
         QsoLine::CopyValue(out, value);
@@ -182,8 +181,7 @@ public:
     // that size, with no test of its size. What lands past its end is
     // overwritten by what follows; the line's room past its capacity holds it.
     void AppendReadAheadField(const FieldTag& tag, std::string_view value) {
-        if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame)
-            throw std::length_error("QSO line full");
+        if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
         std::memcpy(end_, tag.text, FieldTag::kRoom);
         char* out = QsoLine::AppendCountAndClose(end_ + tag.size, value.size());
         for (std::size_t i = 0; i < value.size(); i += kValueReadAhead)
@@ -195,7 +193,7 @@ public:
 
 private:
     QsoLine& line_;
-    char* const text_;
+    char* text_;
     char* end_;
 };
 

@@ -28,8 +28,12 @@ ChainSteps JoinSteps(ChainForm form) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const isd::FieldLayout& layout = isd::kFieldLayout[i];
         const FieldMapping& mapping = kFieldMapping[i];
-        steps[i] = {layout.place,          static_cast<std::uint32_t>(layout.Limit(form)), isd::RuleInForm(layout, form),
-                    2 + layout.bytesAfterText, mapping.handling, &mapping.Tag(form)};
+        steps[i] = {layout.place,
+                    static_cast<std::uint32_t>(layout.Limit(form)),
+                    isd::RuleInForm(layout, form),
+                    2 + layout.bytesAfterText,
+                    mapping.handling,
+                    &mapping.Tag(form)};
     }
     return steps;
 }
@@ -76,8 +80,8 @@ public:
     }
 
 private:
-    const isd::ByteArea area_;
-    const std::int64_t firstLengthWordAt_;
+    isd::ByteArea area_;
+    std::int64_t firstLengthWordAt_;
     std::uint8_t scratch_[kLargestLimit + adif::FieldWriter::kValueReadAhead] = {};
 };
 
@@ -166,7 +170,8 @@ isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::in
         // The place is tested first: whether a skipped place holds text is
         // left to chance in real logs, and no branch need guess it.
         if (step.handling != Handling::Skip && length > 0)
-            AppendHandled(writer, step, TrimField(AsText(reader.Bytes(wordOffset + 2, static_cast<int>(length)), length)));
+            AppendHandled(writer, step,
+                          TrimField(AsText(reader.Bytes(wordOffset + 2, static_cast<int>(length)), length)));
         nextWordOffset = wordOffset + step.wordAndBytesAfterText + length;
     }
     // The chain stays on the last field's length word.

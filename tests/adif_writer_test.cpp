@@ -47,7 +47,8 @@ TEST(AdifWriter, WorkedLine) {
 // give what plain appending gives. The values' characters all differ, so a
 // byte copied to the wrong place shows.
 TEST(AdifWriter, FieldsAsPlainAppendingGivesThem) {
-    const std::size_t sizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 15, 16, 17, 31, 32, 33, 99, 100, 300, 999, 1000, 1001, 12345};
+    const std::size_t sizes[] = {0,  1,  2,  3,  4,  5,   7,   8,   9,    10,   15,   16,
+                                 17, 31, 32, 33, 99, 100, 300, 999, 1000, 1001, 12345};
     const std::string roomFull(adif::FieldTag::kRoom, 'T');
     const adif::FieldTag tags[] = {adif::FieldTag(" <APP_LOGGER32_QSO_NUMBER:"), adif::FieldTag(roomFull)};
     for (const adif::FieldTag& tag : tags) {

@@ -70,9 +70,8 @@ struct MemorySalvage {
         MemorySource source(std::move(bytes));
         convert::FieldChain chain(decimalSymbol, output);
         EveryReadChecked checked(chain);
-        isd::RecordDecoder& decoder = reads == RecordReads::EveryReadChecked
-                                          ? static_cast<isd::RecordDecoder&>(checked)
-                                          : static_cast<isd::RecordDecoder&>(chain);
+        isd::RecordDecoder& decoder = reads == RecordReads::EveryReadChecked ? static_cast<isd::RecordDecoder&>(checked)
+                                                                             : static_cast<isd::RecordDecoder&>(chain);
         isd::ScanSource(source, state, decoder, nullptr);
     }
 };
