@@ -1,6 +1,8 @@
 #include "convert/day_value.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
 #include "convert/day_value_internal.h"
 
@@ -13,7 +15,8 @@ constexpr std::int64_t kMaxDayMagnitude = 4294967296;    // 2^32 days: the overf
 constexpr std::int64_t kFirstDayWithDate = -2148177242;  // below it: no calendar date
 constexpr std::int64_t kLastDayWithDate = 23242572;      // 65535-12-31
 constexpr std::int64_t kLastDayOfYearZero = -693594;     // up to it: the date 0-00-00
-constexpr std::int64_t kUnixEpochDay = 25569;            // 1970-01-01 as a day number
+constexpr std::int64_t kDaysFromMarchOfYearZero = 693899;  // day 0 (1899-12-30) counted from 0000-03-01
+constexpr std::uint32_t kDaysPerEra = 146097;                // 400 Gregorian years
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -104,6 +107,25 @@ DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol) {
     return {DayValueStatus::Ok, number.negative ? -value : value};
 }
 
+// The day number counted from 0000-03-01 instead, so that the leap day
+// ends a year, then the 400-year era, the year of the era, the day of that
+// (March-based) year and its month as whole-number formulas. Every day
+// number from 0001-01-01 to 65535-12-31 lies between 306 and 24 million
+// there: unsigned 32-bit arithmetic holds every step.
+CivilDate CivilDateOfDay(std::int64_t dayNumber) {
+    const auto z = static_cast<std::uint32_t>(dayNumber + kDaysFromMarchOfYearZero);
+    const std::uint32_t era = z / kDaysPerEra;
+    const std::uint32_t dayOfEra = z - era * kDaysPerEra;
+    const std::uint32_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::uint32_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 for March to 11 for February
+    CivilDate date;
+    date.day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    date.month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    date.year = yearOfEra + era * 400 + (date.month <= 2 ? 1 : 0);
+    return date;
+}
+
 }  // namespace internal
 
 namespace {
@@ -126,38 +148,49 @@ DayValueStatus SplitDayValue(double dayValue, DayAndTime& out) {
     return DayValueStatus::Ok;
 }
 
-// The proleptic Gregorian date of a count of days since 1970-01-01.
-void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+// "00" to "99", the two characters of each number below 100 side by side.
+constexpr auto kTwoDigitTable = [] {
+    std::array<char, 200> table{};
+    for (int i = 0; i < 100; ++i) {
+        table[2 * i] = static_cast<char>('0' + i / 10);
+        table[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return table;
+}();
+
+// The two digits of a number below 100.
+void PutTwoDigits(std::uint32_t number, char* out) { std::memcpy(out, &kTwoDigitTable[2 * number], 2); }
+
+// The year's digits without leading zeros; the four-digit years of every
+// real log without the general routine.
+int PutYear(std::uint32_t year, char* out) {
+    if (year >= 1000 && year <= 9999) {
+        PutTwoDigits(year / 100, out);
+        PutTwoDigits(year % 100, out + 2);
+        return 4;
+    }
+    return static_cast<int>(std::to_chars(out, out + 8, year).ptr - out);
 }
 
 DayValueStatus DateDigitsOf(const DayAndTime& split, DateDigits& out) {
     if (split.dayNumber < kFirstDayWithDate || split.dayNumber > kLastDayWithDate) return DayValueStatus::OutOfTable;
-    std::int64_t year = 0;
-    int month = 0;
-    int day = 0;
-    if (split.dayNumber > kLastDayOfYearZero) CivilFromDays(split.dayNumber - kUnixEpochDay, year, month, day);
-    const auto yearEnd = std::to_chars(out.text, out.text + 8, year).ptr;
-    out.size = static_cast<int>(yearEnd - out.text);
-    TwoDigits(month, out.text + out.size);
-    TwoDigits(day, out.text + out.size + 2);
+    internal::CivilDate date;
+    if (split.dayNumber > kLastDayOfYearZero) date = internal::CivilDateOfDay(split.dayNumber);
+    out.size = PutYear(date.year, out.text);
+    PutTwoDigits(date.month, out.text + out.size);
+    PutTwoDigits(date.day, out.text + out.size + 2);
     out.size += 4;
     return DayValueStatus::Ok;
 }
 
+// The millisecond of the day (below 86,400,000) in 32-bit steps, where a
+// division by a constant is a multiplication: the whole seconds first, as
+// hours, minutes and seconds all come from them.
 void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
-    const std::int64_t ms = split.msOfDay;
-    TwoDigits(static_cast<int>(ms / 3600000), out.text);
-    TwoDigits(static_cast<int>((ms / 60000) % 60), out.text + 2);
-    TwoDigits(static_cast<int>((ms % 60000) / 1000), out.text + 4);
+    const auto second = static_cast<std::uint32_t>(split.msOfDay) / 1000;
+    PutTwoDigits(second / 3600, out.text);
+    PutTwoDigits(second / 60 % 60, out.text + 2);
+    PutTwoDigits(second % 60, out.text + 4);
 }
 
 }  // namespace

@@ -75,4 +75,15 @@ DayValueStatus ExtendedToDouble(Extended value, double& result);
 // infinity or a NaN included).
 DayValueStatus MillisecondCount(double dayValue, std::int64_t& count);
 
+// A proleptic Gregorian date; all 0 for the days of year zero and before.
+struct CivilDate {
+    std::uint32_t year = 0;
+    std::uint32_t month = 0;
+    std::uint32_t day = 0;
+};
+
+// The date of a day number (days since 1899-12-30) from 0001-01-01 to
+// 65535-12-31, the days that have a calendar date.
+CivilDate CivilDateOfDay(std::int64_t dayNumber);
+
 }  // namespace tolvane::convert::internal
