@@ -1,6 +1,8 @@
 #include "convert/day_value.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -19,6 +21,103 @@ constexpr std::int64_t kDaysFromMarchOfYearZero = 693899;  // day 0 (1899-12-30)
 constexpr std::uint32_t kDaysPerEra = 146097;                // 400 Gregorian years
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr int kWordBytes = 8;
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Eight bytes of a text as one word, the first byte lowest whatever the
+// CPU's byte order, as the arithmetic below wants it.
+std::uint64_t LoadWord(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Each byte less '0' (as an exclusive or): the digits become their values
+// 0 to 9, and every other byte something else.
+std::uint64_t DigitValues(std::uint64_t word) { return word ^ (kEachByte * '0'); }
+
+// The top bit of each byte that is no digit, and no other bit. A byte's
+// value (as above) is 10 or more when its top bit is set or when adding
+// 0x76 to its low seven bits reaches 0x80; that sum stays below 0x100, so no
+// carry runs into the next byte.
+std::uint64_t NonDigitBytes(std::uint64_t word) {
+    const std::uint64_t values = DigitValues(word);
+    return (((values & (kEachByte * 0x7f)) + kEachByte * 0x76) | values) & (kEachByte * 0x80);
+}
+
+// The number that eight digit values stand for, the first in the lowest
+// byte, in three multiplications: first each byte pair's two digits (10a + b
+// fits its low byte, no carry), then the four pairs, two by two, each
+// multiplied to its place in the upper half of a 64-bit product.
+std::uint64_t EightDigitsValue(std::uint64_t values) {
+    constexpr std::uint64_t kPairsAtZeroAndFour = 0x000000ff000000ff;
+    values = values * 10 + (values >> 8);
+    const std::uint64_t firstAndThirdPair = values & kPairsAtZeroAndFour;
+    const std::uint64_t secondAndFourthPair = (values >> 16) & kPairsAtZeroAndFour;
+    return (firstAndThirdPair * (100 + (1000000ull << 32)) + secondAndFourthPair * (1 + (10000ull << 32))) >> 32;
+}
+
+// The value of the `count` (0 to 8) bytes before `end`, which must all be
+// digits; the 8 bytes before `end` must lie inside the text.
+bool DigitsEndingAt(const char* end, int count, std::uint64_t& value) {
+    value = 0;
+    if (count == 0) return true;
+    const std::uint64_t word = LoadWord(end - kWordBytes);
+    const std::uint64_t taken = ~std::uint64_t{0} << (8 * (kWordBytes - count));  // the last `count` bytes
+    if ((NonDigitBytes(word) & taken) != 0) return false;
+    value = EightDigitsValue(DigitValues(word) & taken);
+    return true;
+}
+
+// The text's common form read a byte at a time: any text the reading by
+// words below leaves.
+bool ReadCommonFormByBytes(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
+    digits = 0;
+    fractionDigits = 0;
+    std::size_t i = 0;
+    while (i < text.size() && IsDigit(text[i])) digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+    const std::size_t wholeDigits = i;
+    if (wholeDigits == 0) return false;
+    if (i == text.size()) return wholeDigits <= internal::kShortDigits;
+    if (text[i++] != decimalSymbol) return false;
+    while (i < text.size() && IsDigit(text[i])) {
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+        ++fractionDigits;
+    }
+    return i == text.size() && fractionDigits <= internal::kShortFractionDigits;
+}
+
+// The fraction digits the reading by words takes: up to 8 in the last word,
+// and up to 8 more in the word before it where that lies inside the text.
+bool FractionFitsTheWords(std::size_t textSize, int fractionCount) {
+    return fractionCount <= kWordBytes || (fractionCount <= 2 * kWordBytes && textSize >= 2 * kWordBytes);
+}
+
+// The common form of a text of 8 bytes or more, with whole digits 1 to 7,
+// eight bytes at a time: the first word holds the whole digits and the
+// symbol behind them, the last one or two the fraction digits (the bytes
+// before them masked off). No word reaches past the text.
+bool ReadCommonFormByWords(std::string_view text, char decimalSymbol, std::uint64_t firstWord, int wholeDigits,
+                           std::uint64_t& digits, int& fractionDigits) {
+    if (wholeDigits == 0 || text[static_cast<std::size_t>(wholeDigits)] != decimalSymbol) return false;
+    // The whole digits moved to the top of the word, zeros before them.
+    digits = EightDigitsValue(DigitValues(firstWord) << (8 * (kWordBytes - wholeDigits)));
+    fractionDigits = static_cast<int>(text.size()) - wholeDigits - 1;
+    std::uint64_t part = 0;
+    const std::size_t end = text.size();
+    if (fractionDigits > kWordBytes) {
+        const int count = fractionDigits - kWordBytes;
+        if (!DigitsEndingAt(text.data() + end - kWordBytes, count, part)) return false;
+        digits = digits * kPowersOfTen[count] + part;
+    }
+    const int count = std::min(fractionDigits, kWordBytes);
+    if (!DigitsEndingAt(text.data() + end, count, part)) return false;
+    digits = digits * kPowersOfTen[count] + part;
+    return true;
+}
 
 }  // namespace
 
@@ -82,19 +181,14 @@ bool CannotStartNumber(std::string_view text, char decimalSymbol) {
 bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
     // A 0x00 symbol would read on where the general reading ends the text.
     if (text.empty() || text.size() > kShortDigits + 1 || decimalSymbol == '\0') return false;
-    digits = 0;
-    fractionDigits = 0;
-    std::size_t i = 0;
-    while (i < text.size() && IsDigit(text[i])) digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-    const std::size_t wholeDigits = i;
-    if (wholeDigits == 0) return false;
-    if (i == text.size()) return wholeDigits <= kShortDigits;
-    if (text[i++] != decimalSymbol) return false;
-    while (i < text.size() && IsDigit(text[i])) {
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-        ++fractionDigits;
+    if (text.size() >= kWordBytes) {
+        const std::uint64_t firstWord = LoadWord(text.data());
+        const int wholeDigits = std::countr_zero(NonDigitBytes(firstWord)) / 8;  // 8: no byte but digits
+        const int fractionCount = static_cast<int>(text.size()) - wholeDigits - 1;
+        if (wholeDigits < kWordBytes && FractionFitsTheWords(text.size(), fractionCount))
+            return ReadCommonFormByWords(text, decimalSymbol, firstWord, wholeDigits, digits, fractionDigits);
     }
-    return i == text.size() && fractionDigits <= kShortFractionDigits;
+    return ReadCommonFormByBytes(text, decimalSymbol, digits, fractionDigits);
 }
 
 DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol) {
