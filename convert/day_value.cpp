@@ -299,10 +299,7 @@ DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
     int fractionDigits = 0;
     if (!internal::ReadCommonForm(text, decimalSymbol, digits, fractionDigits))
         return internal::ParseDayValueGeneral(text, decimalSymbol);
-    double value = 0.0;
-    // At most 10^19: far inside the double range, so never an overflow.
-    internal::ExtendedToDouble(internal::ShortDecimalToExtended(digits, fractionDigits), value);
-    return {DayValueStatus::Ok, value};
+    return {DayValueStatus::Ok, internal::ShortDecimalToDouble(digits, fractionDigits)};
 }
 
 DayValueStatus FormatQsoDate(double dayValue, DateDigits& out) {

@@ -406,28 +406,9 @@ DayValueStatus NormalMillisecondCount(std::uint64_t bits, std::int64_t& count) {
     return DayValueStatus::Ok;
 }
 
-}  // namespace
-
-bool DecimalToExtended(const DecimalNumber& number, Extended& result) {
-    result = {};
-    if (number.count == 0) return true;
-    const int magnitude = number.count - 1 + number.power;
-    if (magnitude > kLargestDecimalMagnitude) return false;
-    if (magnitude < kSmallestDecimalMagnitude) return true;
-    WideNumber whole;
-    SetDigits(whole, number.digits, number.count);
-    if (number.power >= 0) {
-        MultiplyByPowerOfTen(whole, number.power);
-        result = RoundWhole(whole);
-    } else {
-        result = RoundQuotient(whole, -number.power);
-    }
-    return BitWidth(result.significand) - 1 + result.exponent <= kLargestExtendedExponent;
-}
-
-Extended ShortDecimalToExtended(std::uint64_t digits, int fractionDigits) {
-    if (digits == 0) return {};
-    if (fractionDigits == 0) return {digits, 0};  // below 2^64: exact
+// digits x 10^-fractionDigits rounded to 64 bits for nonzero digits below
+// 2^64 and 1 to 18 fraction digits; the significand has its top bit set.
+Extended ShortQuotient(std::uint64_t digits, int fractionDigits) {
     // As RoundQuotient does it, the numerator scaled by a power of two so
     // that the quotient lies in [2^64, 2^66): the digits moved up until
     // their top bit is bit 63, then by w + 1 more bits, w the width of the
@@ -450,6 +431,47 @@ Extended ShortDecimalToExtended(std::uint64_t digits, int fractionDigits) {
         remainder -= divisor;
     }
     return RoundWideQuotient(quotient, -scale, remainder != 0);
+}
+
+}  // namespace
+
+bool DecimalToExtended(const DecimalNumber& number, Extended& result) {
+    result = {};
+    if (number.count == 0) return true;
+    const int magnitude = number.count - 1 + number.power;
+    if (magnitude > kLargestDecimalMagnitude) return false;
+    if (magnitude < kSmallestDecimalMagnitude) return true;
+    WideNumber whole;
+    SetDigits(whole, number.digits, number.count);
+    if (number.power >= 0) {
+        MultiplyByPowerOfTen(whole, number.power);
+        result = RoundWhole(whole);
+    } else {
+        result = RoundQuotient(whole, -number.power);
+    }
+    return BitWidth(result.significand) - 1 + result.exponent <= kLargestExtendedExponent;
+}
+
+Extended ShortDecimalToExtended(std::uint64_t digits, int fractionDigits) {
+    if (digits == 0) return {};
+    if (fractionDigits == 0) return {digits, 0};  // below 2^64: exact
+    return ShortQuotient(digits, fractionDigits);
+}
+
+double ShortDecimalToDouble(std::uint64_t digits, int fractionDigits) {
+    if (digits == 0) return 0.0;
+    // From 10^-18 to below 10^19, the value is a normal double: its 64-bit
+    // significand, with the top bit set, goes straight to the double.
+    Extended extended{digits, 0};
+    if (fractionDigits != 0) {
+        extended = ShortQuotient(digits, fractionDigits);
+    } else {
+        const int leadingZeros = std::countl_zero(digits);
+        extended = {digits << leadingZeros, -leadingZeros};
+    }
+    double value = 0.0;
+    NormalToDouble(extended.significand, extended.exponent + kExtendedBits - 1, value);
+    return value;
 }
 
 DayValueStatus ExtendedToDouble(Extended value, double& result) {

@@ -49,6 +49,10 @@ constexpr int kShortFractionDigits = 18;
 // rounding, with one division of 128 bits by 64.
 Extended ShortDecimalToExtended(std::uint64_t digits, int fractionDigits);
 
+// ExtendedToDouble of ShortDecimalToExtended, for the same numbers, in one
+// step: they all lie in the normal doubles' range.
+double ShortDecimalToDouble(std::uint64_t digits, int fractionDigits);
+
 // True when the grammar of a number rejects the text at its first byte
 // (none, or one that is no blank, sign, digit or decimal symbol): what the
 // general reading would say after its whole setup.

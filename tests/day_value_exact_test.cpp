@@ -159,6 +159,9 @@ TEST(DayValueExact, ShortDivisionGivesTheGeneralQuotient) {
             const auto fast = convert::internal::ShortDecimalToExtended(digits, k);
             EXPECT_EQ(fast.significand, general.significand);
             EXPECT_EQ(fast.exponent, general.exponent);
+            double generalValue = 0.0;
+            ASSERT_EQ(convert::internal::ExtendedToDouble(general, generalValue), DayValueStatus::Ok);
+            EXPECT_EQ(Bits(convert::internal::ShortDecimalToDouble(digits, k)), Bits(generalValue));
         }
     }
 }
