@@ -387,7 +387,8 @@ DayValueStatus NormalMillisecondCount(std::uint64_t bits, std::int64_t& count) {
     const std::uint64_t significand = (bits & kStoredSignificandMask) | (std::uint64_t{1} << kStoredSignificandBits);
     const int exponent = biased - kExponentBias - kStoredSignificandBits;
     const Wide128 exact = static_cast<Wide128>(significand) * kMsPerDay;
-    const int shift = BitWidth(static_cast<std::uint64_t>(exact >> kExtendedBits));  // the bits past 64: 15 or 16
+    // The bits past 64, 15 or 16: the product lies in [2^78, 2^80).
+    const int shift = (exact >> (kExtendedBits + 15)) != 0 ? 16 : 15;
     std::uint64_t product = static_cast<std::uint64_t>(exact >> shift);
     const std::uint64_t rest = static_cast<std::uint64_t>(exact) & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
@@ -431,6 +432,34 @@ Extended ShortQuotient(std::uint64_t digits, int fractionDigits) {
         remainder -= divisor;
     }
     return RoundWideQuotient(quotient, -scale, remainder != 0);
+}
+
+// MillisecondCount for any double, in 128-bit steps: the zeros, subnormals,
+// infinities and NaNs take it. Kept out of line, so that the short way for
+// the normal doubles needs no registers saved for it.
+[[gnu::noinline]] DayValueStatus AnyMillisecondCount(double dayValue, std::int64_t& count) {
+    if (!std::isfinite(dayValue)) return DayValueStatus::Overflow;
+    if (dayValue == 0.0) return DayValueStatus::Ok;
+    // The double as a whole number of at most 53 bits times a power of two
+    // (both exact), read from its bits.
+    std::uint64_t significand = 0;
+    int exponent = 0;
+    SplitDouble(std::fabs(dayValue), significand, exponent);
+    // The product is exact in 128 bits (below 2^80); the extended
+    // multiplication then rounds it to 64 bits.
+    const Extended product = RoundToExtended(static_cast<Wide128>(significand) * kMsPerDay, exponent, false);
+    // The extended product to the nearest whole number, which must stay below 2^63.
+    Wide128 whole = 0;
+    if (product.exponent >= 0) {
+        if (BitWidth(product.significand) + product.exponent > 63) return DayValueStatus::Overflow;
+        whole = static_cast<Wide128>(product.significand) << product.exponent;
+    } else {
+        whole = ShiftRightRounded(product.significand, -product.exponent, false);
+    }
+    if (whole >= Wide128{1} << 63) return DayValueStatus::Overflow;
+    const auto magnitude = static_cast<std::int64_t>(whole);
+    count = dayValue < 0 ? -magnitude : magnitude;
+    return DayValueStatus::Ok;
 }
 
 }  // namespace
@@ -519,29 +548,7 @@ DayValueStatus MillisecondCount(double dayValue, std::int64_t& count) {
     const std::uint64_t bits = BitsOf(dayValue);
     const auto biased = static_cast<int>((bits >> kStoredSignificandBits) & kInfinityExponent);
     if (biased != 0 && biased != kInfinityExponent) return NormalMillisecondCount(bits, count);
-    // Zero, subnormals, infinities and NaNs.
-    if (!std::isfinite(dayValue)) return DayValueStatus::Overflow;
-    if (dayValue == 0.0) return DayValueStatus::Ok;
-    // The double as a whole number of at most 53 bits times a power of two
-    // (both exact), read from its bits.
-    std::uint64_t significand = 0;
-    int exponent = 0;
-    SplitDouble(std::fabs(dayValue), significand, exponent);
-    // The product is exact in 128 bits (below 2^80); the extended
-    // multiplication then rounds it to 64 bits.
-    const Extended product = RoundToExtended(static_cast<Wide128>(significand) * kMsPerDay, exponent, false);
-    // The extended product to the nearest whole number, which must stay below 2^63.
-    Wide128 whole = 0;
-    if (product.exponent >= 0) {
-        if (BitWidth(product.significand) + product.exponent > 63) return DayValueStatus::Overflow;
-        whole = static_cast<Wide128>(product.significand) << product.exponent;
-    } else {
-        whole = ShiftRightRounded(product.significand, -product.exponent, false);
-    }
-    if (whole >= Wide128{1} << 63) return DayValueStatus::Overflow;
-    const auto magnitude = static_cast<std::int64_t>(whole);
-    count = dayValue < 0 ? -magnitude : magnitude;
-    return DayValueStatus::Ok;
+    return AnyMillisecondCount(dayValue, count);
 }
 
 }  // namespace tolvane::convert::internal
