@@ -119,6 +119,25 @@ bool ReadCommonFormByWords(std::string_view text, char decimalSymbol, std::uint6
     return true;
 }
 
+inline bool FirstByteRejects(std::string_view text, char decimalSymbol) {
+    if (text.empty()) return true;
+    const char first = text[0];
+    return !(IsDigit(first) || first == ' ' || first == '+' || first == '-' || first == decimalSymbol);
+}
+
+inline bool ReadCommonFormOf(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
+    // A 0x00 symbol would read on where the general reading ends the text.
+    if (text.empty() || text.size() > internal::kShortDigits + 1 || decimalSymbol == '\0') return false;
+    if (text.size() >= kWordBytes) {
+        const std::uint64_t firstWord = LoadWord(text.data());
+        const int wholeDigits = std::countr_zero(NonDigitBytes(firstWord)) / 8;  // 8: no byte but digits
+        const int fractionCount = static_cast<int>(text.size()) - wholeDigits - 1;
+        if (wholeDigits < kWordBytes && FractionFitsTheWords(text.size(), fractionCount))
+            return ReadCommonFormByWords(text, decimalSymbol, firstWord, wholeDigits, digits, fractionDigits);
+    }
+    return ReadCommonFormByBytes(text, decimalSymbol, digits, fractionDigits);
+}
+
 }  // namespace
 
 namespace internal {
@@ -172,23 +191,10 @@ bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number
     return true;
 }
 
-bool CannotStartNumber(std::string_view text, char decimalSymbol) {
-    if (text.empty()) return true;
-    const char first = text[0];
-    return !(IsDigit(first) || first == ' ' || first == '+' || first == '-' || first == decimalSymbol);
-}
+bool CannotStartNumber(std::string_view text, char decimalSymbol) { return FirstByteRejects(text, decimalSymbol); }
 
 bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
-    // A 0x00 symbol would read on where the general reading ends the text.
-    if (text.empty() || text.size() > kShortDigits + 1 || decimalSymbol == '\0') return false;
-    if (text.size() >= kWordBytes) {
-        const std::uint64_t firstWord = LoadWord(text.data());
-        const int wholeDigits = std::countr_zero(NonDigitBytes(firstWord)) / 8;  // 8: no byte but digits
-        const int fractionCount = static_cast<int>(text.size()) - wholeDigits - 1;
-        if (wholeDigits < kWordBytes && FractionFitsTheWords(text.size(), fractionCount))
-            return ReadCommonFormByWords(text, decimalSymbol, firstWord, wholeDigits, digits, fractionDigits);
-    }
-    return ReadCommonFormByBytes(text, decimalSymbol, digits, fractionDigits);
+    return ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits);
 }
 
 DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol) {
@@ -294,10 +300,10 @@ void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
 // noise and damage give, most texts fail at their first byte, which says so
 // at once.
 DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
-    if (internal::CannotStartNumber(text, decimalSymbol)) return {DayValueStatus::NotANumber, 0.0};
+    if (FirstByteRejects(text, decimalSymbol)) return {DayValueStatus::NotANumber, 0.0};
     std::uint64_t digits = 0;
     int fractionDigits = 0;
-    if (!internal::ReadCommonForm(text, decimalSymbol, digits, fractionDigits))
+    if (!ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits))
         return internal::ParseDayValueGeneral(text, decimalSymbol);
     return {DayValueStatus::Ok, internal::ShortDecimalToDouble(digits, fractionDigits)};
 }

@@ -409,7 +409,7 @@ DayValueStatus NormalMillisecondCount(std::uint64_t bits, std::int64_t& count) {
 
 // digits x 10^-fractionDigits rounded to 64 bits for nonzero digits below
 // 2^64 and 1 to 18 fraction digits; the significand has its top bit set.
-Extended ShortQuotient(std::uint64_t digits, int fractionDigits) {
+inline Extended ShortQuotient(std::uint64_t digits, int fractionDigits) {
     // As RoundQuotient does it, the numerator scaled by a power of two so
     // that the quotient lies in [2^64, 2^66): the digits moved up until
     // their top bit is bit 63, then by w + 1 more bits, w the width of the
