@@ -99,7 +99,8 @@ bool FractionFitsTheWords(std::size_t textSize, int fractionCount) {
 // The common form of a text of 8 bytes or more, with whole digits 1 to 7,
 // eight bytes at a time: the first word holds the whole digits and the
 // symbol behind them, the last one or two the fraction digits (the bytes
-// before them masked off). No word reaches past the text.
+// before them masked off). No word reaches past the text. With at most 20
+// bytes the text holds at most 19 digits, which stay below 2^64.
 bool ReadCommonFormByWords(std::string_view text, char decimalSymbol, std::uint64_t firstWord, int wholeDigits,
                            std::uint64_t& digits, int& fractionDigits) {
     if (wholeDigits == 0 || text[static_cast<std::size_t>(wholeDigits)] != decimalSymbol) return false;
@@ -119,12 +120,15 @@ bool ReadCommonFormByWords(std::string_view text, char decimalSymbol, std::uint6
     return true;
 }
 
+// CannotStartNumber, for ParseDayValue to take inline.
 inline bool FirstByteRejects(std::string_view text, char decimalSymbol) {
     if (text.empty()) return true;
     const char first = text[0];
     return !(IsDigit(first) || first == ' ' || first == '+' || first == '-' || first == decimalSymbol);
 }
 
+// ReadCommonForm, for ParseDayValue to take inline: the texts of 8 to 20
+// bytes whose fraction the words hold by words, any other by bytes.
 inline bool ReadCommonFormOf(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
     // A 0x00 symbol would read on where the general reading ends the text.
     if (text.empty() || text.size() > internal::kShortDigits + 1 || decimalSymbol == '\0') return false;
