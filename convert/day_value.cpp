@@ -1,6 +1,10 @@
 #include "convert/day_value.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "convert/day_value_internal.h"
 
@@ -13,9 +17,130 @@ constexpr std::int64_t kMaxDayMagnitude = 4294967296;    // 2^32 days: the overf
 constexpr std::int64_t kFirstDayWithDate = -2148177242;  // below it: no calendar date
 constexpr std::int64_t kLastDayWithDate = 23242572;      // 65535-12-31
 constexpr std::int64_t kLastDayOfYearZero = -693594;     // up to it: the date 0-00-00
-constexpr std::int64_t kUnixEpochDay = 25569;            // 1970-01-01 as a day number
+constexpr std::int64_t kDaysFromMarchOfYearZero = 693899;  // day 0 (1899-12-30) counted from 0000-03-01
+constexpr std::uint32_t kDaysPerEra = 146097;                // 400 Gregorian years
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr int kWordBytes = 8;
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Eight bytes of a text as one word, the first byte lowest whatever the
+// CPU's byte order, as the arithmetic below wants it.
+std::uint64_t LoadWord(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Each byte less '0' (as an exclusive or): the digits become their values
+// 0 to 9, and every other byte something else.
+std::uint64_t DigitValues(std::uint64_t word) { return word ^ (kEachByte * '0'); }
+
+// The top bit of each byte that is no digit, and no other bit. A byte's
+// value (as above) is 10 or more when its top bit is set or when adding
+// 0x76 to its low seven bits reaches 0x80; that sum stays below 0x100, so no
+// carry runs into the next byte.
+std::uint64_t NonDigitBytes(std::uint64_t word) {
+    const std::uint64_t values = DigitValues(word);
+    return (((values & (kEachByte * 0x7f)) + kEachByte * 0x76) | values) & (kEachByte * 0x80);
+}
+
+// The number that eight digit values stand for, the first in the lowest
+// byte, in three multiplications: first each byte pair's two digits (10a + b
+// fits its low byte, no carry), then the four pairs, two by two, each
+// multiplied to its place in the upper half of a 64-bit product.
+std::uint64_t EightDigitsValue(std::uint64_t values) {
+    constexpr std::uint64_t kPairsAtZeroAndFour = 0x000000ff000000ff;
+    values = values * 10 + (values >> 8);
+    const std::uint64_t firstAndThirdPair = values & kPairsAtZeroAndFour;
+    const std::uint64_t secondAndFourthPair = (values >> 16) & kPairsAtZeroAndFour;
+    return (firstAndThirdPair * (100 + (1000000ull << 32)) + secondAndFourthPair * (1 + (10000ull << 32))) >> 32;
+}
+
+// The value of the `count` (0 to 8) bytes before `end`, which must all be
+// digits; the 8 bytes before `end` must lie inside the text.
+bool DigitsEndingAt(const char* end, int count, std::uint64_t& value) {
+    value = 0;
+    if (count == 0) return true;
+    const std::uint64_t word = LoadWord(end - kWordBytes);
+    const std::uint64_t taken = ~std::uint64_t{0} << (8 * (kWordBytes - count));  // the last `count` bytes
+    if ((NonDigitBytes(word) & taken) != 0) return false;
+    value = EightDigitsValue(DigitValues(word) & taken);
+    return true;
+}
+
+// The text's common form read a byte at a time: any text the reading by
+// words below leaves.
+bool ReadCommonFormByBytes(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
+    digits = 0;
+    fractionDigits = 0;
+    std::size_t i = 0;
+    while (i < text.size() && IsDigit(text[i])) digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+    const std::size_t wholeDigits = i;
+    if (wholeDigits == 0) return false;
+    if (i == text.size()) return wholeDigits <= internal::kShortDigits;
+    if (text[i++] != decimalSymbol) return false;
+    while (i < text.size() && IsDigit(text[i])) {
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+        ++fractionDigits;
+    }
+    return i == text.size() && fractionDigits <= internal::kShortFractionDigits;
+}
+
+// The fraction digits the reading by words takes: up to 8 in the last word,
+// and up to 8 more in the word before it where that lies inside the text.
+bool FractionFitsTheWords(std::size_t textSize, int fractionCount) {
+    return fractionCount <= kWordBytes || (fractionCount <= 2 * kWordBytes && textSize >= 2 * kWordBytes);
+}
+
+// The common form of a text of 8 bytes or more, with whole digits 1 to 7,
+// eight bytes at a time: the first word holds the whole digits and the
+// symbol behind them, the last one or two the fraction digits (the bytes
+// before them masked off). No word reaches past the text. With at most 20
+// bytes the text holds at most 19 digits, which stay below 2^64.
+bool ReadCommonFormByWords(std::string_view text, char decimalSymbol, std::uint64_t firstWord, int wholeDigits,
+                           std::uint64_t& digits, int& fractionDigits) {
+    if (wholeDigits == 0 || text[static_cast<std::size_t>(wholeDigits)] != decimalSymbol) return false;
+    // The whole digits moved to the top of the word, zeros before them.
+    digits = EightDigitsValue(DigitValues(firstWord) << (8 * (kWordBytes - wholeDigits)));
+    fractionDigits = static_cast<int>(text.size()) - wholeDigits - 1;
+    std::uint64_t part = 0;
+    const std::size_t end = text.size();
+    if (fractionDigits > kWordBytes) {
+        const int count = fractionDigits - kWordBytes;
+        if (!DigitsEndingAt(text.data() + end - kWordBytes, count, part)) return false;
+        digits = digits * kPowersOfTen[count] + part;
+    }
+    const int count = std::min(fractionDigits, kWordBytes);
+    if (!DigitsEndingAt(text.data() + end, count, part)) return false;
+    digits = digits * kPowersOfTen[count] + part;
+    return true;
+}
+
+// CannotStartNumber, for ParseDayValue to take inline.
+inline bool FirstByteRejects(std::string_view text, char decimalSymbol) {
+    if (text.empty()) return true;
+    const char first = text[0];
+    return !(IsDigit(first) || first == ' ' || first == '+' || first == '-' || first == decimalSymbol);
+}
+
+// ReadCommonForm, for ParseDayValue to take inline: the texts of 8 to 20
+// bytes whose fraction the words hold by words, any other by bytes.
+inline bool ReadCommonFormOf(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
+    // A 0x00 symbol would read on where the general reading ends the text.
+    if (text.empty() || text.size() > internal::kShortDigits + 1 || decimalSymbol == '\0') return false;
+    if (text.size() >= kWordBytes) {
+        const std::uint64_t firstWord = LoadWord(text.data());
+        const int wholeDigits = std::countr_zero(NonDigitBytes(firstWord)) / 8;  // 8: no byte but digits
+        const int fractionCount = static_cast<int>(text.size()) - wholeDigits - 1;
+        if (wholeDigits < kWordBytes && FractionFitsTheWords(text.size(), fractionCount))
+            return ReadCommonFormByWords(text, decimalSymbol, firstWord, wholeDigits, digits, fractionDigits);
+    }
+    return ReadCommonFormByBytes(text, decimalSymbol, digits, fractionDigits);
+}
 
 }  // namespace
 
@@ -70,28 +195,10 @@ bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number
     return true;
 }
 
-bool CannotStartNumber(std::string_view text, char decimalSymbol) {
-    if (text.empty()) return true;
-    const char first = text[0];
-    return !(IsDigit(first) || first == ' ' || first == '+' || first == '-' || first == decimalSymbol);
-}
+bool CannotStartNumber(std::string_view text, char decimalSymbol) { return FirstByteRejects(text, decimalSymbol); }
 
 bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
-    // A 0x00 symbol would read on where the general reading ends the text.
-    if (text.empty() || text.size() > kShortDigits + 1 || decimalSymbol == '\0') return false;
-    digits = 0;
-    fractionDigits = 0;
-    std::size_t i = 0;
-    while (i < text.size() && IsDigit(text[i])) digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-    const std::size_t wholeDigits = i;
-    if (wholeDigits == 0) return false;
-    if (i == text.size()) return wholeDigits <= kShortDigits;
-    if (text[i++] != decimalSymbol) return false;
-    while (i < text.size() && IsDigit(text[i])) {
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-        ++fractionDigits;
-    }
-    return i == text.size() && fractionDigits <= kShortFractionDigits;
+    return ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits);
 }
 
 DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol) {
@@ -102,6 +209,25 @@ DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol) {
     double value = 0.0;
     if (ExtendedToDouble(extended, value) != DayValueStatus::Ok) return {DayValueStatus::Overflow, 0.0};
     return {DayValueStatus::Ok, number.negative ? -value : value};
+}
+
+// The day number counted from 0000-03-01 instead, so that the leap day
+// ends a year, then the 400-year era, the year of the era, the day of that
+// (March-based) year and its month as whole-number formulas. Every day
+// number from 0001-01-01 to 65535-12-31 lies between 306 and 24 million
+// there: unsigned 32-bit arithmetic holds every step.
+CivilDate CivilDateOfDay(std::int64_t dayNumber) {
+    const auto z = static_cast<std::uint32_t>(dayNumber + kDaysFromMarchOfYearZero);
+    const std::uint32_t era = z / kDaysPerEra;
+    const std::uint32_t dayOfEra = z - era * kDaysPerEra;
+    const std::uint32_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::uint32_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 for March to 11 for February
+    CivilDate date;
+    date.day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    date.month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    date.year = yearOfEra + era * 400 + (date.month <= 2 ? 1 : 0);
+    return date;
 }
 
 }  // namespace internal
@@ -126,38 +252,49 @@ DayValueStatus SplitDayValue(double dayValue, DayAndTime& out) {
     return DayValueStatus::Ok;
 }
 
-// The proleptic Gregorian date of a count of days since 1970-01-01.
-void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+// "00" to "99", the two characters of each number below 100 side by side.
+constexpr auto kTwoDigitTable = [] {
+    std::array<char, 200> table{};
+    for (int i = 0; i < 100; ++i) {
+        table[2 * i] = static_cast<char>('0' + i / 10);
+        table[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return table;
+}();
+
+// The two digits of a number below 100.
+void PutTwoDigits(std::uint32_t number, char* out) { std::memcpy(out, &kTwoDigitTable[2 * number], 2); }
+
+// The year's digits without leading zeros; the four-digit years of every
+// real log without the general routine.
+int PutYear(std::uint32_t year, char* out) {
+    if (year >= 1000 && year <= 9999) {
+        PutTwoDigits(year / 100, out);
+        PutTwoDigits(year % 100, out + 2);
+        return 4;
+    }
+    return static_cast<int>(std::to_chars(out, out + 8, year).ptr - out);
 }
 
 DayValueStatus DateDigitsOf(const DayAndTime& split, DateDigits& out) {
     if (split.dayNumber < kFirstDayWithDate || split.dayNumber > kLastDayWithDate) return DayValueStatus::OutOfTable;
-    std::int64_t year = 0;
-    int month = 0;
-    int day = 0;
-    if (split.dayNumber > kLastDayOfYearZero) CivilFromDays(split.dayNumber - kUnixEpochDay, year, month, day);
-    const auto yearEnd = std::to_chars(out.text, out.text + 8, year).ptr;
-    out.size = static_cast<int>(yearEnd - out.text);
-    TwoDigits(month, out.text + out.size);
-    TwoDigits(day, out.text + out.size + 2);
+    internal::CivilDate date;
+    if (split.dayNumber > kLastDayOfYearZero) date = internal::CivilDateOfDay(split.dayNumber);
+    out.size = PutYear(date.year, out.text);
+    PutTwoDigits(date.month, out.text + out.size);
+    PutTwoDigits(date.day, out.text + out.size + 2);
     out.size += 4;
     return DayValueStatus::Ok;
 }
 
+// The millisecond of the day (below 86,400,000) in 32-bit steps, where a
+// division by a constant is a multiplication: the whole seconds first, as
+// hours, minutes and seconds all come from them.
 void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
-    const std::int64_t ms = split.msOfDay;
-    TwoDigits(static_cast<int>(ms / 3600000), out.text);
-    TwoDigits(static_cast<int>((ms / 60000) % 60), out.text + 2);
-    TwoDigits(static_cast<int>((ms % 60000) / 1000), out.text + 4);
+    const auto second = static_cast<std::uint32_t>(split.msOfDay) / 1000;
+    PutTwoDigits(second / 3600, out.text);
+    PutTwoDigits(second / 60 % 60, out.text + 2);
+    PutTwoDigits(second % 60, out.text + 4);
 }
 
 }  // namespace
@@ -167,15 +304,12 @@ void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
 // noise and damage give, most texts fail at their first byte, which says so
 // at once.
 DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
-    if (internal::CannotStartNumber(text, decimalSymbol)) return {DayValueStatus::NotANumber, 0.0};
+    if (FirstByteRejects(text, decimalSymbol)) return {DayValueStatus::NotANumber, 0.0};
     std::uint64_t digits = 0;
     int fractionDigits = 0;
-    if (!internal::ReadCommonForm(text, decimalSymbol, digits, fractionDigits))
+    if (!ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits))
         return internal::ParseDayValueGeneral(text, decimalSymbol);
-    double value = 0.0;
-    // At most 10^19: far inside the double range, so never an overflow.
-    internal::ExtendedToDouble(internal::ShortDecimalToExtended(digits, fractionDigits), value);
-    return {DayValueStatus::Ok, value};
+    return {DayValueStatus::Ok, internal::ShortDecimalToDouble(digits, fractionDigits)};
 }
 
 DayValueStatus FormatQsoDate(double dayValue, DateDigits& out) {

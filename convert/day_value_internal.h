@@ -49,6 +49,10 @@ constexpr int kShortFractionDigits = 18;
 // rounding, with one division of 128 bits by 64.
 Extended ShortDecimalToExtended(std::uint64_t digits, int fractionDigits);
 
+// ExtendedToDouble of ShortDecimalToExtended, for the same numbers, in one
+// step: they all lie in the normal doubles' range.
+double ShortDecimalToDouble(std::uint64_t digits, int fractionDigits);
+
 // True when the grammar of a number rejects the text at its first byte
 // (none, or one that is no blank, sign, digit or decimal symbol): what the
 // general reading would say after its whole setup.
@@ -74,5 +78,16 @@ DayValueStatus ExtendedToDouble(Extended value, double& result);
 // even); Overflow when that does not fit a signed 64-bit integer (an
 // infinity or a NaN included).
 DayValueStatus MillisecondCount(double dayValue, std::int64_t& count);
+
+// A proleptic Gregorian date; all 0 for the days of year zero and before.
+struct CivilDate {
+    std::uint32_t year = 0;
+    std::uint32_t month = 0;
+    std::uint32_t day = 0;
+};
+
+// The date of a day number (days since 1899-12-30) from 0001-01-01 to
+// 65535-12-31, the days that have a calendar date.
+CivilDate CivilDateOfDay(std::int64_t dayNumber);
 
 }  // namespace tolvane::convert::internal

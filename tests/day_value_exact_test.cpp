@@ -92,6 +92,22 @@ TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
         {"1.999999999999999999", true, "18 fraction digits, the most it takes"},
         {"39000.99999999421296", true, "near half a millisecond before midnight"},
         {"0.000000000000000001", true, "the smallest fraction it takes"},
+        // Texts of 8 bytes and more are read eight bytes at a time.
+        {"1234567.", true, "8 bytes: seven whole digits and the symbol"},
+        {"12345678", true, "8 whole digits, no symbol: read byte by byte"},
+        {"12345678.5", true, "8 whole digits and a fraction"},
+        {"0.5423611", true, "a TIME_OFF text: one whole digit, 7 fraction digits"},
+        {"45123.5423611134", true, "16 bytes: the fraction in two words"},
+        {"4.5423611123", true, "9 fraction digits in a text under 16 bytes: read byte by byte"},
+        {"4.54236111234567891", true, "17 fraction digits"},
+        {".54236111", false, "no whole digit in front of the symbol"},
+        {"45123:5423611", false, "the byte after '9' in place of the symbol"},
+        {"45123/5423611", false, "the byte before '0'"},
+        {"45123.54236:1", false, "a non-digit in the last word"},
+        {"45123.54:36111134", false, "a non-digit in the word before the last"},
+        {"45123.5423611\xb9", false, "a byte with its top bit set, '9' in the low seven bits"},
+        {"45123.\xfa\xfa" "3611", false, "bytes that would carry into the next in a byte-wise sum"},
+        {"45123.5.423611", false, "a second symbol"},
         {"18446744073709551617", false, "20 digits: over 2^64"},
         {"1.9999999999999999999", false, "19 fraction digits"},
         {".5", false, "no whole digit"},
@@ -113,6 +129,40 @@ TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
         const auto general = convert::internal::ParseDayValueGeneral(text, '.');
         EXPECT_EQ(fast.status, general.status);
         EXPECT_EQ(Bits(fast.value), Bits(general.value));
+    }
+}
+
+// The short way divides by 10^k with a reciprocal and puts its estimate
+// right with the exact remainder: for every k it takes, numerators at the
+// edges (the least, powers of ten and of two, the most) and exact multiples
+// of 10^k, whose remainder is 0, give the general division's 64 bits.
+TEST(DayValueExact, ShortDivisionGivesTheGeneralQuotient) {
+    std::uint64_t powerOfTen = 1;
+    for (int k = 1; k <= convert::internal::kShortFractionDigits; ++k) {
+        powerOfTen *= 10;
+        const std::uint64_t most = 9999999999999999999ull;  // 19 digits
+        const std::uint64_t numerators[] = {
+            1,          2,          7,           powerOfTen - 1,          powerOfTen,
+            powerOfTen + 1,         1ull << 63,  (1ull << 63) - 1,        (1ull << 63) + 1,
+            most,       most / powerOfTen * powerOfTen,                   (1ull << 53) * 5 + 1,
+            0x5555555555555555ull,  most - powerOfTen / 2,
+        };
+        for (const std::uint64_t digits : numerators) {
+            const std::string text = std::to_string(digits);
+            SCOPED_TRACE(text + " / 10^" + std::to_string(k));
+            convert::internal::DecimalNumber number;
+            const std::size_t firstDigit = text.find_first_not_of('0');
+            for (std::size_t i = firstDigit; i < text.size(); ++i) number.digits[number.count++] = text[i];
+            number.power = -k;
+            convert::internal::Extended general;
+            ASSERT_TRUE(convert::internal::DecimalToExtended(number, general));
+            const auto fast = convert::internal::ShortDecimalToExtended(digits, k);
+            EXPECT_EQ(fast.significand, general.significand);
+            EXPECT_EQ(fast.exponent, general.exponent);
+            double generalValue = 0.0;
+            ASSERT_EQ(convert::internal::ExtendedToDouble(general, generalValue), DayValueStatus::Ok);
+            EXPECT_EQ(Bits(convert::internal::ShortDecimalToDouble(digits, k)), Bits(generalValue));
+        }
     }
 }
 

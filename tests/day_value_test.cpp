@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/day_value.h"
+#include "convert/day_value_internal.h"
 #include "convert/field_chain.h"
 #include "support/memory_io.h"
 #include "tools/record_builder.h"
@@ -116,6 +117,32 @@ TEST(DateStep, FollowsTheDecimalSymbol) {
     EXPECT_EQ(DateLine("39000,5", ','), Expect("20061010", "120000"));
     EXPECT_EQ(DateLine("39000.5", ','), "failed") << "a point where the symbol is a comma";
     EXPECT_EQ(DateLine("39000", ','), Expect("20061010", "000000")) << "no fraction converts all the same";
+}
+
+// Every day with a calendar date, walked from 0001-01-01 to 65535-12-31:
+// each must be the day after the one before, by the Gregorian rules.
+TEST(CivilDate, EveryDayIsTheDayAfterTheOneBefore) {
+    auto daysInMonth = [](std::uint32_t year, std::uint32_t month) -> std::uint32_t {
+        static const std::uint32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return month == 2 && leap ? 29 : kDays[month - 1];
+    };
+    convert::internal::CivilDate expected{1, 1, 1};
+    for (std::int64_t dayNumber = -693593; dayNumber <= 23242572; ++dayNumber) {
+        const auto date = convert::internal::CivilDateOfDay(dayNumber);
+        if (date.year != expected.year || date.month != expected.month || date.day != expected.day) {
+            FAIL() << "day " << dayNumber << " gives " << date.year << "-" << date.month << "-" << date.day
+                   << ", not " << expected.year << "-" << expected.month << "-" << expected.day;
+        }
+        if (++expected.day > daysInMonth(expected.year, expected.month)) {
+            expected.day = 1;
+            if (++expected.month > 12) {
+                expected.month = 1;
+                ++expected.year;
+            }
+        }
+    }
+    EXPECT_EQ(expected.year, 65536u) << "the walk ends with the last day of 65535";
 }
 
 TEST(DayValue, ExponentsOfFiveHundredAndMoreAreRead) {
