@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "convert/day_value_internal.h"
 
@@ -22,9 +23,21 @@ constexpr std::uint32_t kDaysPerEra = 146097;                // 400 Gregorian ye
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// 10^0 to 10^19, the powers a common-form text can scale by.
+constexpr auto kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& entry : powers) {
+        entry = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+std::uint64_t PowerOfTen(int exponent) { return kPowersOfTen[static_cast<std::size_t>(exponent)]; }
+
 constexpr int kWordBytes = 8;
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
-constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // Eight bytes of a text as one word, the first byte lowest whatever the
 // CPU's byte order, as the arithmetic below wants it.
@@ -146,6 +159,39 @@ inline bool ReadCommonFormOf(std::string_view text, char decimalSymbol, std::uin
 
 namespace internal {
 
+// Why the short way is exact. The text's value x = digits / 10^k times
+// 86,400,000 is X = digits x 864 / 10^(k - 5). The chain it stands for
+// rounds three times: x to 64 bits, that to the double's 53, the product to
+// 64; each moves the value by a part of at most 2^-64, 2^-53 and 2^-64 of
+// it, all three together by less than X x 2^-52. The nearest whole number
+// to where the chain ends is therefore X's own whenever X's fraction lies
+// farther than X x 2^-52 from one half.
+bool CommonFormMilliseconds(std::uint64_t digits, int fractionDigits, std::int64_t& ms) {
+    constexpr std::uint64_t kMsPerDayOver100000 = 864;
+    constexpr int kDigitsOf100000 = 5;
+    constexpr int kBitsOfTheBound = 52;
+    if (digits > std::numeric_limits<std::uint64_t>::max() / kMsPerDayOver100000) return false;
+    const std::uint64_t scaled = digits * kMsPerDayOver100000;
+    if (fractionDigits <= kDigitsOf100000) {
+        // A whole number of milliseconds, whose fraction is 0: farther than
+        // its bound from one half while below 2^51, past every calendar date.
+        const std::uint64_t factor = PowerOfTen(kDigitsOf100000 - fractionDigits);
+        if (scaled >= (std::uint64_t{1} << (kBitsOfTheBound - 1)) / factor) return false;
+        ms = static_cast<std::int64_t>(scaled * factor);
+        return true;
+    }
+    const std::uint64_t divisor = PowerOfTen(fractionDigits - kDigitsOf100000);  // at most 10^13
+    const std::uint64_t whole = scaled / divisor;
+    const std::uint64_t twiceRest = 2 * (scaled % divisor);
+    // The fraction's distance from one half, |2 x rest - divisor| over
+    // 2 x divisor, against X x 2^-52 = scaled / divisor x 2^-52: both sides
+    // times 2 x divisor.
+    const std::uint64_t distance = twiceRest > divisor ? twiceRest - divisor : divisor - twiceRest;
+    if (distance <= scaled >> (kBitsOfTheBound - 1)) return false;
+    ms = static_cast<std::int64_t>(whole + (twiceRest > divisor ? 1 : 0));
+    return true;
+}
+
 bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number) {
     const auto nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
@@ -241,15 +287,34 @@ struct DayAndTime {
     std::int64_t msOfDay;
 };
 
-DayValueStatus SplitDayValue(double dayValue, DayAndTime& out) {
-    std::int64_t ms = 0;
-    if (const auto status = internal::MillisecondCount(dayValue, ms); status != DayValueStatus::Ok) return status;
+DayValueStatus SplitMilliseconds(std::int64_t ms, DayAndTime& out) {
     const std::uint64_t magnitude = ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
     const auto days = static_cast<std::int64_t>(magnitude / kMsPerDay);
     if (days >= kMaxDayMagnitude) return DayValueStatus::Overflow;
     out.dayNumber = ms < 0 ? -days : days;
     out.msOfDay = static_cast<std::int64_t>(magnitude % kMsPerDay);
     return DayValueStatus::Ok;
+}
+
+DayValueStatus SplitDayValue(double dayValue, DayAndTime& out) {
+    std::int64_t ms = 0;
+    if (const auto status = internal::MillisecondCount(dayValue, ms); status != DayValueStatus::Ok) return status;
+    return SplitMilliseconds(ms, out);
+}
+
+// The day value of a text split as ParseDayValue and SplitDayValue split it:
+// a text of the common form the short way, when the short way may be taken.
+DayValueStatus SplitDayValueOfText(std::string_view text, char decimalSymbol, DayAndTime& out) {
+    if (FirstByteRejects(text, decimalSymbol)) return DayValueStatus::NotANumber;
+    std::uint64_t digits = 0;
+    int fractionDigits = 0;
+    std::int64_t ms = 0;
+    if (ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits) &&
+        internal::CommonFormMilliseconds(digits, fractionDigits, ms))
+        return SplitMilliseconds(ms, out);
+    const DayValue day = ParseDayValue(text, decimalSymbol);
+    if (day.status != DayValueStatus::Ok) return day.status;
+    return SplitDayValue(day.value, out);
 }
 
 // "00" to "99", the two characters of each number below 100 side by side.
@@ -322,6 +387,22 @@ DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out) {
     DayAndTime split{};
     if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
     TimeDigitsOf(split, out);
+    return DayValueStatus::Ok;
+}
+
+DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date,
+                                          TimeDigits& time) {
+    DayAndTime split{};
+    if (const auto status = SplitDayValueOfText(text, decimalSymbol, split); status != DayValueStatus::Ok) return status;
+    if (const auto status = DateDigitsOf(split, date); status != DayValueStatus::Ok) return status;
+    TimeDigitsOf(split, time);
+    return DayValueStatus::Ok;
+}
+
+DayValueStatus FormatQsoTimeOfText(std::string_view text, char decimalSymbol, TimeDigits& time) {
+    DayAndTime split{};
+    if (const auto status = SplitDayValueOfText(text, decimalSymbol, split); status != DayValueStatus::Ok) return status;
+    TimeDigitsOf(split, time);
     return DayValueStatus::Ok;
 }
 

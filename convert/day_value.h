@@ -47,6 +47,14 @@ struct TimeDigits {
 DayValueStatus FormatQsoDate(double dayValue, DateDigits& out);
 DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out);
 
+// A text's date and time, or its time alone: what ParseDayValue and then
+// FormatQsoDateAndTime or FormatQsoTime give (the status of the first that
+// fails), with a text of the common form taken straight to its milliseconds
+// wherever that is proved to give the same.
+DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date,
+                                          TimeDigits& time);
+DayValueStatus FormatQsoTimeOfText(std::string_view text, char decimalSymbol, TimeDigits& time);
+
 // Both of a record's date and time, the day value split once: the status
 // FormatQsoDate gives, and when it is Ok, the time as FormatQsoTime gives it.
 DayValueStatus FormatQsoDateAndTime(double dayValue, DateDigits& date, TimeDigits& time);

@@ -65,6 +65,12 @@ bool CannotStartNumber(std::string_view text, char decimalSymbol);
 // general reading then takes.
 bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits);
 
+// The millisecond count MillisecondCount gives for the double ParseDayValue
+// reads from a common-form text (digits x 10^-fractionDigits, as
+// ReadCommonForm gives them), straight from the digits; false where that is
+// not proved equal, and the chain must be taken.
+bool CommonFormMilliseconds(std::uint64_t digits, int fractionDigits, std::int64_t& ms);
+
 // ParseDayValue without the short way: every text through ReadNumber and
 // DecimalToExtended. The fuzzer and the tests hold the short way to it.
 DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol);

@@ -93,10 +93,7 @@ private:
 bool FieldChain::DateStep(const isd::RecordStart& record) {
     const int size = record.dateLengthByte > 1 ? record.dateLengthByte - 1 : 0;
     detail_.dateText = AsText(record.area.Bytes(record.marker + 1, size, dateScratch_), static_cast<std::size_t>(size));
-    const DayValue day = ParseDayValue(detail_.dateText, decimalSymbol_);
-    detail_.dateStatus = day.status;
-    if (day.status != DayValueStatus::Ok) return false;
-    detail_.dateStatus = FormatQsoDateAndTime(day.value, detail_.date, detail_.time);
+    detail_.dateStatus = FormatQsoDateAndTimeOfText(detail_.dateText, decimalSymbol_, detail_.date, detail_.time);
     if (detail_.dateStatus != DayValueStatus::Ok) return false;
     adif::QsoLine& line = output_.qsoLine;
     line.Clear();
@@ -141,8 +138,7 @@ inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep
 // A TIME_OFF text as a time of day; false when it is none, and the field is
 // then left out while the record goes on.
 bool FieldChain::TimeOfDay(std::string_view text, TimeDigits& time) const {
-    const DayValue day = ParseDayValue(text, decimalSymbol_);
-    return day.status == DayValueStatus::Ok && FormatQsoTime(day.value, time) == DayValueStatus::Ok;
+    return FormatQsoTimeOfText(text, decimalSymbol_, time) == DayValueStatus::Ok;
 }
 
 // Ends, writes and counts the line; notes where its CALL value stands.

@@ -2,7 +2,8 @@
 // arithmetic must give the bits that x87 extended arithmetic gives, status
 // and value of the reading and the millisecond count alike. Built only where
 // long double is the x87 format (x86-64), which the fuzzer always is. And
-// the short way of the common form must give what the general reading gives.
+// the short ways of the common form must give what the general reading, and
+// formatting its double, give.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,32 @@ void CompareShortWay(std::string_view text) {
         Differ("the short way's value (against the general reading)", text);
 }
 
+// A text's date and time taken straight to milliseconds where that is proved
+// equal, against reading its double and formatting that.
+void CompareTextWay(std::string_view text) {
+    if (text.empty()) return;
+    const char symbol = text[0];
+    const std::string_view rest = text.substr(1);
+    tolvane::convert::DateDigits date, dateByDouble;
+    tolvane::convert::TimeDigits time, timeByDouble, timeAlone, timeAloneByDouble;
+    const auto byText = tolvane::convert::FormatQsoDateAndTimeOfText(rest, symbol, date, time);
+    const auto timeByText = tolvane::convert::FormatQsoTimeOfText(rest, symbol, timeAlone);
+    const auto day = tolvane::convert::ParseDayValue(rest, symbol);
+    auto byDouble = day.status;
+    auto timeByDoubleStatus = day.status;
+    if (day.status == DayValueStatus::Ok) {
+        byDouble = tolvane::convert::FormatQsoDateAndTime(day.value, dateByDouble, timeByDouble);
+        timeByDoubleStatus = tolvane::convert::FormatQsoTime(day.value, timeAloneByDouble);
+    }
+    if (byText != byDouble) Differ("the date step's status by text (against by double)", text);
+    if (timeByText != timeByDoubleStatus) Differ("the time's status by text (against by double)", text);
+    if (byText == DayValueStatus::Ok &&
+        (date.View() != dateByDouble.View() || time.View() != timeByDouble.View()))
+        Differ("the date step's digits by text (against by double)", text);
+    if (timeByText == DayValueStatus::Ok && timeAlone.View() != timeAloneByDouble.View())
+        Differ("the time's digits by text (against by double)", text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::memcmp(&exact.value, &reference.value, sizeof exact.value) != 0) Differ("value", text);
     CompareCounts(exact.value, text);
     CompareShortWay(text);
+    CompareTextWay(text);
     // The first eight bytes as a double of any bit pattern.
     if (size >= sizeof(double)) {
         double raw = 0.0;

@@ -5,6 +5,7 @@
 // many generated texts and doubles against the long double routine itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -181,6 +182,119 @@ TEST(DayValueExact, ShortWayGivesTheGeneralReadingOnGeneratedTexts) {
         const auto general = convert::internal::ParseDayValueGeneral(text, symbol);
         ASSERT_EQ(fast.status, general.status) << text;
         ASSERT_EQ(Bits(fast.value), Bits(general.value)) << text;
+    }
+}
+
+// The chain the short way to milliseconds stands for: the common form's
+// double, then its millisecond count.
+std::int64_t ChainMilliseconds(std::uint64_t digits, int fractionDigits) {
+    std::int64_t ms = 0;
+    const double value = convert::internal::ShortDecimalToDouble(digits, fractionDigits);
+    EXPECT_EQ(convert::internal::MillisecondCount(value, ms), DayValueStatus::Ok);
+    return ms;
+}
+
+// The short way from a common-form text's digits to its milliseconds must
+// give the chain's count wherever it answers, and must not answer where the
+// value times 86,400,000 lies on one half or too near it to tell. The digits
+// are laid around each half of a millisecond, with every count of fraction
+// digits the short way takes, at modern dates and far ones.
+TEST(DayValueExact, MillisecondsStraightFromTheDigitsNearEveryHalf) {
+    using Wide = unsigned __int128;
+    const std::int64_t counts[] = {0, 1, 999, 3898713600000, 3898713600499, 3898799999999, 86399999, 200000000000000};
+    int answered = 0;
+    int refused = 0;
+    for (int fractionDigits = 0; fractionDigits <= convert::internal::kShortFractionDigits; ++fractionDigits) {
+        Wide tenToTheK = 1;
+        for (int i = 0; i < fractionDigits; ++i) tenToTheK *= 10;
+        for (const std::int64_t count : counts) {
+            // The digits whose value times 86,400,000 is nearest count + 1/2.
+            const Wide nearHalf = (Wide(2 * count + 1) * tenToTheK) / (2 * Wide(86400000));
+            for (int step = -3; step <= 3; ++step) {
+                const Wide wide = nearHalf + static_cast<Wide>(step);
+                if (wide >= Wide(10000000000000000000ULL)) continue;  // over 19 digits: not the common form
+                const auto digits = static_cast<std::uint64_t>(wide);
+                std::int64_t ms = -1;
+                if (!convert::internal::CommonFormMilliseconds(digits, fractionDigits, ms)) {
+                    ++refused;
+                    continue;
+                }
+                ++answered;
+                ASSERT_EQ(ms, ChainMilliseconds(digits, fractionDigits))
+                    << digits << " x 10^-" << fractionDigits;
+            }
+            // An exact half is never answered: the chain's roundings decide it.
+            const Wide twiceExact = Wide(2 * count + 1) * tenToTheK;
+            if (twiceExact % (2 * Wide(86400000)) == 0 && twiceExact / (2 * Wide(86400000)) < Wide(10000000000000000000ULL)) {
+                std::int64_t ms = -1;
+                EXPECT_FALSE(convert::internal::CommonFormMilliseconds(
+                    static_cast<std::uint64_t>(twiceExact / (2 * Wide(86400000))), fractionDigits, ms));
+            }
+        }
+    }
+    EXPECT_GT(answered, 100);
+    EXPECT_GT(refused, 10);
+
+    // Texts whose count the chain rounds away from the nearest whole number
+    // of their exact value: the short way must leave every one to the chain,
+    // and the text's conversion must give the chain's count.
+    const struct {
+        const char* text;
+        const char* time;  // the chain's time of day
+    } awayFromTheNearest[] = {
+        {"45028.3732736169", "085730"},  // chain 3890451450840 ms, nearest ...841
+        {"50522.6657742419", "155842"},  // chain 4365158322894, nearest ...895
+        {"41066.3644961169", "084452"},  // chain 3548133892464, nearest ...465
+        {"105556.8101192419", "192634"},  // chain 9120108394302, nearest ...303
+        {"38325.3612885706", "084015"},  // chain 3311311215333, nearest ...332
+    };
+    for (const auto& c : awayFromTheNearest) {
+        SCOPED_TRACE(c.text);
+        std::uint64_t digits = 0;
+        int fractionDigits = 0;
+        ASSERT_TRUE(convert::internal::ReadCommonForm(c.text, '.', digits, fractionDigits));
+        std::int64_t ms = -1;
+        EXPECT_FALSE(convert::internal::CommonFormMilliseconds(digits, fractionDigits, ms));
+        convert::TimeDigits time;
+        ASSERT_EQ(convert::FormatQsoTimeOfText(c.text, '.', time), DayValueStatus::Ok);
+        EXPECT_EQ(time.View(), c.time);
+    }
+}
+
+// And on many generated digits of every length and fraction the common form
+// has, together with the text-level conversions it serves, which must give
+// what reading the double and formatting it give.
+TEST(DayValueExact, MillisecondsStraightFromTheDigitsOnGeneratedTexts) {
+    std::mt19937_64 random(13);
+    for (int i = 0; i < 200000; ++i) {
+        const int whole = 1 + static_cast<int>(random() % 19);
+        const int fraction = static_cast<int>(random() % static_cast<std::uint64_t>(20 - whole));
+        const int fractionDigits = std::min(fraction, convert::internal::kShortFractionDigits);
+        std::string text;
+        for (int d = 0; d < whole; ++d) text.push_back(static_cast<char>('0' + random() % 10));
+        text.push_back('.');
+        for (int d = 0; d < fractionDigits; ++d) text.push_back(static_cast<char>('0' + random() % 10));
+        std::uint64_t digits = 0;
+        int readFraction = 0;
+        ASSERT_TRUE(convert::internal::ReadCommonForm(text, '.', digits, readFraction)) << text;
+        std::int64_t ms = 0;
+        if (convert::internal::CommonFormMilliseconds(digits, readFraction, ms)) {
+            ASSERT_EQ(ms, ChainMilliseconds(digits, readFraction)) << text;
+        }
+
+        convert::DateDigits date, dateByDouble;
+        convert::TimeDigits time, timeByDouble, timeAlone, timeAloneByDouble;
+        const auto byText = convert::FormatQsoDateAndTimeOfText(text, '.', date, time);
+        const auto day = convert::ParseDayValue(text, '.');
+        ASSERT_EQ(day.status, DayValueStatus::Ok) << text;
+        ASSERT_EQ(byText, convert::FormatQsoDateAndTime(day.value, dateByDouble, timeByDouble)) << text;
+        ASSERT_EQ(convert::FormatQsoTimeOfText(text, '.', timeAlone),
+                  convert::FormatQsoTime(day.value, timeAloneByDouble))
+            << text;
+        if (byText != DayValueStatus::Ok) continue;
+        ASSERT_EQ(date.View(), dateByDouble.View()) << text;
+        ASSERT_EQ(time.View(), timeByDouble.View()) << text;
+        ASSERT_EQ(timeAlone.View(), timeAloneByDouble.View()) << text;
     }
 }
 
