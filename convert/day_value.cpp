@@ -133,12 +133,6 @@ bool ReadCommonFormByWords(std::string_view text, char decimalSymbol, std::uint6
     return true;
 }
 
-// CannotStartNumber, for ParseDayValue to take inline.
-inline bool FirstByteRejects(std::string_view text, char decimalSymbol) {
-    if (text.empty()) return true;
-    const char first = text[0];
-    return !(IsDigit(first) || first == ' ' || first == '+' || first == '-' || first == decimalSymbol);
-}
 
 // ReadCommonForm, for ParseDayValue to take inline: the texts of 8 to 20
 // bytes whose fraction the words hold by words, any other by bytes.
@@ -241,7 +235,7 @@ bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number
     return true;
 }
 
-bool CannotStartNumber(std::string_view text, char decimalSymbol) { return FirstByteRejects(text, decimalSymbol); }
+bool CannotStartNumber(std::string_view text, char decimalSymbol) { return CannotStartDayValue(text, decimalSymbol); }
 
 bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
     return ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits);
@@ -305,7 +299,7 @@ DayValueStatus SplitDayValue(double dayValue, DayAndTime& out) {
 // The day value of a text split as ParseDayValue and SplitDayValue split it:
 // a text of the common form the short way, when the short way may be taken.
 DayValueStatus SplitDayValueOfText(std::string_view text, char decimalSymbol, DayAndTime& out) {
-    if (FirstByteRejects(text, decimalSymbol)) return DayValueStatus::NotANumber;
+    if (CannotStartDayValue(text, decimalSymbol)) return DayValueStatus::NotANumber;
     std::uint64_t digits = 0;
     int fractionDigits = 0;
     std::int64_t ms = 0;
@@ -369,7 +363,7 @@ void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
 // noise and damage give, most texts fail at their first byte, which says so
 // at once.
 DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
-    if (FirstByteRejects(text, decimalSymbol)) return {DayValueStatus::NotANumber, 0.0};
+    if (CannotStartDayValue(text, decimalSymbol)) return {DayValueStatus::NotANumber, 0.0};
     std::uint64_t digits = 0;
     int fractionDigits = 0;
     if (!ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits))

@@ -93,6 +93,10 @@ private:
 bool FieldChain::DateStep(const isd::RecordStart& record) {
     const int size = record.dateLengthByte > 1 ? record.dateLengthByte - 1 : 0;
     detail_.dateText = AsText(record.area.Bytes(record.marker + 1, size, dateScratch_), static_cast<std::size_t>(size));
+    if (CannotStartDayValue(detail_.dateText, decimalSymbol_)) {
+        detail_.dateStatus = DayValueStatus::NotANumber;
+        return false;
+    }
     detail_.dateStatus = FormatQsoDateAndTimeOfText(detail_.dateText, decimalSymbol_, detail_.date, detail_.time);
     if (detail_.dateStatus != DayValueStatus::Ok) return false;
     adif::QsoLine& line = output_.qsoLine;

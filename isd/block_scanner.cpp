@@ -78,24 +78,28 @@ struct Scan {
         s.scanPos = 1;
     }
 
-    // Moves scanPos to the next marker among the delivered bytes, or past
-    // them: every position in between fails the record-start test at its
-    // first step, so the scan may pass over them at once.
-    void SkipToMarker() {
-        const std::int64_t from = s.scanPos - 1;
-        const void* found = std::memchr(s.blockBuffer + from, kMarker, static_cast<std::size_t>(s.bytesRead - from));
-        s.scanPos = found != nullptr ? static_cast<const std::uint8_t*>(found) - s.blockBuffer + 1 : s.bytesRead + 1;
+    // The next position from `from` on where a record may start: a marker
+    // among the delivered bytes whose record length is not over the largest.
+    // Past the delivered bytes when there is none. Every position in between
+    // fails the record-start test, so the scan passes over them at once; in
+    // noise, most markers fail it, and the loop keeps its state in locals.
+    std::int64_t NextRecordStart(std::int64_t from) const {
+        const std::uint8_t* const block = s.blockBuffer;
+        const std::int64_t delivered = s.bytesRead;
+        while (from <= delivered) {
+            const void* found = std::memchr(block + from - 1, kMarker, static_cast<std::size_t>(delivered - from + 1));
+            if (found == nullptr) break;
+            const std::int64_t p = static_cast<const std::uint8_t*>(found) - block + 1;
+            if (RecordLength(p) <= kLargestRecord) return p;
+            from = p + 1;
+        }
+        return delivered + 1;
     }
 
-    // The rest of the record-start test at a marker (SkipToMarker found it),
-    // and the decoding that follows.
-    void TestMarker() {
-        const std::int64_t p = s.scanPos;
+    // Decodes the record whose marker a record start was found at, in place
+    // or straddled; scanPos is then where scanning goes on.
+    void DecodeAt(std::int64_t p) {
         const int recordLength = RecordLength(p);
-        if (recordLength > kLargestRecord) {
-            s.scanPos = p + 1;
-            return;
-        }
         if (p + recordLength <= kBlockSize) DecodeInPlace(p);
         else DecodeStraddled(p, recordLength);
     }
@@ -105,10 +109,7 @@ struct Scan {
             Read();
             s.blocksRead += 1;
             s.scanPos = 1;
-            while (s.scanPos <= s.bytesRead) {
-                SkipToMarker();
-                if (s.scanPos <= s.bytesRead) TestMarker();
-            }
+            for (std::int64_t p = NextRecordStart(1); p <= s.bytesRead; p = NextRecordStart(s.scanPos)) DecodeAt(p);
             s.carryByte = s.blockBuffer[kBlockSize - 1];
         } while (s.bytesRead != 0);
     }
