@@ -138,7 +138,7 @@ private:
 
     // Writes the digits of `count` and ">" at `out`; returns the end.
     static char* AppendCountAndClose(char* out, std::size_t count) {
-        if (count < kTabledCounts) {
+        if (count < kTabledCounts) [[likely]] {
             const CountText& entry = kCountTexts[count];
             std::memcpy(out, entry.text, sizeof entry.text);
             return out + entry.size;
