@@ -1,8 +1,7 @@
 // The day-value conversions on date texts as logs hold them, as the field
-// chain makes them for every record: the record's date text read
-// (ParseDayValue) and split into its date and time digits
-// (FormatQsoDateAndTime), and a TIME_OFF text read and written as a time
-// (FormatQsoTime).
+// chain makes them for every record: the record's date text into its date
+// and time digits (FormatQsoDateAndTimeOfText), and a TIME_OFF text into a
+// time (FormatQsoTimeOfText).
 #include <benchmark/benchmark.h>
 
 #include <string_view>
@@ -36,12 +35,12 @@ template <std::size_t N>
 void DateTexts(benchmark::State& state, const std::string_view (&texts)[N]) {
     DateDigits date;
     TimeDigits time;
+    tolvane::convert::LastDate last;
     // The loop variable only counts the runs for the library.
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         for (const std::string_view text : texts) {
-            const auto value = tolvane::convert::ParseDayValue(text, '.');
-            if (value.status != DayValueStatus::Ok) state.SkipWithError("a text did not convert");
-            benchmark::DoNotOptimize(tolvane::convert::FormatQsoDateAndTime(value.value, date, time));
+            const auto status = tolvane::convert::FormatQsoDateAndTimeOfText(text, '.', date, time, last);
+            if (status != DayValueStatus::Ok) state.SkipWithError("a text did not convert");
             benchmark::DoNotOptimize(date.text);
             benchmark::DoNotOptimize(time.text);
         }
@@ -61,9 +60,8 @@ void TimeOffConversions(benchmark::State& state) {
     TimeDigits time;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         for (const std::string_view text : kTimesOff) {
-            const auto value = tolvane::convert::ParseDayValue(text, '.');
-            if (value.status != DayValueStatus::Ok) state.SkipWithError("a text did not convert");
-            benchmark::DoNotOptimize(tolvane::convert::FormatQsoTime(value.value, time));
+            const auto status = tolvane::convert::FormatQsoTimeOfText(text, '.', time);
+            if (status != DayValueStatus::Ok) state.SkipWithError("a text did not convert");
             benchmark::DoNotOptimize(time.text);
         }
     }

@@ -385,10 +385,17 @@ DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out) {
 }
 
 DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date,
-                                          TimeDigits& time) {
+                                          TimeDigits& time, LastDate& last) {
     DayAndTime split{};
     if (const auto status = SplitDayValueOfText(text, decimalSymbol, split); status != DayValueStatus::Ok) return status;
-    if (const auto status = DateDigitsOf(split, date); status != DayValueStatus::Ok) return status;
+    if (split.dayNumber != last.dayNumber) {
+        if (const auto status = DateDigitsOf(split, last.digits); status != DayValueStatus::Ok) {
+            last = LastDate{};
+            return status;
+        }
+        last.dayNumber = split.dayNumber;
+    }
+    date = last.digits;
     TimeDigitsOf(split, time);
     return DayValueStatus::Ok;
 }

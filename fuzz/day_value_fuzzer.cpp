@@ -58,7 +58,10 @@ void CompareTextWay(std::string_view text) {
     const std::string_view rest = text.substr(1);
     tolvane::convert::DateDigits date, dateByDouble;
     tolvane::convert::TimeDigits time, timeByDouble, timeAlone, timeAloneByDouble;
-    const auto byText = tolvane::convert::FormatQsoDateAndTimeOfText(rest, symbol, date, time);
+    // The last date kept from the input before, as the date step keeps it
+    // from the record before.
+    static tolvane::convert::LastDate last;
+    const auto byText = tolvane::convert::FormatQsoDateAndTimeOfText(rest, symbol, date, time, last);
     const auto timeByText = tolvane::convert::FormatQsoTimeOfText(rest, symbol, timeAlone);
     const auto day = tolvane::convert::ParseDayValue(rest, symbol);
     auto byDouble = day.status;

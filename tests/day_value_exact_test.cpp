@@ -266,6 +266,7 @@ TEST(DayValueExact, MillisecondsStraightFromTheDigitsNearEveryHalf) {
 // what reading the double and formatting it give.
 TEST(DayValueExact, MillisecondsStraightFromTheDigitsOnGeneratedTexts) {
     std::mt19937_64 random(13);
+    convert::LastDate last;  // kept across texts, as the date step keeps it
     for (int i = 0; i < 200000; ++i) {
         const int whole = 1 + static_cast<int>(random() % 19);
         const int fraction = static_cast<int>(random() % static_cast<std::uint64_t>(20 - whole));
@@ -284,7 +285,7 @@ TEST(DayValueExact, MillisecondsStraightFromTheDigitsOnGeneratedTexts) {
 
         convert::DateDigits date, dateByDouble;
         convert::TimeDigits time, timeByDouble, timeAlone, timeAloneByDouble;
-        const auto byText = convert::FormatQsoDateAndTimeOfText(text, '.', date, time);
+        const auto byText = convert::FormatQsoDateAndTimeOfText(text, '.', date, time, last);
         const auto day = convert::ParseDayValue(text, '.');
         ASSERT_EQ(day.status, DayValueStatus::Ok) << text;
         ASSERT_EQ(byText, convert::FormatQsoDateAndTime(day.value, dateByDouble, timeByDouble)) << text;
