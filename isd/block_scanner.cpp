@@ -6,16 +6,6 @@
 
 namespace tolvane::isd {
 
-std::int64_t ResumeAfterInPlace(std::int64_t marker, const RecordReport& report) {
-    switch (report.end) {
-    case RecordEnd::Complete: return report.lengthWordAt + 2;  // where field 62's text begins
-    case RecordEnd::CutShort:  // on the offending length word, which is tested as a marker in turn
-        return report.lengthWordAt + (LayoutOfPlace(report.place).limitTestedOnHighByte ? 1 : 0);
-    case RecordEnd::FailedDate: break;
-    }
-    return marker + 1;
-}
-
 namespace {
 
 struct Scan {

@@ -95,6 +95,14 @@ void ScanSource(BlockSource& source, ScanState& state, RecordDecoder& decoder, S
 
 // Where scanning goes on in the block after a record decoded in place whose
 // marker stood at `marker`.
-std::int64_t ResumeAfterInPlace(std::int64_t marker, const RecordReport& report);
+inline std::int64_t ResumeAfterInPlace(std::int64_t marker, const RecordReport& report) {
+    switch (report.end) {
+    case RecordEnd::Complete: return report.lengthWordAt + 2;  // where field 62's text begins
+    case RecordEnd::CutShort:  // on the offending length word, which is tested as a marker in turn
+        return report.lengthWordAt + (LayoutOfPlace(report.place).limitTestedOnHighByte ? 1 : 0);
+    case RecordEnd::FailedDate: break;
+    }
+    return marker + 1;
+}
 
 }  // namespace tolvane::isd
