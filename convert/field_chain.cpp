@@ -162,7 +162,7 @@ isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::in
     for (const ChainStep& step : StepsOf(form)) {
         wordOffset = nextWordOffset;
         const std::uint32_t length = isd::WordLength(step.rule, reader.Bytes(wordOffset, isd::kLengthWordSpan));
-        if (length > step.limit) {
+        if (length > step.limit) [[unlikely]] {
             detail_.lengthRead = static_cast<int>(length);
             detail_.limit = static_cast<int>(step.limit);
             return EndLine(writer, RecordEnd::CutShort, firstLengthWordAt + wordOffset, step.place);

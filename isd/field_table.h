@@ -79,7 +79,8 @@ constexpr int kLengthWordSpan = 4;
 inline std::uint32_t WordLength(WordRule rule, const std::uint8_t* span) {
     const std::uint8_t lowByte = span[0];
     const std::uint8_t highByte = span[1];
-    if (lowByte != kBlank && highByte != kBlank) return lowByte | std::uint32_t{highByte} << 8;
+    if (lowByte != kBlank && highByte != kBlank) [[likely]]
+        return lowByte | std::uint32_t{highByte} << 8;
     int length = 0;
     if (rule == WordRule::SpaceAsZero) length = SpaceAsZeroLength(lowByte, highByte);
     else if (rule == WordRule::PairedSpace) length = PairedSpaceLength(lowByte, highByte);
