@@ -24,12 +24,4 @@ void WriteAdifHeader(const std::string& outputName) {
     platform::CreateAndWrite(outputName, header.data(), pieces, 3);
 }
 
-void WriteQsoLine(AdifOutput& output) {
-    output.qsoLine.Append(" <EOR>\r\n");
-    const std::string_view line = output.qsoLine.View();
-    output.sink.WriteLine(line.data(), line.size());
-    output.qsoLine.RemoveSuffix(2);  // the line keeps its text, without the CR LF
-    output.qsoCount += 1;
-}
-
 }  // namespace tolvane::adif

@@ -213,6 +213,12 @@ struct AdifOutput {
 };
 
 // Ends the line with " <EOR>", writes it with its CR LF and counts it.
-void WriteQsoLine(AdifOutput& output);
+inline void WriteQsoLine(AdifOutput& output) {
+    output.qsoLine.Append(" <EOR>\r\n");
+    const std::string_view line = output.qsoLine.View();
+    output.sink.WriteLine(line.data(), line.size());
+    output.qsoLine.RemoveSuffix(2);  // the line keeps its text, without the CR LF
+    output.qsoCount += 1;
+}
 
 }  // namespace tolvane::adif

@@ -14,12 +14,12 @@ namespace {
 
 constexpr int kMaxExponentRead = 500;  // exponent digits are read while below
 constexpr std::int64_t kMsPerDay = 86400000;
-constexpr std::int64_t kMaxDayMagnitude = 4294967296;    // 2^32 days: the overflow error
-constexpr std::int64_t kFirstDayWithDate = -2148177242;  // below it: no calendar date
-constexpr std::int64_t kLastDayWithDate = 23242572;      // 65535-12-31
-constexpr std::int64_t kLastDayOfYearZero = -693594;     // up to it: the date 0-00-00
+constexpr std::int64_t kMaxDayMagnitude = 4294967296;      // 2^32 days: the overflow error
+constexpr std::int64_t kFirstDayWithDate = -2148177242;    // below it: no calendar date
+constexpr std::int64_t kLastDayWithDate = 23242572;        // 65535-12-31
+constexpr std::int64_t kLastDayOfYearZero = -693594;       // up to it: the date 0-00-00
 constexpr std::int64_t kDaysFromMarchOfYearZero = 693899;  // day 0 (1899-12-30) counted from 0000-03-01
-constexpr std::uint32_t kDaysPerEra = 146097;                // 400 Gregorian years
+constexpr std::uint32_t kDaysPerEra = 146097;              // 400 Gregorian years
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -132,7 +132,6 @@ bool ReadCommonFormByWords(std::string_view text, char decimalSymbol, std::uint6
     digits = digits * kPowersOfTen[count] + part;
     return true;
 }
-
 
 // ReadCommonForm, for ParseDayValue to take inline: the texts of 8 to 20
 // bytes whose fraction the words hold by words, any other by bytes.
@@ -384,10 +383,11 @@ DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out) {
     return DayValueStatus::Ok;
 }
 
-DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date,
-                                          TimeDigits& time, LastDate& last) {
+DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date, TimeDigits& time,
+                                          LastDate& last) {
     DayAndTime split{};
-    if (const auto status = SplitDayValueOfText(text, decimalSymbol, split); status != DayValueStatus::Ok) return status;
+    if (const auto status = SplitDayValueOfText(text, decimalSymbol, split); status != DayValueStatus::Ok)
+        return status;
     if (split.dayNumber != last.dayNumber) {
         if (const auto status = DateDigitsOf(split, last.digits); status != DayValueStatus::Ok) {
             last = LastDate{};
@@ -402,7 +402,8 @@ DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSym
 
 DayValueStatus FormatQsoTimeOfText(std::string_view text, char decimalSymbol, TimeDigits& time) {
     DayAndTime split{};
-    if (const auto status = SplitDayValueOfText(text, decimalSymbol, split); status != DayValueStatus::Ok) return status;
+    if (const auto status = SplitDayValueOfText(text, decimalSymbol, split); status != DayValueStatus::Ok)
+        return status;
     TimeDigitsOf(split, time);
     return DayValueStatus::Ok;
 }

@@ -71,8 +71,8 @@ struct LastDate {
 // fails), with a text of the common form taken straight to its milliseconds
 // wherever that is proved to give the same. The date of the same day as the
 // last is taken from `last`.
-DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date,
-                                          TimeDigits& time, LastDate& last);
+DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date, TimeDigits& time,
+                                          LastDate& last);
 DayValueStatus FormatQsoTimeOfText(std::string_view text, char decimalSymbol, TimeDigits& time);
 
 // Both of a record's date and time, the day value split once: the status

@@ -23,7 +23,7 @@ std::string_view AsText(const std::uint8_t* bytes, std::size_t size) {
 
 using ChainSteps = std::array<ChainStep, isd::kFieldPlaces>;
 
-ChainSteps JoinSteps(ChainForm form) {
+constexpr ChainSteps JoinSteps(ChainForm form) {
     ChainSteps steps{};
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const isd::FieldLayout& layout = isd::kFieldLayout[i];
@@ -38,11 +38,11 @@ ChainSteps JoinSteps(ChainForm form) {
     return steps;
 }
 
-const ChainSteps& StepsOf(ChainForm form) {
-    static const ChainSteps kInPlace = JoinSteps(ChainForm::InPlace);
-    static const ChainSteps kStraddled = JoinSteps(ChainForm::Straddled);
-    return form == ChainForm::InPlace ? kInPlace : kStraddled;
-}
+// The steps of each form, joined when compiling.
+constexpr ChainSteps kInPlaceSteps = JoinSteps(ChainForm::InPlace);
+constexpr ChainSteps kStraddledSteps = JoinSteps(ChainForm::Straddled);
+
+const ChainSteps& StepsOf(ChainForm form) { return form == ChainForm::InPlace ? kInPlaceSteps : kStraddledSteps; }
 
 // The most bytes a record's fields may read from its first length word on:
 // the fields at their greatest, and a value's read-ahead past its end.
@@ -97,7 +97,8 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
         detail_.dateStatus = DayValueStatus::NotANumber;
         return false;
     }
-    detail_.dateStatus = FormatQsoDateAndTimeOfText(detail_.dateText, decimalSymbol_, detail_.date, detail_.time, lastDate_);
+    detail_.dateStatus =
+        FormatQsoDateAndTimeOfText(detail_.dateText, decimalSymbol_, detail_.date, detail_.time, lastDate_);
     if (detail_.dateStatus != DayValueStatus::Ok) return false;
     adif::QsoLine& line = output_.qsoLine;
     line.Clear();

@@ -72,8 +72,7 @@ void CompareTextWay(std::string_view text) {
     }
     if (byText != byDouble) Differ("the date step's status by text (against by double)", text);
     if (timeByText != timeByDoubleStatus) Differ("the time's status by text (against by double)", text);
-    if (byText == DayValueStatus::Ok &&
-        (date.View() != dateByDouble.View() || time.View() != timeByDouble.View()))
+    if (byText == DayValueStatus::Ok && (date.View() != dateByDouble.View() || time.View() != timeByDouble.View()))
         Differ("the date step's digits by text (against by double)", text);
     if (timeByText == DayValueStatus::Ok && timeAlone.View() != timeAloneByDouble.View())
         Differ("the time's digits by text (against by double)", text);

@@ -107,7 +107,9 @@ TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
         {"45123.54236:1", false, "a non-digit in the last word"},
         {"45123.54:36111134", false, "a non-digit in the word before the last"},
         {"45123.5423611\xb9", false, "a byte with its top bit set, '9' in the low seven bits"},
-        {"45123.\xfa\xfa" "3611", false, "bytes that would carry into the next in a byte-wise sum"},
+        {"45123.\xfa\xfa"
+         "3611",
+         false, "bytes that would carry into the next in a byte-wise sum"},
         {"45123.5.423611", false, "a second symbol"},
         {"18446744073709551617", false, "20 digits: over 2^64"},
         {"1.9999999999999999999", false, "19 fraction digits"},
@@ -143,10 +145,20 @@ TEST(DayValueExact, ShortDivisionGivesTheGeneralQuotient) {
         powerOfTen *= 10;
         const std::uint64_t most = 9999999999999999999ull;  // 19 digits
         const std::uint64_t numerators[] = {
-            1,          2,          7,           powerOfTen - 1,          powerOfTen,
-            powerOfTen + 1,         1ull << 63,  (1ull << 63) - 1,        (1ull << 63) + 1,
-            most,       most / powerOfTen * powerOfTen,                   (1ull << 53) * 5 + 1,
-            0x5555555555555555ull,  most - powerOfTen / 2,
+            1,
+            2,
+            7,
+            powerOfTen - 1,
+            powerOfTen,
+            powerOfTen + 1,
+            1ull << 63,
+            (1ull << 63) - 1,
+            (1ull << 63) + 1,
+            most,
+            most / powerOfTen * powerOfTen,
+            (1ull << 53) * 5 + 1,
+            0x5555555555555555ull,
+            most - powerOfTen / 2,
         };
         for (const std::uint64_t digits : numerators) {
             const std::string text = std::to_string(digits);
@@ -220,12 +232,12 @@ TEST(DayValueExact, MillisecondsStraightFromTheDigitsNearEveryHalf) {
                     continue;
                 }
                 ++answered;
-                ASSERT_EQ(ms, ChainMilliseconds(digits, fractionDigits))
-                    << digits << " x 10^-" << fractionDigits;
+                ASSERT_EQ(ms, ChainMilliseconds(digits, fractionDigits)) << digits << " x 10^-" << fractionDigits;
             }
             // An exact half is never answered: the chain's roundings decide it.
             const Wide twiceExact = Wide(2 * count + 1) * tenToTheK;
-            if (twiceExact % (2 * Wide(86400000)) == 0 && twiceExact / (2 * Wide(86400000)) < Wide(10000000000000000000ULL)) {
+            if (twiceExact % (2 * Wide(86400000)) == 0 &&
+                twiceExact / (2 * Wide(86400000)) < Wide(10000000000000000000ULL)) {
                 std::int64_t ms = -1;
                 EXPECT_FALSE(convert::internal::CommonFormMilliseconds(
                     static_cast<std::uint64_t>(twiceExact / (2 * Wide(86400000))), fractionDigits, ms));
@@ -242,11 +254,11 @@ TEST(DayValueExact, MillisecondsStraightFromTheDigitsNearEveryHalf) {
         const char* text;
         const char* time;  // the chain's time of day
     } awayFromTheNearest[] = {
-        {"45028.3732736169", "085730"},  // chain 3890451450840 ms, nearest ...841
-        {"50522.6657742419", "155842"},  // chain 4365158322894, nearest ...895
-        {"41066.3644961169", "084452"},  // chain 3548133892464, nearest ...465
+        {"45028.3732736169", "085730"},   // chain 3890451450840 ms, nearest ...841
+        {"50522.6657742419", "155842"},   // chain 4365158322894, nearest ...895
+        {"41066.3644961169", "084452"},   // chain 3548133892464, nearest ...465
         {"105556.8101192419", "192634"},  // chain 9120108394302, nearest ...303
-        {"38325.3612885706", "084015"},  // chain 3311311215333, nearest ...332
+        {"38325.3612885706", "084015"},   // chain 3311311215333, nearest ...332
     };
     for (const auto& c : awayFromTheNearest) {
         SCOPED_TRACE(c.text);

@@ -151,8 +151,8 @@ TEST(CivilDate, EveryDayIsTheDayAfterTheOneBefore) {
     for (std::int64_t dayNumber = -693593; dayNumber <= 23242572; ++dayNumber) {
         const auto date = convert::internal::CivilDateOfDay(dayNumber);
         if (date.year != expected.year || date.month != expected.month || date.day != expected.day) {
-            FAIL() << "day " << dayNumber << " gives " << date.year << "-" << date.month << "-" << date.day
-                   << ", not " << expected.year << "-" << expected.month << "-" << expected.day;
+            FAIL() << "day " << dayNumber << " gives " << date.year << "-" << date.month << "-" << date.day << ", not "
+                   << expected.year << "-" << expected.month << "-" << expected.day;
         }
         if (++expected.day > daysInMonth(expected.year, expected.month)) {
             expected.day = 1;
