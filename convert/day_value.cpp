@@ -106,7 +106,8 @@ bool ReadCommonFormByBytes(std::string_view text, char decimalSymbol, std::uint6
 // The fraction digits the reading by words takes: up to 8 in the last word,
 // and up to 8 more in the word before it where that lies inside the text.
 bool FractionFitsTheWords(std::size_t textSize, int fractionCount) {
-    return fractionCount <= kWordBytes || (fractionCount <= 2 * kWordBytes && textSize >= 2 * kWordBytes);
+    constexpr int kTwoWords = 2 * kWordBytes;
+    return fractionCount <= kWordBytes || (fractionCount <= kTwoWords && textSize >= std::size_t{kTwoWords});
 }
 
 // The common form of a text of 8 bytes or more, with whole digits 1 to 7,
@@ -313,7 +314,7 @@ DayValueStatus SplitDayValueOfText(std::string_view text, char decimalSymbol, Da
 // "00" to "99", the two characters of each number below 100 side by side.
 constexpr auto kTwoDigitTable = [] {
     std::array<char, 200> table{};
-    for (int i = 0; i < 100; ++i) {
+    for (std::size_t i = 0; i < 100; ++i) {
         table[2 * i] = static_cast<char>('0' + i / 10);
         table[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
@@ -321,7 +322,7 @@ constexpr auto kTwoDigitTable = [] {
 }();
 
 // The two digits of a number below 100.
-void PutTwoDigits(std::uint32_t number, char* out) { std::memcpy(out, &kTwoDigitTable[2 * number], 2); }
+void PutTwoDigits(std::uint32_t number, char* out) { std::memcpy(out, &kTwoDigitTable[std::size_t{2} * number], 2); }
 
 // The year's digits without leading zeros; the four-digit years of every
 // real log without the general routine.

@@ -373,7 +373,8 @@ DayValueStatus NormalToDouble(std::uint64_t significand, int highestBit, double&
         ++highestBit;
         if (highestBit > kLargestDoubleExponent) return DayValueStatus::Overflow;
     }
-    const auto biased = static_cast<std::uint64_t>(highestBit + kExponentBias);  // 1 to 2046
+    const int biasedExponent = highestBit + kExponentBias;  // 1 to 2046
+    const auto biased = static_cast<std::uint64_t>(biasedExponent);
     result = DoubleOfBits((biased << kStoredSignificandBits) | (kept & kStoredSignificandMask));
     return DayValueStatus::Ok;
 }
