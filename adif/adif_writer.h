@@ -180,6 +180,9 @@ public:
     // kValueReadAhead bytes that may be read: it is copied in whole pieces of
     // that size, with no test of its size. What lands past its end is
     // overwritten by what follows; the line's room past its capacity holds it.
+    // The frame's three steps are AppendField's, written out again: drawn
+    // into a shared function, the compiler stopped taking this one inline in
+    // the field chain's walk, and the walk cost a quarter more instructions.
     void AppendReadAheadField(const FieldTag& tag, std::string_view value) {
         if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
         std::memcpy(end_, tag.text, FieldTag::kRoom);

@@ -18,7 +18,7 @@ constexpr adif::FieldTag kTimeOnTag{" <TIME_ON:"};
 constexpr adif::FieldTag kStateTag{" <STATE:"};
 
 std::string_view AsText(const std::uint8_t* bytes, std::size_t size) {
-    return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)};
+    return {reinterpret_cast<const char*>(bytes), size};
 }
 
 using ChainSteps = std::array<ChainStep, isd::kFieldPlaces>;
