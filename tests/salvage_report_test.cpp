@@ -95,6 +95,12 @@ TEST(SalvageReport, RowsOfAHandLaidLog) {
     EXPECT_EQ(ReadBytes(dir.File("log.adi")), withReport);
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST(SalvageReport, DroppedDatesSayWhy) {
     const struct {
         std::string dateText;
@@ -104,7 +110,10 @@ TEST(SalvageReport, DroppedDatesSayWhy) {
         {"1E400", "the date text is too large for a date: 1E400"},
         {"99999999", "the date text gives a day beyond the calendar: 99999999"},
         {std::string("x\0\x7F", 3), "the date text is not a number: x\\x00\\x7F"},
-        {std::string(50, '7') + "x", "the date text is not a number: " + std::string(40, '7') + "..."},
+        {std::string(50, '7') + "x", "the date text is not a number: " + std::string(32, '7') + "..."},
+        // A row shows at most 32 bytes of a text, so that a file of false
+        // record starts does not give a report many times its size.
+        {std::string(254, '\x01'), "the date text is not a number: " + Repeated("\\x01", 32) + "..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.detail);
@@ -162,7 +171,7 @@ TEST(SalvageReport, AReportThatCannotBeCreatedTouchesNothing) {
         app::RecoveryRun(Request(dir, dir.File("no-folder/r.csv")), frontEnd);
         FAIL() << "the run went on";
     } catch (const RunError& error) {
-        EXPECT_STREQ(error.what(), "Invalid filename");
+        EXPECT_STREQ(error.what(), "Path not found");
         EXPECT_EQ(error.Path(), dir.File("no-folder/r.csv"));
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("log.adi")));
