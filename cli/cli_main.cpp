@@ -254,7 +254,9 @@ void PrintNotes(const tolvane::app::RunOutcome& outcome, const Options& options)
                      static_cast<long long>(outcome.counts.cutShort), static_cast<long long>(outcome.qsoCount),
                      where.c_str());
     }
-    if (outcome.qsoCount == 0 && outcome.sourceBytes > 0) {
+    // Records whose dates the other symbol reads were found: the warning
+    // above says what to do.
+    if (outcome.qsoCount == 0 && outcome.sourceBytes > 0 && !tolvane::app::SymbolThatWouldSaveMore(outcome)) {
         std::fprintf(stderr, "tolvane-cli: no QSO records were found in %s. Is it a Logger32 log (.isd)?\n",
                      options.source.c_str());
     }

@@ -272,6 +272,16 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
     WriteBytes(dir.File("cut.isd"), cutLog);
     WriteBytes(dir.File("text.isd"), std::string("Not a log at all.\n"));
     WriteBytes(dir.File("empty.isd"), std::string());
+    std::vector<std::uint8_t> pointLog;
+    for (int i = 0; i < 12; ++i) {
+        tools::IsdRecord record;
+        record.dateText = std::to_string(39000 + i) + ".25";
+        const auto bytes = tools::EncodeRecord(record);
+        pointLog.insert(pointLog.end(), bytes.begin(), bytes.end());
+    }
+    WriteBytes(dir.File("point.isd"), pointLog);
+    const std::string symbolNote = "tolvane-cli: 12 records were dropped whose date texts read with \".\" instead of "
+                                   "\",\"; run again with --decimal-symbol . to save them.\n";
     const std::string cutNote =
         "tolvane-cli: 1 of the 1 QSO lines were cut short by damage and hold only the fields read before it; ";
     const struct {
@@ -288,6 +298,8 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
          "tolvane-cli: no QSO records were found in " + dir.File("text.isd") + ". Is it a Logger32 log (.isd)?\n",
          ""},
         {{dir.File("empty.isd")}, "", "an empty source is no surprise"},
+        {{"--decimal-symbol", ",", dir.File("point.isd")}, symbolNote, "a named symbol that drops many records"},
+        {{"-q", "--decimal-symbol", ",", dir.File("point.isd")}, symbolNote, "QSOs lost are told even when quiet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -130,6 +130,45 @@ TEST(SalvageReport, DroppedDatesSayWhy) {
     }
 }
 
+// adif_line is the line an editor shows: line breaks inside earlier values
+// (LF, CR LF, a lone CR) count as the editor counts them.
+TEST(SalvageReport, AdifLinesCountTheLineBreaksInsideValues) {
+    TempDir dir;
+    Bytes file(3000, 0);
+    IsdRecord withBreaks;
+    withBreaks.field[4] = "DL1ABC";
+    withBreaks.field[20] = "one\ntwo\r\nthree\rfour";  // NOTES: three breaks
+    Place(file, 99, withBreaks);
+    IsdRecord plain;
+    plain.field[4] = "K2XYZ";
+    Place(file, 999, plain);
+    IsdRecord emptyLine;
+    emptyLine.field[4] = "W1AW";
+    emptyLine.field[20] = "x\n\ny";  // two breaks: an empty line between
+    Place(file, 1499, emptyLine);
+    Place(file, 1999, plain);
+    WriteBytes(dir.File("log.isd"), file);
+    QuietFrontEnd frontEnd;
+    app::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
+    EXPECT_EQ(ReadBytes(dir.File("r.csv")),
+              "offset,outcome,adif_line,qso_date,time_on,call,field,detail\r\n"
+              "99,complete,4,20061010,120000,DL1ABC,,\r\n"
+              "999,complete,8,20061010,120000,K2XYZ,,\r\n"
+              "1499,complete,9,20061010,120000,W1AW,,\r\n"
+              "1999,complete,12,20061010,120000,K2XYZ,,\r\n");
+    // The same lines found in the ADIF file by counting as an editor does.
+    const std::string adif = ReadBytes(dir.File("log.adi"));
+    std::vector<std::size_t> lineStarts = {0};
+    for (std::size_t i = 0; i < adif.size(); ++i) {
+        const bool lineBreak = adif[i] == '\n' || (adif[i] == '\r' && (i + 1 == adif.size() || adif[i + 1] != '\n'));
+        if (lineBreak) lineStarts.push_back(i + 1);
+    }
+    for (const auto& [line, call] : {std::pair{4, "DL1ABC"}, {8, "K2XYZ"}, {9, "W1AW"}, {12, "K2XYZ"}})
+        EXPECT_NE(adif.substr(lineStarts[static_cast<std::size_t>(line - 1)]).rfind("<QSO_DATE:8>", 0),
+                  std::string::npos)
+            << line << " " << call;
+}
+
 TEST(SalvageReport, ANameOfTheSourceOrTheOutputIsRefusedUntouched) {
     TempDir dir;
     const Bytes log = HandLaidLog();
