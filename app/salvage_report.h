@@ -39,9 +39,9 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
 
 // Where a report that could not be written to the end stopped.
 struct ReportStop {
-    std::string error;               // the system's words for the failure; empty: the report is whole
-    std::int64_t rowsWritten = 0;    // record rows in the file, the header row not counted
-    std::int64_t lastOffset = -1;    // the offset the last of them names; -1: none
+    std::string error;             // the system's words for the failure; empty: the report is whole
+    std::int64_t rowsWritten = 0;  // record rows in the file, the header row not counted
+    std::int64_t lastOffset = -1;  // the offset the last of them names; -1: none
 };
 
 // Decodes every record through the field chain and writes its row. A report

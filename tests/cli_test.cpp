@@ -280,8 +280,9 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
         pointLog.insert(pointLog.end(), bytes.begin(), bytes.end());
     }
     WriteBytes(dir.File("point.isd"), pointLog);
-    const std::string symbolNote = "tolvane-cli: 12 records were dropped whose date texts read with \".\" instead of "
-                                   "\",\"; run again with --decimal-symbol . to save them.\n";
+    const std::string symbolNote =
+        "tolvane-cli: 12 records were dropped whose date texts read with \".\" instead of "
+        "\",\"; run again with --decimal-symbol . to save them.\n";
     const std::string cutNote =
         "tolvane-cli: 1 of the 1 QSO lines were cut short by damage and hold only the fields read before it; ";
     const struct {

@@ -490,8 +490,8 @@ TEST(FaultRun, AFullDiskUnderTheReportCostsNoQso) {
     const std::string source = folder.File("log.isd");
     const Bytes log = SampleLog(3000);
     WriteFile(source, log);
-    const ChildEnd alone = RunCli({"--quiet", "--decimal-symbol", ".", "--report", folder.File("whole.csv"), source,
-                                   folder.File("alone.adi")});
+    const ChildEnd alone = RunCli(
+        {"--quiet", "--decimal-symbol", ".", "--report", folder.File("whole.csv"), source, folder.File("alone.adi")});
     ASSERT_EQ(alone.exitCode, 0);
     const std::string wholeReport = ReadFile(folder.File("whole.csv"));
     ASSERT_GT(wholeReport.size(), 2u * 64 * 1024) << "the report must not fit";
@@ -540,10 +540,10 @@ TEST(FaultRun, ASecondRunOnTheSameOutputIsRefused) {
     const std::string source = folder.File("log.isd");
     WriteFile(source, LongLog());
     WriteFile(folder.File("other.isd"), SampleLog(5));
-    ASSERT_EQ(RunCli({"-q", "--decimal-symbol", ".", "--report", folder.File("alone.csv"), source,
-                      folder.File("alone.adi")})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        RunCli({"-q", "--decimal-symbol", ".", "--report", folder.File("alone.csv"), source, folder.File("alone.adi")})
+            .exitCode,
+        0);
     const std::string output = folder.File("same.adi");
     const std::string report = folder.File("same.csv");
     const struct {

@@ -127,6 +127,7 @@ TEST(WholeRun, TheLogsOwnDecimalSymbolWinsOverTheRegionalOne) {
         EXPECT_EQ(run.choice.symbol, c.written);
         EXPECT_EQ(run.choice.source, app::SymbolSource::FromLog);
         EXPECT_GT(c.written == ',' ? run.choice.commaVotes : run.choice.pointVotes, 0);
+        EXPECT_LE(run.choice.pointVotes + run.choice.commaVotes, 64) << "no vote is counted once it is settled";
         EXPECT_EQ(run.adif, RunNamingTheSymbol(log, c.written)) << "byte for byte the run with the symbol named";
         EXPECT_GT(run.adif.size(), testing::AdifHeaderText().size() + 100);
     }

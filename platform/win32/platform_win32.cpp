@@ -276,10 +276,12 @@ void OutputClaim::Take(const std::string& path) {
     // emptied: the file is not touched before the claim is held.
     const std::wstring name = WideName(path);
     constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     created_ = file != INVALID_HANDLE_VALUE;
     if (!created_ && ::GetLastError() == ERROR_FILE_EXISTS)
-        file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
     if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
     handle_ = reinterpret_cast<std::intptr_t>(file);
     if (::GetFileType(file) != FILE_TYPE_DISK) ThrowAccessDenied(path);
