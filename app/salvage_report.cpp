@@ -73,8 +73,8 @@ void AppendPrintableField(std::string& out, std::string_view words, std::string_
 std::int64_t LineBreaksIn(std::string_view text) {
     std::int64_t breaks = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') ++breaks;
-        else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ++breaks;
+        const bool loneCarriageReturn = text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+        if (text[i] == '\n' || loneCarriageReturn) ++breaks;
     }
     return breaks;
 }

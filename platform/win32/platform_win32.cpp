@@ -287,9 +287,9 @@ void OutputClaim::Take(const std::string& path) {
     if (::GetFileType(file) != FILE_TYPE_DISK) ThrowAccessDenied(path);
     // The lock lies far past any byte a file holds: a lock on Windows keeps
     // every other handle from the bytes it covers, the run's own included.
-    OVERLAPPED far{};
-    far.OffsetHigh = 0x7FFFFFFF;
-    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far)) return;
+    OVERLAPPED beyondAnyData{};
+    beyondAnyData.OffsetHigh = 0x7FFFFFFF;
+    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &beyondAnyData)) return;
     const DWORD error = ::GetLastError();
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
         throw RunError(path + " is being written by another run");
