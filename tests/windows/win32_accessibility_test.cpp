@@ -113,7 +113,7 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM) {
 }
 
 int PrintWindow(const wchar_t* title) {
-    HWND window = ::FindWindowW(MainWindow::kClassName, title);
+    HWND window = ::FindWindowW(nullptr, title);
     if (window == nullptr) {
         std::fprintf(stderr, "win32_accessibility_test: no window \"%s\"\n", Narrow(title).c_str());
         return 1;
