@@ -41,6 +41,7 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wineserver -k 2>/dev/null || true
+    rm -rf "$workdir"
 }
 trap cleanup EXIT
 
