@@ -160,8 +160,13 @@ void CheckControls(const MainWindow& window) {
         const Told told = TellAbout(window.*control.control);
         const std::string what = std::string(control.what) + ": ";
         if (wine && !control.wineAnswers) {
-            // The bar's name is an annotation: Wine does not answer it.
-            if (control.control != &MainWindow::progressBar) Check(told.name == control.name, what + "name " + told.name);
+            // Wine keeps no annotations: the bar's name and the descriptions
+            // are reported, not checked.
+            if (control.control == &MainWindow::progressBar) {
+                std::printf("%snot answered by Wine: name \"%s\"\n", what.c_str(), control.name);
+            } else {
+                Check(told.name == control.name, what + "name " + told.name);
+            }
             if (told.description != control.description) {
                 std::printf("%snot answered by Wine: description \"%s\"\n", what.c_str(), control.description);
             }
