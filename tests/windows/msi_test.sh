@@ -81,6 +81,7 @@ upgrade_code=$(msi_property "$msi" UpgradeCode)
 echo "msi test: $version and $older_version share the upgrade code $upgrade_code"
 
 # ---- A fresh prefix, a display ------------------------------------------------------
+wineserver -k 2>/dev/null || true  # one left by an earlier run of this prefix
 rm -rf "$prefix"
 run_wine cmd /c exit >/dev/null 2>&1
 display=90
