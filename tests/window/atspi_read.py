@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads the Tolvane window over the AT-SPI bus, as Orca reads it.
 
     atspi_read.py LOG_NAME
