@@ -56,6 +56,13 @@ inline constexpr std::array<ControlLayout, 10> kControls{{
     {"progressBar", ControlKind::ProgressBar, 0, 136, 453, 10, "", 6},
 }};
 
+// What a screen reader is told beyond the captions: the edit boxes are named
+// by their labels; the two "Browse" buttons, whose captions are the same,
+// say what they browse for; the progress bar has a name of its own.
+inline constexpr const char* kBrowseSourceDescription = "Browse for the source ISD file";
+inline constexpr const char* kBrowseOutputDescription = "Browse for the output ADIF file";
+inline constexpr const char* kProgressBarAccessibleName = "Recovery progress";
+
 // The control of that name; nullptr when there is none.
 const ControlLayout* FindControl(std::string_view name);
 

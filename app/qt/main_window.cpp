@@ -1,5 +1,6 @@
 #include "app/qt/main_window.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -107,9 +108,17 @@ bool IsUserInput(QEvent::Type type) {
     }
 }
 
+// The main window is a plain widget, which Qt would hand to a screen reader
+// as a mere pane ("filler"): it is told as the application's window.
+QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("MainWindow") || !object->isWidgetType()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
 }  // namespace
 
 void InitialiseApplication() {
+    QAccessible::installFactory(&MainWindowAccessible);
     QCoreApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvane"));
@@ -163,6 +172,18 @@ void MainWindow::CreateControls() {
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
     progressBar->hide();
+    NameForScreenReaders();
+}
+
+// A screen reader names each edit box by its label (its buddy), and tells the
+// two "Browse" buttons apart by what they browse for; the bar has no caption
+// to be named by. Nothing of this is seen.
+void MainWindow::NameForScreenReaders() const {
+    sourceLabel->setBuddy(sourceEdit);
+    outputLabel->setBuddy(outputEdit);
+    browseSourceButton->setAccessibleDescription(QString::fromLatin1(app::kBrowseSourceDescription));
+    browseOutputButton->setAccessibleDescription(QString::fromLatin1(app::kBrowseOutputDescription));
+    progressBar->setAccessibleName(QString::fromLatin1(app::kProgressBarAccessibleName));
 }
 
 void MainWindow::SetTabOrder() {

@@ -79,6 +79,7 @@ protected:
 
 private:
     void CreateControls();
+    void NameForScreenReaders() const;
     void SetTabOrder();
     void ConnectHandlers();
     template <typename Handler>

@@ -4,6 +4,10 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+// The GUIDs of the accessibility interfaces are defined here: initguid.h first.
+#include <initguid.h>
+#include <oleacc.h>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -120,6 +124,23 @@ SIZE FrameSize(int width, int height, DWORD style, DWORD extendedStyle, int dpi)
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
+// ---- Screen readers ----------------------------------------------------------------
+// A screen reader names an edit box by the static text created directly
+// before it, and a button by its caption. The two "Browse" buttons would
+// sound the same, so each carries a description of what it browses for; the
+// progress bar, which has no caption, a name. Both are set as dynamic
+// annotations, which every client of Microsoft Active Accessibility reads.
+
+void Annotate(HWND control, const MSAAPROPID& property, const char* text) {
+    IAccPropServices* services = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                  reinterpret_cast<void**>(&services)))) {
+        return;  // nothing changes for a sighted user; the window works on
+    }
+    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, property, Wide(text).c_str());
+    services->Release();
+}
+
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExtendedStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 
@@ -136,6 +157,8 @@ constexpr int kMostMessages = 256;
 }  // namespace
 
 void InitialiseApplication(HINSTANCE instance) {
+    // For the accessibility annotations of the controls.
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     ::InitCommonControlsEx(&controls);
 
@@ -222,24 +245,27 @@ HWND MainWindow::Place(const char* name, const wchar_t* windowClass, DWORD style
 }
 
 void MainWindow::CreateControls() {
-    sourceLabel = Place("sourceLabel", WC_STATICW, SS_LEFTNOWORDWRAP);
     versionLabel = Place("versionLabel", WC_STATICW, SS_LEFTNOWORDWRAP);
     ::SendMessageW(versionLabel, WM_SETFONT, reinterpret_cast<WPARAM>(versionFont_), FALSE);
-    outputLabel = Place("outputLabel", WC_STATICW, SS_LEFTNOWORDWRAP);
 
     // Created in tab order: Windows moves the focus in the order of creation.
+    // Each label comes directly before its edit box, which it names for a
+    // screen reader; labels take no focus, so the tab order stays.
     for (const app::ControlLayout* layout : app::TabOrder()) {
         const std::string name = layout->name;
         if (name == "sourceEdit") {
+            sourceLabel = Place("sourceLabel", WC_STATICW, SS_LEFTNOWORDWRAP);
             // Read-only: only the source "Browse" (or a drop) fills it.
             sourceEdit = Place("sourceEdit", WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, WS_EX_CLIENTEDGE);
         } else if (name == "outputEdit") {
+            outputLabel = Place("outputLabel", WC_STATICW, SS_LEFTNOWORDWRAP);
             outputEdit = Place("outputEdit", WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
         } else if (name == "progressBar") {
             // Hidden until a run shows it; the bar takes no focus.
             progressBar = Place("progressBar", PROGRESS_CLASSW, 0);
             ::ShowWindow(progressBar, SW_HIDE);
             ::SendMessageW(progressBar, PBM_SETRANGE32, 0, 100);
+            Annotate(progressBar, PROPID_ACC_NAME, app::kProgressBarAccessibleName);
         } else {
             HWND button = Place(layout->name, WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON);
             if (name == "browseSourceButton") browseSourceButton = button;
@@ -248,6 +274,8 @@ void MainWindow::CreateControls() {
             if (name == "browseOutputButton") browseOutputButton = button;
         }
     }
+    Annotate(browseSourceButton, PROPID_ACC_DESCRIPTION, app::kBrowseSourceDescription);
+    Annotate(browseOutputButton, PROPID_ACC_DESCRIPTION, app::kBrowseOutputDescription);
 }
 
 HWND MainWindow::Control(std::string_view name) const {
