@@ -4,10 +4,10 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/recovery_run.h"
+#include "platform/command_line.h"
 #include "platform/platform.h"
 #include "tolvane_version.h"
 
@@ -49,109 +49,55 @@ struct Options {
     bool version = false;
 };
 
-// A usage error: what is wrong, in one line.
-struct UsageError {
-    std::string text;
+using tolvane::platform::UsageError;
+
+enum OptionId { kDecimalSymbol, kReport, kQuiet, kVerbose, kHelp, kVersion };
+
+const std::vector<tolvane::platform::OptionDefinition> kOptions = {
+    {"decimal-symbol", 0, true, kDecimalSymbol}, {"report", 0, true, kReport}, {"quiet", 'q', false, kQuiet},
+    {"verbose", 'v', false, kVerbose},           {"help", 'h', false, kHelp},  {"version", 0, false, kVersion},
 };
-
-enum class OptionId { DecimalSymbol, Report, Quiet, Verbose, Help, Version };
-
-struct OptionSpec {
-    OptionId id;
-    std::string_view longName;
-    char shortName;  // 0: none
-    bool takesValue;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {OptionId::DecimalSymbol, "decimal-symbol", 0, true},
-    {OptionId::Report, "report", 0, true},
-    {OptionId::Quiet, "quiet", 'q', false},
-    {OptionId::Verbose, "verbose", 'v', false},
-    {OptionId::Help, "help", 'h', false},
-    {OptionId::Version, "version", 0, false},
-};
-
-const OptionSpec* FindLong(std::string_view name) {
-    for (const auto& option : kOptions)
-        if (option.longName == name) return &option;
-    return nullptr;
-}
-
-const OptionSpec* FindShort(char name) {
-    for (const auto& option : kOptions)
-        if (option.shortName != 0 && option.shortName == name) return &option;
-    return nullptr;
-}
 
 // A name given for a file: not empty, and not "-", which other tools take
 // for standard input or output: the ADIF file and the report are written
 // line by line and cut back on failure, which a stream cannot be.
 void CheckFileOperand(const std::string& name, const std::string& what) {
-    if (name.empty()) throw UsageError{"the " + what + " file name is empty"};
+    if (name.empty()) throw UsageError("the " + what + " file name is empty");
     if (name == "-")
-        throw UsageError{"'-' as the " + what +
-                         " file: standard input and output are not supported; name a file (e.g. ./-)"};
+        throw UsageError("'-' as the " + what +
+                         " file: standard input and output are not supported; name a file (e.g. ./-)");
 }
 
-void Apply(const OptionSpec& option, const std::string& value, Options& options) {
+void Apply(const tolvane::platform::GivenOption& option, Options& options) {
     switch (option.id) {
-    case OptionId::DecimalSymbol:
+    case kDecimalSymbol:
         // A date text is written with one of the two; any other symbol
         // would drop nearly every record.
-        if (value != "." && value != ",")
-            throw UsageError{"invalid decimal symbol '" + value + "': it must be \".\" or \",\""};
-        options.decimalSymbol = value[0];
+        if (option.value != "." && option.value != ",")
+            throw UsageError("invalid decimal symbol '" + option.value + "': it must be \".\" or \",\"");
+        options.decimalSymbol = option.value[0];
         return;
-    case OptionId::Report:
-        CheckFileOperand(value, "--report");
-        options.report = value;
+    case kReport:
+        CheckFileOperand(option.value, "--report");
+        options.report = option.value;
         return;
-    case OptionId::Quiet: options.quiet = true; return;
-    case OptionId::Verbose: options.verbose = true; return;
-    case OptionId::Help: options.help = true; return;
-    case OptionId::Version: options.version = true; return;
+    case kQuiet: options.quiet = true; return;
+    case kVerbose: options.verbose = true; return;
+    case kHelp: options.help = true; return;
+    case kVersion: options.version = true; return;
+    default: return;
     }
 }
 
-// GNU conventions: --name, --name=value or --name value; -qv for -q -v;
-// "--" ends the options; a lone "-" is an operand.
 Options ParseOptions(const std::vector<std::string>& args) {
+    const tolvane::platform::CommandLine commandLine = tolvane::platform::ReadCommandLine(args, kOptions);
     Options options;
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (!optionsEnded && tolvane::platform::IsSystemHelpSwitch(arg)) options.help = true;
-            else operands.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg.compare(0, 2, "--") == 0) {
-            const std::size_t equals = arg.find('=');
-            const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const OptionSpec* option = FindLong(name);
-            if (option == nullptr) throw UsageError{"unrecognized option '" + arg + "'"};
-            std::string value;
-            if (equals != std::string::npos) {
-                if (!option->takesValue) throw UsageError{"option '--" + name + "' doesn't allow an argument"};
-                value = arg.substr(equals + 1);
-            } else if (option->takesValue) {
-                if (++i == args.size()) throw UsageError{"option '--" + name + "' requires an argument"};
-                value = args[i];
-            }
-            Apply(*option, value, options);
-        } else {
-            for (std::size_t k = 1; k < arg.size(); ++k) {
-                const OptionSpec* option = FindShort(arg[k]);
-                if (option == nullptr) throw UsageError{std::string("invalid option -- '") + arg[k] + "'"};
-                Apply(*option, "", options);
-            }
-        }
-    }
+    options.help = commandLine.systemHelp;
+    for (const auto& option : commandLine.options) Apply(option, options);
     if (options.help || options.version) return options;
-    if (operands.empty()) throw UsageError{"missing SOURCE operand"};
-    if (operands.size() > 2) throw UsageError{"extra operand '" + operands[2] + "'"};
+    const std::vector<std::string>& operands = commandLine.operands;
+    if (operands.empty()) throw UsageError("missing SOURCE operand");
+    if (operands.size() > 2) throw UsageError("extra operand '" + operands[2] + "'");
     CheckFileOperand(operands[0], "SOURCE");
     if (operands.size() == 2) CheckFileOperand(operands[1], "OUTPUT");
     options.source = operands[0];
@@ -346,7 +292,7 @@ int main(int argc, char** argv) {
     try {
         options = ParseOptions(tolvane::platform::CommandLineArguments(argc, argv));
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "tolvane-cli: %s\n%s", error.text.c_str(), kTryHelp);
+        std::fprintf(stderr, "tolvane-cli: %s\n%s", error.what(), kTryHelp);
         return kExitUsage;
     }
     if (options.help) {

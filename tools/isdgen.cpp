@@ -5,7 +5,9 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/command_line.h"
 #include "platform/platform.h"
 #include "tools/log_generator.h"
 
@@ -81,60 +83,55 @@ bool ParseKind(const std::string& text, LogKind& kind) {
     return true;
 }
 
-// Applies one option that takes a value; false when the value is bad.
-bool ApplyValue(const std::string& name, const std::string& value, CliOptions& options) {
+enum OptionId { kSeed, kKind, kSize, kDecimalSymbol, kDamage, kQuiet, kHelp };
+
+const std::vector<tolvane::platform::OptionDefinition> kOptions = {
+    {"seed", 0, true, kSeed},     {"kind", 0, true, kKind},
+    {"size", 0, true, kSize},     {"decimal-symbol", 0, true, kDecimalSymbol},
+    {"damage", 0, true, kDamage}, {"quiet", 'q', false, kQuiet},
+    {"help", 'h', false, kHelp},
+};
+
+// Applies one option; false when its value is bad.
+bool Apply(const tolvane::platform::GivenOption& option, CliOptions& options) {
     std::uint64_t number = 0;
-    if (name == "--seed") {
-        if (!ParseCount(value, UINT64_MAX, number)) return false;
+    switch (option.id) {
+    case kSeed:
+        if (!ParseCount(option.value, UINT64_MAX, number)) return false;
         options.log.seed = number;
         return true;
-    }
-    if (name == "--kind") return ParseKind(value, options.log.kind);
-    if (name == "--size") return ParseSize(value, options.log.targetBytes);
-    if (name == "--decimal-symbol") {
-        if (value.size() != 1) return false;
-        options.log.decimalSymbol = value[0];
+    case kKind: return ParseKind(option.value, options.log.kind);
+    case kSize: return ParseSize(option.value, options.log.targetBytes);
+    case kDecimalSymbol:
+        if (option.value.size() != 1) return false;
+        options.log.decimalSymbol = option.value[0];
         return true;
-    }
-    if (name == "--damage") {
-        if (!ParseCount(value, 100, number)) return false;
+    case kDamage:
+        if (!ParseCount(option.value, 100, number)) return false;
         options.log.damagePercent = static_cast<int>(number);
         return true;
+    case kQuiet: options.quiet = true; return true;
+    case kHelp: options.help = true; return true;
+    default: return false;
     }
-    return false;
 }
 
-bool TakesValue(const std::string& name) {
-    return name == "--seed" || name == "--kind" || name == "--size" || name == "--decimal-symbol" || name == "--damage";
-}
-
-// False on bad usage. Options take their value as the next argument or after "=".
+// False on bad usage: an option the program does not know, a bad value, or
+// not exactly one OUTPUT.
 bool ParseOptions(int argc, char** argv, CliOptions& options) {
-    bool optionsEnded = false;
-    bool haveOutput = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (haveOutput) return false;
-            options.output = arg;
-            haveOutput = true;
-            continue;
-        }
-        if (arg == "--") optionsEnded = true;
-        else if (arg == "-q" || arg == "--quiet") options.quiet = true;
-        else if (arg == "-h" || arg == "--help") options.help = true;
-        else {
-            const std::size_t equals = arg.find('=');
-            const std::string name = arg.substr(0, equals);
-            if (!TakesValue(name)) return false;
-            std::string value;
-            if (equals != std::string::npos) value = arg.substr(equals + 1);
-            else if (++i < argc) value = argv[i];
-            else return false;
-            if (!ApplyValue(name, value, options)) return false;
-        }
+    tolvane::platform::CommandLine commandLine;
+    try {
+        commandLine = tolvane::platform::ReadCommandLine(std::vector<std::string>(argv, argv + argc), kOptions);
+    } catch (const tolvane::platform::UsageError&) {
+        return false;
     }
-    return options.help || haveOutput;
+    options.help = commandLine.systemHelp;
+    for (const auto& option : commandLine.options)
+        if (!Apply(option, options)) return false;
+    if (options.help) return true;
+    if (commandLine.operands.size() != 1) return false;
+    options.output = commandLine.operands[0];
+    return true;
 }
 
 struct FileCloser {

@@ -16,8 +16,6 @@ namespace app = tolvane::app;
 
 namespace {
 
-const wchar_t* gApplicationTitle = L"Tolvane";
-
 std::wstring Wide(const std::string& utf8) {
     if (utf8.empty()) return {};
     const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -427,7 +425,7 @@ void MainWindow::Guarded(Handler handler) {
 
 void MainWindow::ShowApplicationError(const std::exception& error) {
     const std::wstring text = Wide(app::ShownErrorText(error.what()));
-    ::MessageBoxW(window_, text.c_str(), gApplicationTitle, MB_OK | MB_ICONSTOP);
+    ::MessageBoxW(window_, text.c_str(), Wide(app::kApplicationTitle).c_str(), MB_OK | MB_ICONSTOP);
 }
 
 void MainWindow::OnCreate() { ::SetWindowTextW(sourceEdit, L""); }

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <climits>
+#include <memory>
 #include <vector>
 
 namespace tolvane::platform {
@@ -379,17 +380,15 @@ void ReportFileSizeLimitAsError() {}
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     // argv holds the arguments in the ANSI code page, which cannot spell
-    // every file name; the wide command line can.
+    // every file name; the wide command line can. Its array is freed on every
+    // path out, a failed conversion included.
     int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    const std::unique_ptr<wchar_t*, decltype(&::LocalFree)> wide(::CommandLineToArgvW(::GetCommandLineW(), &count),
+                                                                 &::LocalFree);
+    if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> arguments;
-    if (wide == nullptr) {
-        arguments.assign(argv, argv + argc);
-        return arguments;
-    }
     arguments.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) arguments.push_back(Utf8Text(wide[i]));
-    ::LocalFree(wide);
+    for (int i = 0; i < count; ++i) arguments.push_back(Utf8Text(wide.get()[i]));
     return arguments;
 }
 
