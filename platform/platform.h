@@ -52,16 +52,44 @@ EntryKind KindOf(const std::string& path);
 // program's own messages.
 bool DenotesStandardStream(const std::string& path);
 
+// A file handle of the system (a descriptor on POSIX, a HANDLE on Windows),
+// closed when its owner goes, whatever way it goes: no file stays open after
+// a failure. Close() closes with a check.
+class FileHandle {
+public:
+    static constexpr std::intptr_t kNone = -1;  // also Windows' INVALID_HANDLE_VALUE
+
+    FileHandle() = default;
+    explicit FileHandle(std::intptr_t value) : value_(value) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) {
+            CloseQuietly();
+            value_ = other.value_;
+            other.value_ = kNone;
+        }
+        return *this;
+    }
+    ~FileHandle() { CloseQuietly(); }
+
+    std::intptr_t Get() const { return value_; }
+    bool IsOpen() const { return value_ != kNone; }
+    // Closes the handle; a failure throws RunError for `path`. The handle is
+    // given up either way.
+    void Close(const std::string& path);
+
+private:
+    void CloseQuietly() noexcept;  // when a run has failed: its own error is the one told
+
+    std::intptr_t value_ = kNone;
+};
+
 // The source log: opened for reading only, shared for reading and writing
 // with other programs, read strictly in sequence. Closed by Close() with a
 // check, or silently by the destructor when a run fails.
 class SourceFile {
 public:
-    SourceFile() = default;
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-    ~SourceFile();
-
     void Open(const std::string& path);       // existing file only; a folder is refused
     std::int64_t Size();                      // size in bytes
     int Read(std::uint8_t* buffer, int max);  // bytes delivered; 0 at the end
@@ -69,7 +97,7 @@ public:
 
 private:
     std::string path_;
-    std::intptr_t handle_ = -1;
+    FileHandle handle_;
 };
 
 // A file written from start to end in requests of any size: created, or
@@ -79,20 +107,15 @@ private:
 // ends where a request ended.
 class WrittenFile {
 public:
-    WrittenFile() = default;
-    WrittenFile(const WrittenFile&) = delete;
-    WrittenFile& operator=(const WrittenFile&) = delete;
-    ~WrittenFile();
-
     void Create(const std::string& path);
     void Write(const char* data, std::size_t size);
     void SyncToDevice();  // what was written reaches the device
     void Close();
-    bool IsOpen() const { return handle_ != -1; }
+    bool IsOpen() const { return handle_.IsOpen(); }
 
 private:
     std::string path_;
-    std::intptr_t handle_ = -1;
+    FileHandle handle_;
     std::int64_t size_ = 0;  // the bytes of the requests that succeeded
 };
 
@@ -104,11 +127,6 @@ private:
 // it does not exist yet, so two runs racing for a new name meet on one file.
 class OutputClaim {
 public:
-    OutputClaim() = default;
-    OutputClaim(const OutputClaim&) = delete;
-    OutputClaim& operator=(const OutputClaim&) = delete;
-    ~OutputClaim();
-
     // Throws RunError "NAME is being written by another run" when another
     // run holds the claim.
     void Take(const std::string& path);
@@ -119,7 +137,7 @@ public:
 
 private:
     std::string path_;
-    std::intptr_t handle_ = -1;
+    FileHandle handle_;
     bool created_ = false;
 };
 

@@ -58,25 +58,7 @@ EntryKind KindOfMode(mode_t mode) {
     return EntryKind::Other;
 }
 
-// A descriptor that is closed on every path out of a scope; Close() checks.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    void Close(const std::string& path) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) ThrowIoError(errno, path);
-    }
-
-private:
-    int fd_;
-};
+int Fd(const FileHandle& handle) { return static_cast<int>(handle.Get()); }
 
 }  // namespace
 
@@ -120,8 +102,15 @@ bool DenotesStandardStream(const std::string& path) {
     return false;
 }
 
-SourceFile::~SourceFile() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+void FileHandle::Close(const std::string& path) {
+    const int fd = static_cast<int>(value_);
+    value_ = kNone;
+    if (::close(fd) != 0) ThrowIoError(errno, path);
+}
+
+void FileHandle::CloseQuietly() noexcept {
+    if (value_ != kNone) ::close(static_cast<int>(value_));
+    value_ = kNone;
 }
 
 void SourceFile::Open(const std::string& path) {
@@ -130,7 +119,7 @@ void SourceFile::Open(const std::string& path) {
     // must not hold the open until a writer comes.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) ThrowIoError(errno, path);
-    handle_ = fd;  // from here the destructor closes it, whatever happens
+    handle_ = FileHandle(fd);  // from here it is closed, whatever happens
     struct stat info {};
     if (::fstat(fd, &info) != 0) ThrowIoError(errno, path);
     // Only a file is a log: a folder, a pipe or a device is refused.
@@ -141,15 +130,14 @@ void SourceFile::Open(const std::string& path) {
 
 std::int64_t SourceFile::Size() {
     struct stat info {};
-    if (::fstat(static_cast<int>(handle_), &info) != 0) ThrowIoError(errno, path_);
+    if (::fstat(Fd(handle_), &info) != 0) ThrowIoError(errno, path_);
     return static_cast<std::int64_t>(info.st_size);
 }
 
 int SourceFile::Read(std::uint8_t* buffer, int max) {
     int delivered = 0;
     while (delivered < max) {
-        const ssize_t got =
-            ::read(static_cast<int>(handle_), buffer + delivered, static_cast<std::size_t>(max - delivered));
+        const ssize_t got = ::read(Fd(handle_), buffer + delivered, static_cast<std::size_t>(max - delivered));
         if (got < 0) {
             if (errno == EINTR) continue;
             ThrowIoError(errno, path_);
@@ -160,52 +148,40 @@ int SourceFile::Read(std::uint8_t* buffer, int max) {
     return delivered;
 }
 
-void SourceFile::Close() {
-    const int fd = static_cast<int>(handle_);
-    handle_ = -1;
-    if (::close(fd) != 0) ThrowIoError(errno, path_);
-}
-
-WrittenFile::~WrittenFile() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
+void SourceFile::Close() { handle_.Close(path_); }
 
 void WrittenFile::Create(const std::string& path) {
     path_ = path;
     size_ = 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) ThrowIoError(errno, path);
-    handle_ = fd;
+    handle_ = FileHandle(fd);
 }
 
 void WrittenFile::Write(const char* data, std::size_t size) {
     std::size_t written = 0;
-    if (const int error = WriteAll(static_cast<int>(handle_), data, size, written); error != 0) {
-        (void)::ftruncate(static_cast<int>(handle_), size_);
+    if (const int error = WriteAll(Fd(handle_), data, size, written); error != 0) {
+        (void)::ftruncate(Fd(handle_), size_);
         ThrowIoError(error, path_);
     }
     size_ += static_cast<std::int64_t>(size);
 }
 
 void WrittenFile::SyncToDevice() {
-    if (::fsync(static_cast<int>(handle_)) != 0) ThrowIoError(errno, path_);
+    if (::fsync(Fd(handle_)) != 0) ThrowIoError(errno, path_);
 }
 
-void WrittenFile::Close() {
-    const int fd = static_cast<int>(handle_);
-    handle_ = -1;
-    if (::close(fd) != 0) ThrowIoError(errno, path_);
-}
+void WrittenFile::Close() { handle_.Close(path_); }
 
 void RemoveCreatedFile(const std::string& path) { (void)::unlink(path.c_str()); }
 
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.Get() < 0) ThrowIoError(errno, path);
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.IsOpen()) ThrowIoError(errno, path);
     for (std::size_t i = 0; i < pieceCount; ++i) {
         std::size_t written = 0;
-        if (const int error = WriteAll(file.Get(), data, pieces[i], written); error != 0) {
-            CutBackTornTail(file.Get(), written);
+        if (const int error = WriteAll(Fd(file), data, pieces[i], written); error != 0) {
+            CutBackTornTail(Fd(file), written);
             ThrowIoError(error, path);
         }
         data += pieces[i];
@@ -215,18 +191,14 @@ void CreateAndWrite(const std::string& path, const char* data, const std::size_t
 
 void AppendAndClose(const std::string& path, const char* data, std::size_t size) {
     // No O_CREAT: an output file removed since the last line is not made again.
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (file.Get() < 0) ThrowIoError(errno, path);
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (!file.IsOpen()) ThrowIoError(errno, path);
     std::size_t written = 0;
-    if (const int error = WriteAll(file.Get(), data, size, written); error != 0) {
-        CutBackTornTail(file.Get(), written);
+    if (const int error = WriteAll(Fd(file), data, size, written); error != 0) {
+        CutBackTornTail(Fd(file), written);
         ThrowIoError(error, path);
     }
     file.Close(path);
-}
-
-OutputClaim::~OutputClaim() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 void OutputClaim::Take(const std::string& path) {
@@ -238,7 +210,7 @@ void OutputClaim::Take(const std::string& path) {
     created_ = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) ThrowIoError(errno, path);
-    handle_ = fd;
+    handle_ = FileHandle(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) ThrowIoError(errno, path);
     if (!S_ISREG(info.st_mode)) ThrowAccessDenied(path);
@@ -251,14 +223,10 @@ void OutputClaim::Take(const std::string& path) {
 }
 
 void OutputClaim::SyncToDevice() {
-    if (::fsync(static_cast<int>(handle_)) != 0) ThrowIoError(errno, path_);
+    if (::fsync(Fd(handle_)) != 0) ThrowIoError(errno, path_);
 }
 
-void OutputClaim::Release() {
-    const int fd = static_cast<int>(handle_);
-    handle_ = -1;
-    if (fd >= 0) ::close(fd);
-}
+void OutputClaim::Release() { handle_ = FileHandle(); }
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat first {};

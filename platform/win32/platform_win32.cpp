@@ -41,26 +41,11 @@ std::string Utf8Text(const wchar_t* text) {
 
 [[noreturn]] void ThrowLastError(const std::string& path) { ThrowIoError(static_cast<int>(::GetLastError()), path); }
 
-// A file handle that is closed on every path out of a scope; Close() checks.
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-    }
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void Close(const std::string& path) {
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        if (!::CloseHandle(handle)) ThrowLastError(path);
-    }
+HANDLE Raw(const FileHandle& handle) { return reinterpret_cast<HANDLE>(handle.Get()); }
 
-private:
-    HANDLE handle_;
-};
+// Takes a handle CreateFileW gave (INVALID_HANDLE_VALUE on failure) into
+// the keeping of a FileHandle.
+FileHandle Owned(HANDLE handle) { return FileHandle(reinterpret_cast<std::intptr_t>(handle)); }
 
 // Writes all bytes. Returns 0, or the error of the write that stopped short;
 // a write that stops short without an error is a full disk.
@@ -94,9 +79,10 @@ HANDLE OpenOutput(const std::string& path, DWORD disposition) {
 bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     // No access rights asked: only the file's identity is read, so a file
     // that another program holds locked is still recognised.
-    Handle file(::CreateFileW(WideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file.Valid() && ::GetFileInformationByHandle(file.Get(), &info) != 0;
+    const FileHandle file =
+        Owned(::CreateFileW(WideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.IsOpen() && ::GetFileInformationByHandle(Raw(file), &info) != 0;
 }
 
 }  // namespace
@@ -126,22 +112,23 @@ EntryKind KindOf(const std::string& path) {
     // No access rights asked: nothing is read and nothing waits, and a file
     // another program holds is still looked at. Devices (CON, NUL, COM1) and
     // pipes may show the attributes of a file; the handle's type tells them.
-    Handle entry(::CreateFileW(WideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!entry.Valid()) {
+    const FileHandle entry =
+        Owned(::CreateFileW(WideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!entry.IsOpen()) {
         const DWORD error = ::GetLastError();
         // Any other failure is left to the run's own open, which reports it.
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? EntryKind::Missing
                                                                               : EntryKind::RegularFile;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    switch (::GetFileType(entry.Get())) {
+    switch (::GetFileType(Raw(entry))) {
     case FILE_TYPE_DISK: break;
     case FILE_TYPE_CHAR: return EntryKind::Device;
     case FILE_TYPE_PIPE: return EntryKind::Pipe;
     default: return EntryKind::Other;
     }
-    if (::GetFileInformationByHandle(entry.Get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if (::GetFileInformationByHandle(Raw(entry), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return EntryKind::Folder;
     return EntryKind::RegularFile;
 }
@@ -160,8 +147,15 @@ bool DenotesStandardStream(const std::string& path) {
     return false;
 }
 
-SourceFile::~SourceFile() {
-    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+void FileHandle::Close(const std::string& path) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(value_);
+    value_ = kNone;
+    if (!::CloseHandle(handle)) ThrowLastError(path);
+}
+
+void FileHandle::CloseQuietly() noexcept {
+    if (value_ != kNone) ::CloseHandle(reinterpret_cast<HANDLE>(value_));
+    value_ = kNone;
 }
 
 void SourceFile::Open(const std::string& path) {
@@ -172,14 +166,14 @@ void SourceFile::Open(const std::string& path) {
     const HANDLE file = ::CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
-    handle_ = reinterpret_cast<std::intptr_t>(file);
+    handle_ = Owned(file);
     // Only a file on disk is a log: a device or a pipe is refused.
     if (::GetFileType(file) != FILE_TYPE_DISK) ThrowAccessDenied(path);
 }
 
 std::int64_t SourceFile::Size() {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size)) ThrowLastError(path_);
+    if (!::GetFileSizeEx(Raw(handle_), &size)) ThrowLastError(path_);
     return static_cast<std::int64_t>(size.QuadPart);
 }
 
@@ -187,8 +181,7 @@ int SourceFile::Read(std::uint8_t* buffer, int max) {
     int delivered = 0;
     while (delivered < max) {
         DWORD got = 0;
-        if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), buffer + delivered, static_cast<DWORD>(max - delivered),
-                        &got, nullptr)) {
+        if (!::ReadFile(Raw(handle_), buffer + delivered, static_cast<DWORD>(max - delivered), &got, nullptr)) {
             ThrowLastError(path_);
         }
         if (got == 0) break;
@@ -197,26 +190,18 @@ int SourceFile::Read(std::uint8_t* buffer, int max) {
     return delivered;
 }
 
-void SourceFile::Close() {
-    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    handle_ = -1;
-    if (!::CloseHandle(file)) ThrowLastError(path_);
-}
-
-WrittenFile::~WrittenFile() {
-    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-}
+void SourceFile::Close() { handle_.Close(path_); }
 
 void WrittenFile::Create(const std::string& path) {
     path_ = path;
     size_ = 0;
     const HANDLE file = OpenOutput(path, CREATE_ALWAYS);
     if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
-    handle_ = reinterpret_cast<std::intptr_t>(file);
+    handle_ = Owned(file);
 }
 
 void WrittenFile::Write(const char* data, std::size_t size) {
-    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    const HANDLE file = Raw(handle_);
     if (const DWORD error = WriteAll(file, data, size); error != 0) {
         CutBackTo(file, size_);
         ThrowIoError(static_cast<int>(error), path_);
@@ -225,24 +210,20 @@ void WrittenFile::Write(const char* data, std::size_t size) {
 }
 
 void WrittenFile::SyncToDevice() {
-    if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(handle_))) ThrowLastError(path_);
+    if (!::FlushFileBuffers(Raw(handle_))) ThrowLastError(path_);
 }
 
-void WrittenFile::Close() {
-    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    handle_ = -1;
-    if (!::CloseHandle(file)) ThrowLastError(path_);
-}
+void WrittenFile::Close() { handle_.Close(path_); }
 
 void RemoveCreatedFile(const std::string& path) { (void)::DeleteFileW(WideName(path).c_str()); }
 
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
-    Handle file(OpenOutput(path, CREATE_ALWAYS));
-    if (!file.Valid()) ThrowLastError(path);
+    FileHandle file = Owned(OpenOutput(path, CREATE_ALWAYS));
+    if (!file.IsOpen()) ThrowLastError(path);
     std::int64_t written = 0;
     for (std::size_t i = 0; i < pieceCount; ++i) {
-        if (const DWORD error = WriteAll(file.Get(), data, pieces[i]); error != 0) {
-            CutBackTo(file.Get(), written);
+        if (const DWORD error = WriteAll(Raw(file), data, pieces[i]); error != 0) {
+            CutBackTo(Raw(file), written);
             ThrowIoError(static_cast<int>(error), path);
         }
         data += pieces[i];
@@ -255,19 +236,15 @@ void AppendAndClose(const std::string& path, const char* data, std::size_t size)
     // OPEN_EXISTING: an output file removed since the last line is not made
     // again. Nobody else can write while it is open, so the end found here
     // stays the end.
-    Handle file(OpenOutput(path, OPEN_EXISTING));
-    if (!file.Valid()) ThrowLastError(path);
+    FileHandle file = Owned(OpenOutput(path, OPEN_EXISTING));
+    if (!file.IsOpen()) ThrowLastError(path);
     LARGE_INTEGER end{};
-    if (!::SetFilePointerEx(file.Get(), LARGE_INTEGER{}, &end, FILE_END)) ThrowLastError(path);
-    if (const DWORD error = WriteAll(file.Get(), data, size); error != 0) {
-        CutBackTo(file.Get(), end.QuadPart);
+    if (!::SetFilePointerEx(Raw(file), LARGE_INTEGER{}, &end, FILE_END)) ThrowLastError(path);
+    if (const DWORD error = WriteAll(Raw(file), data, size); error != 0) {
+        CutBackTo(Raw(file), end.QuadPart);
         ThrowIoError(static_cast<int>(error), path);
     }
     file.Close(path);
-}
-
-OutputClaim::~OutputClaim() {
-    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 void OutputClaim::Take(const std::string& path) {
@@ -284,7 +261,7 @@ void OutputClaim::Take(const std::string& path) {
         file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
     if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
-    handle_ = reinterpret_cast<std::intptr_t>(file);
+    handle_ = Owned(file);
     if (::GetFileType(file) != FILE_TYPE_DISK) ThrowAccessDenied(path);
     // The lock lies far past any byte a file holds: a lock on Windows keeps
     // every other handle from the bytes it covers, the run's own included.
@@ -301,18 +278,14 @@ void OutputClaim::Take(const std::string& path) {
 
 void OutputClaim::SyncToDevice() {
     // Flushing needs write access, which the claim's handle has not.
-    Handle file(::CreateFileW(WideName(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) ThrowLastError(path_);
-    if (!::FlushFileBuffers(file.Get())) ThrowLastError(path_);
+    FileHandle file = Owned(::CreateFileW(WideName(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) ThrowLastError(path_);
+    if (!::FlushFileBuffers(Raw(file))) ThrowLastError(path_);
     file.Close(path_);
 }
 
-void OutputClaim::Release() {
-    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    handle_ = -1;
-    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-}
+void OutputClaim::Release() { handle_ = FileHandle(); }
 
 bool SameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION first{}, second{};
