@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "adif/adif_writer.h"
 #include "convert/field_chain.h"
@@ -66,7 +67,7 @@ private:
     void Flush();
 
     static constexpr std::size_t kFlushAt = std::size_t{60} * 1024;
-    static constexpr std::int64_t kHeaderLineBreaks = 3;  // the ADIF header's lines
+    static constexpr std::int64_t kHeaderLineBreaks = std::extent_v<decltype(adif::kHeaderLines)>;
 
     convert::FieldChain& chain_;
     const adif::AdifOutput& output_;
