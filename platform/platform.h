@@ -119,11 +119,12 @@ private:
     std::int64_t size_ = 0;  // the bytes of the requests that succeeded
 };
 
-// A claim on an output file for the whole of a run: a lock on a handle kept
-// open from start to end, so that a second run naming the same file (under
-// any name) is refused before it touches it. The lock is advisory: it keeps
-// out runs of this program, not other programs, and the file is still
-// written through handles of its own. Taking the claim creates the file when
+// A claim on an output file for the whole of a run, held from start to end,
+// so that a second run naming the same file (under any name) is refused
+// before it touches it: a lock on a handle kept open (POSIX), or a named
+// mutex of the file's identity (Windows). It is advisory: it keeps out runs
+// of this program, not other programs, and the file is still written
+// through handles of its own. Taking the claim creates the file when
 // it does not exist yet, so two runs racing for a new name meet on one file.
 class OutputClaim {
 public:
@@ -138,6 +139,7 @@ public:
 private:
     std::string path_;
     FileHandle handle_;
+    FileHandle guard_;  // what holds the claim where the file's handle cannot
     bool created_ = false;
 };
 

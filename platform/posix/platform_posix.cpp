@@ -226,7 +226,10 @@ void OutputClaim::SyncToDevice() {
     if (::fsync(Fd(handle_)) != 0) ThrowIoError(errno, path_);
 }
 
-void OutputClaim::Release() { handle_ = FileHandle(); }
+void OutputClaim::Release() {
+    guard_ = FileHandle();  // unused here: the lock is on the file's own handle
+    handle_ = FileHandle();
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat first {};

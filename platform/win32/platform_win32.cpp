@@ -7,7 +7,9 @@
 #include <shellapi.h>
 
 #include <climits>
+#include <cwchar>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tolvane::platform {
@@ -263,17 +265,23 @@ void OutputClaim::Take(const std::string& path) {
     if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
     handle_ = Owned(file);
     if (::GetFileType(file) != FILE_TYPE_DISK) ThrowAccessDenied(path);
-    // The lock lies far past any byte a file holds: a lock on Windows keeps
-    // every other handle from the bytes it covers, the run's own included.
-    OVERLAPPED beyondAnyData{};
-    beyondAnyData.OffsetHigh = 0x7FFFFFFF;
-    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &beyondAnyData)) return;
+    // The claim is a named mutex of the file's identity rather than a lock
+    // on the file: with a lock held, Wine keeps every handle of the file
+    // that the run's per-line writes close open until the lock goes, and a
+    // long run ran out of handles. The system drops the mutex with the
+    // process that made it, however that process ends.
+    BY_HANDLE_FILE_INFORMATION identity{};
+    if (!::GetFileInformationByHandle(file, &identity)) ThrowLastError(path);
+    wchar_t mutexName[96];
+    (void)::swprintf(mutexName, 96, L"Global\\Tolvane output %08lX-%08lX%08lX", identity.dwVolumeSerialNumber,
+                     identity.nFileIndexHigh, identity.nFileIndexLow);
+    FileHandle mutex(reinterpret_cast<std::intptr_t>(::CreateMutexW(nullptr, FALSE, mutexName)));
     const DWORD error = ::GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+    // ERROR_ACCESS_DENIED: it exists, made by a run of another user.
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED)
         throw RunError(path + " is being written by another run");
-    // A file system that keeps no locks: the run goes on unguarded.
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return;
-    ThrowIoError(static_cast<int>(error), path);
+    if (mutex.Get() == 0) ThrowIoError(static_cast<int>(error), path);
+    guard_ = std::move(mutex);
 }
 
 void OutputClaim::SyncToDevice() {
@@ -285,7 +293,10 @@ void OutputClaim::SyncToDevice() {
     file.Close(path_);
 }
 
-void OutputClaim::Release() { handle_ = FileHandle(); }
+void OutputClaim::Release() {
+    guard_ = FileHandle();
+    handle_ = FileHandle();
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION first{}, second{};
