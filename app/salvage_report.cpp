@@ -1,6 +1,7 @@
 #include "app/salvage_report.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace tolvane::app {
 namespace {
@@ -34,6 +35,11 @@ std::string_view DateFailure(const convert::RecordDetail& detail) {
     case convert::DayValueStatus::Ok: break;
     }
     return "the date text is not a number: ";
+}
+
+// The first `byte` in [from, end), or nullptr.
+const char* Find(const char* from, const char* end, char byte) {
+    return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
 }
 
 }  // namespace
@@ -71,11 +77,13 @@ void AppendPrintableField(std::string& out, std::string_view words, std::string_
 }
 
 std::int64_t LineBreaksIn(std::string_view text) {
+    // Nearly every line holds none: two searches the library makes fast
+    // instead of a test of every byte.
+    const char* const end = text.data() + text.size();
     std::int64_t breaks = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool loneCarriageReturn = text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
-        if (text[i] == '\n' || loneCarriageReturn) ++breaks;
-    }
+    for (const char* at = text.data(); (at = Find(at, end, '\n')) != nullptr; ++at) ++breaks;
+    for (const char* at = text.data(); (at = Find(at, end, '\r')) != nullptr; ++at)
+        if (at + 1 == end || at[1] != '\n') ++breaks;
     return breaks;
 }
 

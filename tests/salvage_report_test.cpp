@@ -130,6 +130,17 @@ TEST(SalvageReport, DroppedDatesSayWhy) {
     }
 }
 
+TEST(SalvageReport, LineBreaksAsAnEditorCountsThem) {
+    const struct {
+        std::string text;
+        std::int64_t breaks;
+    } cases[] = {
+        {"", 0},   {"no break", 0}, {"a\nb", 1}, {"a\r\nb", 1}, {"a\rb", 1},
+        {"\r", 1}, {"\r\r\n", 2},   {"\n\r", 2}, {"\n\n\n", 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::LineBreaksIn(c.text), c.breaks) << "[" << c.text << "]";
+}
+
 // adif_line is the line an editor shows: line breaks inside earlier values
 // (LF, CR LF, a lone CR) count as the editor counts them.
 TEST(SalvageReport, AdifLinesCountTheLineBreaksInsideValues) {
