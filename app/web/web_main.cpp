@@ -121,6 +121,5 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
     }
     // The lines written before a failure reach the page as well.
     tolvane::platform::web::FlushOutputs();
-    TolvaneRunEnded(frontEnd.Completion().c_str(), symbolLine.c_str(), countsLine.c_str(), note.c_str(),
-                    error.c_str());
+    TolvaneRunEnded(frontEnd.Completion().c_str(), symbolLine.c_str(), countsLine.c_str(), note.c_str(), error.c_str());
 }
