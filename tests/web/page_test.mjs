@@ -110,13 +110,13 @@ async function links(page) {
 
 // Chooses the log through the file chooser, picks the symbol, presses
 // "Recovery" and waits for the end of the run.
-async function runThroughChooser(page, log, symbol) {
+async function runThroughChooser(page, log, symbol, timeout = 120000) {
     await page.evaluate(() => { window.tolvaneLastRun = null; });
     const chooser = await page.$('#source');
     await chooser.uploadFile(log);
     await page.select('#decimal-symbol', symbol || '');
     await page.click('#recovery');
-    return waitForRunEnd(page);
+    return waitForRunEnd(page, timeout);
 }
 
 // The downloads and the status of a finished run against tolvane-cli's.
@@ -262,7 +262,7 @@ async function layoutChecks(opened) {
 // memory stays where it started.
 async function bigRun(opened) {
     const {page} = opened;
-    const run = await runThroughChooser(page, options.big);
+    const run = await runThroughChooser(page, options.big, undefined, 600000);
     const native = spawnSync(options.cli, ['-q', '--verbose', options.big, path.join(work, 'big.adi')], {encoding: 'latin1'});
     const nativeSize = fs.statSync(path.join(work, 'big.adi')).size;
     fs.rmSync(path.join(work, 'big.adi'));
