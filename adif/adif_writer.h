@@ -212,7 +212,7 @@ struct AdifOutput {
 
     QsoLine qsoLine;
     LineSink& sink;
-    std::int32_t qsoCount = 0;
+    std::int64_t qsoCount = 0;
 };
 
 // Ends the line with " <EOR>", writes it with its CR LF and counts it.

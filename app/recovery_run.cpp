@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "adif/adif_writer.h"
-#include "app/salvage_report.h"
 #include "convert/decimal_symbol_vote.h"
 #include "convert/field_chain.h"
 #include "platform/platform.h"
@@ -24,18 +23,29 @@ private:
 };
 
 // The bar counts the bytes read so far in units of 128 bytes, so it is full
-// exactly when the whole file has been read.
+// exactly when the whole file has been read. The scan stops when the user
+// asked the program to stop.
 class BarProgress final : public isd::ScanProgress {
 public:
     explicit BarProgress(RunFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
     void BytesScanned(std::int64_t total) override { frontEnd_.SetProgressPosition(total / kProgressUnit); }
+    bool StopRequested() override { return platform::StopRequested() != platform::StopRequest::None; }
 
 private:
     RunFrontEnd& frontEnd_;
 };
 
-// Steps 1 and 2, and the names that must not denote one file: writing the
-// output or the report would empty the source, or one would empty the other.
+// The same stop for the reading that learns the decimal symbol, which shows
+// no progress.
+class StopWatch final : public isd::ScanProgress {
+public:
+    void BytesScanned(std::int64_t /*total*/) override {}
+    bool StopRequested() override { return platform::StopRequested() != platform::StopRequest::None; }
+};
+
+// The names that must be set, and those that must not denote one file:
+// writing the output or the report would empty the source, or one would
+// empty the other.
 bool NamesAccepted(const RunRequest& request, RunFrontEnd& frontEnd) {
     if (request.sourceName.empty()) {
         frontEnd.ShowErrorMessage("No source file set!");
@@ -52,48 +62,152 @@ bool NamesAccepted(const RunRequest& request, RunFrontEnd& frontEnd) {
     return true;
 }
 
+constexpr const char* kReportRefusal = "The report file must not be the source file or the output file!";
+
 bool ReportIsSourceOrOutput(const RunRequest& request) {
     return platform::SameFile(request.reportName, request.sourceName) ||
            platform::SameFile(request.reportName, request.outputName);
 }
 
-// Creates the report file before anything else is touched. A name that
-// turns out to denote the source or the output only once it exists (two
-// spellings of one new file) is removed again and refused.
-bool CreateReport(const RunRequest& request, platform::WrittenFile& report, RunFrontEnd& frontEnd) {
-    constexpr const char* kRefusal = "The report file must not be the source file or the output file!";
-    if (ReportIsSourceOrOutput(request)) {
-        frontEnd.ShowErrorMessage(kRefusal);
-        return false;
+// What a name that exists but is no file is, in words.
+std::string NotAFileText(platform::EntryKind kind) {
+    switch (kind) {
+    case platform::EntryKind::Folder: return "Is a folder, not a file";
+    case platform::EntryKind::Pipe: return "Is a named pipe (FIFO), not a file";
+    case platform::EntryKind::Device: return "Is a device, not a file";
+    case platform::EntryKind::Missing:
+    case platform::EntryKind::RegularFile:
+    case platform::EntryKind::Other: break;
     }
-    report.Create(request.reportName);
-    if (ReportIsSourceOrOutput(request)) {
-        report.Close();
-        platform::RemoveCreatedFile(request.reportName);
-        frontEnd.ShowErrorMessage(kRefusal);
-        return false;
-    }
-    return true;
+    return "Is not a regular file";
 }
 
-// The named symbol; else the one most of the log's leading date texts read
-// with; else, when they do not tell, the regional one. Reads the source from
-// its start with the run's scanner state, which the caller clears after.
+// Only a file is a log: a folder, a pipe or a device is refused before
+// anything is touched (a pipe would block, a device never end). A missing
+// source is reported by its open.
+void CheckSourceName(const std::string& name) {
+    const platform::EntryKind kind = platform::KindOf(name);
+    if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::RegularFile)
+        throw RunError(NotAFileText(kind), name);
+}
+
+// A name the run writes is a file, or nothing yet: never a folder, a pipe (a
+// run would wait for a reader for ever), a device, nor where the program's
+// own messages go.
+void CheckWrittenName(const std::string& name) {
+    const platform::EntryKind kind = platform::KindOf(name);
+    if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::RegularFile)
+        throw RunError(NotAFileText(kind), name);
+    if (platform::DenotesStandardStream(name))
+        throw RunError("Is where this program's own messages go: its standard input, output or error", name);
+}
+
+// The output's claim, then the report's. A name that turns out to denote the
+// source or the output only once the output exists (two spellings of one
+// new file) is refused. A file created here is removed again when the run
+// cannot start, so a refused run leaves nothing behind.
+bool TakeClaims(const RunRequest& request, platform::OutputClaim& outputClaim, platform::OutputClaim& reportClaim,
+                RunFrontEnd& frontEnd) {
+    outputClaim.Take(request.outputName);
+    try {
+        if (request.reportName.empty()) return true;
+        if (ReportIsSourceOrOutput(request)) {
+            frontEnd.ShowErrorMessage(kReportRefusal);
+        } else {
+            reportClaim.Take(request.reportName);
+            return true;
+        }
+    } catch (...) {
+        if (outputClaim.CreatedTheFile()) platform::RemoveCreatedFile(request.outputName);
+        throw;
+    }
+    if (outputClaim.CreatedTheFile()) platform::RemoveCreatedFile(request.outputName);
+    return false;
+}
+
+// The named symbol; else the one most of the log's date texts read with;
+// else, when they do not tell, the regional one. Reads the source from its
+// start with the run's scanner state, which the caller clears after.
 DecimalSymbolChoice ChooseDecimalSymbol(const RunRequest& request, platform::SourceFile& source,
                                         isd::ScanState& state) {
     if (request.namedDecimalSymbol) return {*request.namedDecimalSymbol, SymbolSource::Named};
     convert::DecimalSymbolVote vote;
     FileBlockSource blocks(source);
-    convert::VoteOverLogStart(blocks, state, vote);
+    StopWatch stopWatch;
+    convert::VoteOverLogStart(blocks, state, vote, &stopWatch);
     const bool told = vote.PointVotes() != vote.CommaVotes();
     return {vote.Winner(request.regionalDecimalSymbol), told ? SymbolSource::FromLog : SymbolSource::Regional,
             vote.PointVotes(), vote.CommaVotes()};
 }
 
+// Everything a run settles before its scan: the names checked, the source
+// sized and its decimal symbol learnt, the outputs claimed. False when the
+// run was refused with a message.
+bool PrepareRun(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome,
+                platform::OutputClaim& outputClaim, platform::OutputClaim& reportClaim) {
+    if (!NamesAccepted(request, frontEnd)) return false;
+    CheckSourceName(request.sourceName);
+    CheckWrittenName(request.outputName);
+    if (!request.reportName.empty()) CheckWrittenName(request.reportName);
+
+    platform::SourceFile sourceFile;
+    sourceFile.Open(request.sourceName);
+    outcome.sourceSizeAtStart = sourceFile.Size();
+    if (!TakeClaims(request, outputClaim, reportClaim, frontEnd)) return false;
+    frontEnd.SetProgressMaximum(outcome.sourceSizeAtStart / kProgressUnit);
+    outcome.decimalSymbol = ChooseDecimalSymbol(request, sourceFile, state);
+    sourceFile.Close();
+    return true;
+}
+
+// The scan: the header, then every record of the source, with a report row
+// for each when a report was asked for.
+void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome) {
+    adif::WriteAdifHeader(request.outputName);
+    platform::WrittenFile reportFile;
+    if (!request.reportName.empty()) reportFile.Create(request.reportName);
+
+    platform::SourceFile sourceFile;
+    sourceFile.Open(request.sourceName);
+    adif::AdifFileSink outputFile(request.outputName);
+    adif::AdifOutput output(outputFile);
+    FileBlockSource blocks(sourceFile);
+    BarProgress progress(frontEnd);
+    convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
+    if (reportFile.IsOpen()) {
+        SalvageReport report(chain, output, reportFile);
+        isd::ScanSource(blocks, state, report, &progress);
+        outcome.report = report.Finish();
+    } else {
+        isd::ScanSource(blocks, state, chain, &progress);
+    }
+    sourceFile.Close();
+
+    outcome.qsoCount = output.qsoCount;
+    outcome.counts = state.counts;
+    outcome.sourceBytes = state.totalBytesRead;
+    outcome.droppedReadableWithOtherSymbol = chain.DroppedReadableWithOtherSymbol();
+    outcome.stopRequest = platform::StopRequested();
+    outcome.sourceShrank =
+        outcome.stopRequest == platform::StopRequest::None && outcome.sourceBytes < outcome.sourceSizeAtStart;
+}
+
 }  // namespace
 
-std::string CompletionText(std::int32_t qsoCount) {
+std::string CompletionText(std::int64_t qsoCount) {
     return std::to_string(qsoCount) + " QSOs were recovered and saved in the ADIF file.";
+}
+
+std::string CompletionText(const RunOutcome& outcome) {
+    std::string text = CompletionText(outcome.qsoCount);
+    if (outcome.sourceShrank) text += std::string(" ") + kSourceShrankText;
+    return text;
+}
+
+std::optional<char> SymbolThatWouldSaveMore(const RunOutcome& outcome) {
+    const std::int64_t saved = outcome.droppedReadableWithOtherSymbol;
+    if (saved < 10 || saved * 20 < outcome.qsoCount) return std::nullopt;
+    return outcome.decimalSymbol.symbol == ',' ? '.' : ',';
 }
 
 std::string ShownErrorText(const std::string& text) {
@@ -111,57 +225,23 @@ std::string DeriveOutputName(const std::string& sourceName) {
 
 RunOutcome RecoveryRun(const RunRequest& request, RunFrontEnd& frontEnd) {
     RunOutcome outcome;
-    if (!NamesAccepted(request, frontEnd)) return outcome;
-    // Only a file is a log. A folder, a pipe or a device is refused before
-    // anything is touched: a pipe would block, a device never end.
-    if (platform::KindOf(request.sourceName) == platform::EntryKind::Other)
-        platform::ThrowAccessDenied(request.sourceName);
-    platform::WrittenFile reportFile;
-    if (!request.reportName.empty() && !CreateReport(request, reportFile, frontEnd)) return outcome;
-
-    // 3-4. The source is only ever read; it is made writable as the log's
-    // owner program expects, without checking the outcome.
-    platform::ClearReadOnly(request.sourceName);
-
-    // 5. Size the source for the progress bar, and learn its decimal symbol.
     auto state = std::make_unique<isd::ScanState>();
-    platform::SourceFile sourceFile;
-    sourceFile.Open(request.sourceName);
-    frontEnd.SetProgressMaximum(sourceFile.Size() / kProgressUnit);
-    outcome.decimalSymbol = ChooseDecimalSymbol(request, sourceFile, *state);
-    sourceFile.Close();
+    platform::OutputClaim outputClaim;
+    platform::OutputClaim reportClaim;
+    if (!PrepareRun(request, frontEnd, *state, outcome, outputClaim, reportClaim)) return outcome;
 
-    // 6-7. Show the bar; write the header.
     frontEnd.ShowProgress();
-    adif::WriteAdifHeader(request.outputName);
-
-    // 8-9. Open the source for the scan; the counters start at zero.
-    sourceFile.Open(request.sourceName);
-    adif::AdifFileSink outputFile(request.outputName);
-    adif::AdifOutput output(outputFile);
     *state = isd::ScanState{};
+    ScanIntoOutputs(request, frontEnd, *state, outcome);
+    // Each line reached the system as it was written; before the run says it
+    // is done, the whole file reaches the device, once.
+    outputClaim.SyncToDevice();
+    outputClaim.Release();
+    reportClaim.Release();
 
-    // 10. Scan the whole source, writing a report row for every record start
-    // when a report was asked for.
-    FileBlockSource blocks(sourceFile);
-    BarProgress progress(frontEnd);
-    convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
-    if (reportFile.IsOpen()) {
-        SalvageReport report(chain, output, reportFile);
-        isd::ScanSource(blocks, *state, report, &progress);
-        report.Finish();
-    } else {
-        isd::ScanSource(blocks, *state, chain, &progress);
-    }
-
-    // 11-13. Close the source, hide the bar, report the count.
-    sourceFile.Close();
     frontEnd.HideProgress();
     outcome.finished = true;
-    outcome.qsoCount = output.qsoCount;
-    outcome.counts = state->counts;
-    outcome.sourceBytes = state->totalBytesRead;
-    frontEnd.ShowCompletion(CompletionText(output.qsoCount));
+    if (outcome.stopRequest == platform::StopRequest::None) frontEnd.ShowCompletion(CompletionText(outcome));
     return outcome;
 }
 

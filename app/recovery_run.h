@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "app/salvage_report.h"
 #include "isd/block_scanner.h"
+#include "platform/platform.h"
 
 namespace tolvane::app {
 
@@ -48,18 +50,45 @@ struct DecimalSymbolChoice {
 
 struct RunOutcome {
     bool finished = false;  // false when the run was refused at its start
-    std::int32_t qsoCount = 0;
+    std::int64_t qsoCount = 0;
     isd::SalvageCounts counts;
-    std::int64_t sourceBytes = 0;
+    std::int64_t sourceBytes = 0;        // read by the scan
+    std::int64_t sourceSizeAtStart = 0;  // measured before it
+    // The scan read fewer bytes than the log held at the start: another
+    // program cut it short meanwhile, and the QSOs past the cut are missing.
+    bool sourceShrank = false;
     DecimalSymbolChoice decimalSymbol;
+    // Records dropped for their date that the other decimal symbol reads.
+    std::int64_t droppedReadableWithOtherSymbol = 0;
+    // Set when the user asked the program to stop: the scan ended after the
+    // line in hand, with every line written so far whole in the output and
+    // the report.
+    platform::StopRequest stopRequest = platform::StopRequest::None;
+    ReportStop report;  // a report that could not be written to the end
 };
 
 // The completion text for a count of lines.
-std::string CompletionText(std::int32_t qsoCount);
+std::string CompletionText(std::int64_t qsoCount);
+
+// The completion shown at the end of a run: the count of lines, and a second
+// sentence when the log shrank while it was read.
+std::string CompletionText(const RunOutcome& outcome);
+
+// The sentence that says the log shrank while it was read.
+inline constexpr const char* kSourceShrankText =
+    "The log shrank while it was read: the QSOs past the point where it was cut are missing.";
+
+// The symbol that would have saved the records dropped for their date, when
+// they are too many to be chance: at least 10, and at least 5% of the lines
+// written. None otherwise.
+std::optional<char> SymbolThatWouldSaveMore(const RunOutcome& outcome);
 
 // Runs one recovery. A failed file operation throws RunError with the text to
 // show; the lines (and report rows) written before it stay in their files,
-// and no file is left open.
+// each file ends with a whole line, and no file is left open. A report that
+// cannot be written any more does not end the run: RunOutcome::report says
+// where it stopped. Nothing is touched before every name has passed its
+// checks, and the source is only ever read.
 RunOutcome RecoveryRun(const RunRequest& request, RunFrontEnd& frontEnd);
 
 // The text of an error as it is shown: a full stop is added when the last

@@ -5,7 +5,9 @@
 namespace tolvane::app {
 namespace {
 
-constexpr std::size_t kShownDateText = 40;
+// The most of a text a row shows: enough to recognise it, while a log full
+// of false record starts still gives a report of moderate size.
+constexpr std::size_t kShownTextBytes = 32;
 
 void AppendNumber(std::string& out, std::int64_t number) {
     char digits[24];
@@ -68,9 +70,17 @@ void AppendPrintableField(std::string& out, std::string_view words, std::string_
     out.push_back('"');
 }
 
+std::int64_t LineBreaksIn(std::string_view text) {
+    std::int64_t breaks = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool loneCarriageReturn = text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+        if (text[i] == '\n' || loneCarriageReturn) ++breaks;
+    }
+    return breaks;
+}
+
 void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
-                     const convert::RecordDetail& detail, std::int32_t qsoCount) {
-    constexpr std::int64_t kHeaderLines = 3;
+                     const convert::RecordDetail& detail, std::int64_t adifLine) {
     AppendNumber(out, record.sourceOffset);
     out.push_back(',');
     out.append(OutcomeName(report.end));
@@ -78,7 +88,7 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
     case isd::RecordEnd::Complete:
     case isd::RecordEnd::CutShort:
         out.push_back(',');
-        AppendNumber(out, kHeaderLines + qsoCount);
+        AppendNumber(out, adifLine);
         out.push_back(',');
         out.append(detail.date.View());
         out.push_back(',');
@@ -98,7 +108,7 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
         break;
     case isd::RecordEnd::FailedDate: {
         out.append(",,,,,,");
-        const std::string_view shown = detail.dateText.substr(0, kShownDateText);
+        const std::string_view shown = detail.dateText.substr(0, kShownTextBytes);
         AppendPrintableField(out, DateFailure(detail), shown, shown.size() < detail.dateText.size() ? "..." : "");
         break;
     }
@@ -115,28 +125,48 @@ SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput&
 
 SalvageReport::~SalvageReport() {
     if (finished_ || !file_.IsOpen()) return;
-    try {
-        Flush();
-    } catch (...) {  // the run's own error is the one the user sees
-    }
+    Flush();  // the run's own error is the one the user sees
 }
 
 isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     const isd::RecordReport report = chain_.Decode(record);
-    AppendReportRow(pending_, record, report, chain_.LastRecord(), output_.qsoCount);
+    if (!stop_.error.empty()) return report;
+    // The QSO's line begins after every line break written before it; the
+    // line itself adds its own (its CR LF) and any inside its values.
+    const std::int64_t adifLine = adifLineBreaks_ + 1;
+    if (report.end != isd::RecordEnd::FailedDate) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
+    AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
+    ++pendingRows_;
+    pendingLastOffset_ = record.sourceOffset;
     if (pending_.size() >= kFlushAt) Flush();
     return report;
 }
 
+// Writes the rows held. A failed write is taken back whole by the file, so
+// the report keeps only whole rows; it stops there.
 void SalvageReport::Flush() {
-    file_.Write(pending_.data(), pending_.size());
+    if (!stop_.error.empty()) return;
+    try {
+        file_.Write(pending_.data(), pending_.size());
+        stop_.rowsWritten += pendingRows_;
+        if (pendingRows_ > 0) stop_.lastOffset = pendingLastOffset_;
+    } catch (const RunError& error) {
+        stop_.error = error.what();
+    }
     pending_.clear();
+    pendingRows_ = 0;
 }
 
-void SalvageReport::Finish() {
+ReportStop SalvageReport::Finish() {
     finished_ = true;
     Flush();
-    file_.Close();
+    try {
+        if (stop_.error.empty()) file_.SyncToDevice();
+        file_.Close();
+    } catch (const RunError& error) {
+        if (stop_.error.empty()) stop_.error = error.what();
+    }
+    return stop_;
 }
 
 }  // namespace tolvane::app

@@ -27,15 +27,29 @@ void AppendPrintable(std::string& out, std::string_view bytes);
 // quote (the words and the tail hold neither).
 void AppendPrintableField(std::string& out, std::string_view words, std::string_view bytes, std::string_view tail = {});
 
-// The row of one record start, with its CR LF. `qsoCount` is the count of
-// lines written so far, this record's own included.
-void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
-                     const convert::RecordDetail& detail, std::int32_t qsoCount);
+// The line breaks an editor shows in a text: every LF, and every CR that no
+// LF follows.
+std::int64_t LineBreaksIn(std::string_view text);
 
-// Decodes every record through the field chain and writes its row.
+// The row of one record start, with its CR LF. `adifLine` is the number of
+// the line the record's QSO starts on in the ADIF file, as an editor counts
+// lines (unused for a dropped record).
+void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
+                     const convert::RecordDetail& detail, std::int64_t adifLine);
+
+// Where a report that could not be written to the end stopped.
+struct ReportStop {
+    std::string error;             // the system's words for the failure; empty: the report is whole
+    std::int64_t rowsWritten = 0;  // record rows in the file, the header row not counted
+    std::int64_t lastOffset = -1;  // the offset the last of them names; -1: none
+};
+
+// Decodes every record through the field chain and writes its row. A report
+// that cannot be written any more stops there, with whole rows only, and
+// the records go on through the field chain: the report never costs a QSO.
 class SalvageReport final : public isd::RecordDecoder {
 public:
-    // `file` has been created; the header row is written at once.
+    // `file` has been created; the header row is written with the first rows.
     SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::WrittenFile& file);
     SalvageReport(const SalvageReport&) = delete;
     SalvageReport& operator=(const SalvageReport&) = delete;
@@ -44,18 +58,24 @@ public:
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
 
-    // Writes the rows still held and closes the file, with a check.
-    void Finish();
+    // Writes the rows still held, brings the file to the device and closes
+    // it. What stopped the report, if anything did, is in the result.
+    ReportStop Finish();
 
 private:
     void Flush();
 
     static constexpr std::size_t kFlushAt = std::size_t{60} * 1024;
+    static constexpr std::int64_t kHeaderLineBreaks = 3;  // the ADIF header's lines
 
     convert::FieldChain& chain_;
     const adif::AdifOutput& output_;
     platform::WrittenFile& file_;
     std::string pending_;
+    std::int64_t pendingRows_ = 0;
+    std::int64_t pendingLastOffset_ = -1;
+    std::int64_t adifLineBreaks_ = kHeaderLineBreaks;  // line breaks written to the ADIF file so far
+    ReportStop stop_;
     bool finished_ = false;
 };
 

@@ -37,6 +37,7 @@ constexpr const char* kTryHelp = "Try 'tolvane-cli --help' for more information.
 
 constexpr int kExitRunError = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitAfterSignal = 128;  // plus the signal's number, as a shell reports a program a signal ended
 
 struct Options {
     std::string source;
@@ -84,13 +85,29 @@ const OptionSpec* FindShort(char name) {
     return nullptr;
 }
 
+// A name given for a file: not empty, and not "-", which other tools take
+// for standard input or output: the ADIF file and the report are written
+// line by line and cut back on failure, which a stream cannot be.
+void CheckFileOperand(const std::string& name, const std::string& what) {
+    if (name.empty()) throw UsageError{"the " + what + " file name is empty"};
+    if (name == "-")
+        throw UsageError{"'-' as the " + what +
+                         " file: standard input and output are not supported; name a file (e.g. ./-)"};
+}
+
 void Apply(const OptionSpec& option, const std::string& value, Options& options) {
     switch (option.id) {
     case OptionId::DecimalSymbol:
-        if (value.size() != 1) throw UsageError{"invalid decimal symbol '" + value + "': it must be one character"};
+        // A date text is written with one of the two; any other symbol
+        // would drop nearly every record.
+        if (value != "." && value != ",")
+            throw UsageError{"invalid decimal symbol '" + value + "': it must be \".\" or \",\""};
         options.decimalSymbol = value[0];
         return;
-    case OptionId::Report: options.report = value; return;
+    case OptionId::Report:
+        CheckFileOperand(value, "--report");
+        options.report = value;
+        return;
     case OptionId::Quiet: options.quiet = true; return;
     case OptionId::Verbose: options.verbose = true; return;
     case OptionId::Help: options.help = true; return;
@@ -136,6 +153,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (options.help || options.version) return options;
     if (operands.empty()) throw UsageError{"missing SOURCE operand"};
     if (operands.size() > 2) throw UsageError{"extra operand '" + operands[2] + "'"};
+    CheckFileOperand(operands[0], "SOURCE");
+    if (operands.size() == 2) CheckFileOperand(operands[1], "OUTPUT");
     options.source = operands[0];
     options.output = operands.size() == 2 ? operands[1] : tolvane::app::DeriveOutputName(operands[0]);
     return options;
@@ -147,7 +166,9 @@ public:
     explicit ConsoleFrontEnd(bool showBar) : showBar_(showBar) {}
 
     void ShowErrorMessage(const std::string& text) override { std::fprintf(stderr, "tolvane-cli: %s\n", text.c_str()); }
-    void ShowCompletion(const std::string& text) override { std::printf("%s\n", text.c_str()); }
+    // The count goes to stdout, what else the completion says to stderr,
+    // both once the run has returned (see Run).
+    void ShowCompletion(const std::string& /*text*/) override {}
     void SetProgressMaximum(std::int64_t maximum) override { maximum_ = maximum; }
     void ShowProgress() override { visible_ = showBar_; }
     void SetProgressPosition(std::int64_t position) override {
@@ -185,6 +206,23 @@ void PrintSummary(const tolvane::app::RunOutcome& outcome, const Options& option
     std::printf("%s\n", tolvane::app::SymbolLine(outcome.decimalSymbol, "named with --decimal-symbol").c_str());
 }
 
+// QSOs the run may have lost, said on stderr even with --quiet: a log that
+// shrank while it was read, and records that the other decimal symbol reads.
+void PrintWarnings(const tolvane::app::RunOutcome& outcome, const Options& options) {
+    if (outcome.sourceShrank) {
+        std::fprintf(stderr, "tolvane-cli: %s: %s It held %lld bytes at the start, %lld were read.\n",
+                     options.source.c_str(), tolvane::app::kSourceShrankText,
+                     static_cast<long long>(outcome.sourceSizeAtStart), static_cast<long long>(outcome.sourceBytes));
+    }
+    if (const auto better = tolvane::app::SymbolThatWouldSaveMore(outcome)) {
+        std::fprintf(stderr,
+                     "tolvane-cli: %lld records were dropped whose date texts read with %s instead of %s; "
+                     "run again with --decimal-symbol %c to save them.\n",
+                     static_cast<long long>(outcome.droppedReadableWithOtherSymbol), Quoted(*better).c_str(),
+                     Quoted(outcome.decimalSymbol.symbol).c_str(), *better);
+    }
+}
+
 // What the run could not save, said on stderr.
 void PrintNotes(const tolvane::app::RunOutcome& outcome, const Options& options) {
     if (options.quiet) return;
@@ -192,11 +230,14 @@ void PrintNotes(const tolvane::app::RunOutcome& outcome, const Options& options)
         const std::string where = options.report.empty() ? "--report FILE lists them with where they stand in the log"
                                                          : "the report " + options.report + " lists them";
         std::fprintf(stderr,
-                     "tolvane-cli: %lld of the %d QSO lines were cut short by damage and hold only the fields read "
+                     "tolvane-cli: %lld of the %lld QSO lines were cut short by damage and hold only the fields read "
                      "before it; %s.\n",
-                     static_cast<long long>(outcome.counts.cutShort), outcome.qsoCount, where.c_str());
+                     static_cast<long long>(outcome.counts.cutShort), static_cast<long long>(outcome.qsoCount),
+                     where.c_str());
     }
-    if (outcome.qsoCount == 0 && outcome.sourceBytes > 0) {
+    // Records whose dates the other symbol reads were found: the warning
+    // above says what to do.
+    if (outcome.qsoCount == 0 && outcome.sourceBytes > 0 && !tolvane::app::SymbolThatWouldSaveMore(outcome)) {
         std::fprintf(stderr, "tolvane-cli: no QSO records were found in %s. Is it a Logger32 log (.isd)?\n",
                      options.source.c_str());
     }
@@ -212,6 +253,36 @@ void PrintRunError(const std::exception& error) {
     std::fprintf(stderr, "tolvane-cli: %s\n", text.c_str());
 }
 
+// A report that could not be written to the end: where it stops. The ADIF
+// file is whole all the same.
+void PrintReportStop(const tolvane::app::ReportStop& stop, const Options& options) {
+    std::string where = "before its first row";
+    if (stop.rowsWritten > 0)
+        where = "after " + std::to_string(stop.rowsWritten) + " rows, at the record start at offset " +
+                std::to_string(stop.lastOffset);
+    std::fprintf(stderr, "tolvane-cli: %s: %s The report stops %s; the ADIF file is complete.\n",
+                 options.report.c_str(), tolvane::app::ShownErrorText(stop.error).c_str(), where.c_str());
+}
+
+// The exit status of a run the user stopped, as a shell gives it for the
+// signal: 130 for Ctrl+C (SIGINT), 143 for SIGTERM, 129 for SIGHUP.
+int StoppedRunStatus(tolvane::platform::StopRequest request) {
+    switch (request) {
+    case tolvane::platform::StopRequest::Terminate: return kExitAfterSignal + 15;
+    case tolvane::platform::StopRequest::HangUp: return kExitAfterSignal + 1;
+    case tolvane::platform::StopRequest::Interrupt:
+    case tolvane::platform::StopRequest::None: break;
+    }
+    return kExitAfterSignal + 2;
+}
+
+int ReportStoppedRun(const tolvane::app::RunOutcome& outcome, const Options& options) {
+    const std::string files = options.report.empty() ? "the ADIF file holds" : "the ADIF file and the report hold";
+    std::fprintf(stderr, "tolvane-cli: interrupted after %lld QSOs; %s every line up to there.\n",
+                 static_cast<long long>(outcome.qsoCount), files.c_str());
+    return StoppedRunStatus(outcome.stopRequest);
+}
+
 int Run(const Options& options) {
     tolvane::app::RunRequest request;
     request.sourceName = options.source;
@@ -221,16 +292,24 @@ int Run(const Options& options) {
     request.regionalDecimalSymbol = tolvane::platform::RegionalDecimalSymbol();
 
     ConsoleFrontEnd frontEnd(!options.quiet && tolvane::platform::StderrIsTerminal());
+    const tolvane::platform::StopRequestWatch stopRequests;
     try {
         const auto outcome = tolvane::app::RecoveryRun(request, frontEnd);
         if (!outcome.finished) return kExitRunError;
+        if (outcome.stopRequest != tolvane::platform::StopRequest::None) return ReportStoppedRun(outcome, options);
+        std::printf("%s\n", tolvane::app::CompletionText(outcome.qsoCount).c_str());
         PrintSummary(outcome, options);
         // The summary is the run's report: one that cannot be written is no success.
         if (std::fflush(stdout) != 0) {
             std::fputs("tolvane-cli: the summary could not be written to standard output.\n", stderr);
             return kExitRunError;
         }
+        PrintWarnings(outcome, options);
         PrintNotes(outcome, options);
+        if (!outcome.report.error.empty()) {
+            PrintReportStop(outcome.report, options);
+            return kExitRunError;
+        }
         return 0;
     } catch (const std::exception& error) {
         frontEnd.EndBarLine();
@@ -243,6 +322,7 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     tolvane::platform::RestrictLibrarySearch();
+    tolvane::platform::ReportFileSizeLimitAsError();
     Options options;
     try {
         options = ParseOptions(tolvane::platform::CommandLineArguments(argc, argv));

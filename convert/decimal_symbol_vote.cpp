@@ -1,6 +1,5 @@
 #include "convert/decimal_symbol_vote.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "convert/day_value.h"
@@ -8,29 +7,24 @@
 namespace tolvane::convert {
 namespace {
 
-// The start of a source: it ends at kMostBytesRead, or as soon as the vote
-// is settled.
-class LogStart final : public isd::BlockSource {
+// A source that ends as soon as the vote is settled.
+class UntilSettled final : public isd::BlockSource {
 public:
-    LogStart(isd::BlockSource& source, const DecimalSymbolVote& vote) : source_(source), vote_(vote) {}
+    UntilSettled(isd::BlockSource& source, const DecimalSymbolVote& vote) : source_(source), vote_(vote) {}
     int ReadBlock(std::uint8_t* buffer, int max) override {
-        if (vote_.Settled() || delivered_ >= DecimalSymbolVote::kMostBytesRead) return 0;
-        const auto request =
-            static_cast<int>(std::min<std::int64_t>(max, DecimalSymbolVote::kMostBytesRead - delivered_));
-        const int got = source_.ReadBlock(buffer, request);
-        delivered_ += got;
-        return got;
+        if (vote_.Settled()) return 0;
+        return source_.ReadBlock(buffer, max);
     }
 
 private:
     isd::BlockSource& source_;
     const DecimalSymbolVote& vote_;
-    std::int64_t delivered_ = 0;
 };
 
 }  // namespace
 
 isd::RecordReport DecimalSymbolVote::Decode(const isd::RecordStart& record) {
+    if (Settled()) return {isd::RecordEnd::FailedDate};
     const int size = record.dateLengthByte > 1 ? record.dateLengthByte - 1 : 0;
     const std::uint8_t* bytes = record.area.Bytes(record.marker + 1, size, scratch_);
     const std::string_view text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
@@ -51,9 +45,10 @@ char DecimalSymbolVote::Winner(char fallback) const {
 
 namespace tolvane::convert {
 
-void VoteOverLogStart(isd::BlockSource& source, isd::ScanState& state, DecimalSymbolVote& vote) {
-    LogStart start(source, vote);
-    isd::ScanSource(start, state, vote, nullptr);
+void VoteOverLogStart(isd::BlockSource& source, isd::ScanState& state, DecimalSymbolVote& vote,
+                      isd::ScanProgress* progress) {
+    UntilSettled untilSettled(source, vote);
+    isd::ScanSource(untilSettled, state, vote, progress);
 }
 
 }  // namespace tolvane::convert

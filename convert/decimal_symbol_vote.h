@@ -15,10 +15,8 @@ namespace tolvane::convert {
 // nothing else: every record start is passed over as a dropped one is.
 class DecimalSymbolVote final : public isd::RecordDecoder {
 public:
-    // Enough decisive date texts to settle the question.
+    // Enough decisive date texts to settle the question; no more are counted.
     static constexpr std::int64_t kEnough = 64;
-    // The most of a log that is read for it.
-    static constexpr std::int64_t kMostBytesRead = std::int64_t{4} * 1024 * 1024;
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
 
@@ -35,9 +33,12 @@ private:
     std::uint8_t scratch_[255] = {};
 };
 
-// Votes over the start of the source with the scanner's own record-start
-// test: up to kMostBytesRead bytes, or until the vote is settled. Uses
-// `state` as the scanner's state; a scan after it needs a fresh one.
-void VoteOverLogStart(isd::BlockSource& source, isd::ScanState& state, DecimalSymbolVote& vote);
+// Votes over the source from its start with the scanner's own record-start
+// test, until the vote is settled or the source ends: a log whose first
+// megabytes are destroyed still tells its symbol by the date texts after
+// them. `progress` may ask it to stop early. Uses `state` as the scanner's
+// state; a scan after it needs a fresh one.
+void VoteOverLogStart(isd::BlockSource& source, isd::ScanState& state, DecimalSymbolVote& vote,
+                      isd::ScanProgress* progress = nullptr);
 
 }  // namespace tolvane::convert

@@ -107,6 +107,11 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
     return true;
 }
 
+void FieldChain::CountIfReadableWithOtherSymbol() {
+    const char otherSymbol = decimalSymbol_ == ',' ? '.' : ',';
+    if (ParseDayValue(detail_.dateText, otherSymbol).status == DayValueStatus::Ok) ++droppedReadableWithOtherSymbol_;
+}
+
 // Applies a place's handling to its trimmed text and appends what it yields.
 // The text, and any part of it, lies in bytes a reader gives, which may be
 // read past its end; a converted time does not.
@@ -180,7 +185,10 @@ isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::in
 }
 
 isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
-    if (!DateStep(record)) return {RecordEnd::FailedDate};
+    if (!DateStep(record)) {
+        CountIfReadableWithOtherSymbol();
+        return {RecordEnd::FailedDate};
+    }
     callStart_ = 0;
     callSize_ = 0;
     const std::int64_t firstLengthWordAt = record.marker + record.dateLengthByte;

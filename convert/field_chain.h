@@ -52,8 +52,13 @@ public:
 
     const RecordDetail& LastRecord() const { return detail_; }
 
+    // Records dropped for their date whose date text reads as a day value
+    // with the other decimal symbol: what a wrong symbol has cost.
+    std::int64_t DroppedReadableWithOtherSymbol() const { return droppedReadableWithOtherSymbol_; }
+
 private:
     bool DateStep(const isd::RecordStart& record);
+    void CountIfReadableWithOtherSymbol();
     template <typename Reader>
     isd::RecordReport WalkFields(Reader& reader, isd::ChainForm form, std::int64_t firstLengthWordAt);
     void AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text);
@@ -66,6 +71,7 @@ private:
     LastDate lastDate_;
     std::size_t callStart_ = 0;  // where the CALL value begins in the line; 0: no CALL
     std::size_t callSize_ = 0;
+    std::int64_t droppedReadableWithOtherSymbol_ = 0;
     std::uint8_t dateScratch_[255] = {};  // a date text that does not lie wholly inside its area
 };
 

@@ -96,6 +96,7 @@ struct Scan {
 
     void Run() {
         do {
+            if (progress != nullptr && progress->StopRequested()) return;
             Read();
             s.blocksRead += 1;
             s.scanPos = 1;

@@ -31,11 +31,14 @@ public:
     virtual int ReadBlock(std::uint8_t* buffer, int max) = 0;
 };
 
-// Told after every read how many bytes of the source have been read in all.
+// Told after every read how many bytes of the source have been read in all;
+// asked before every block whether the scan is to stop there (the user
+// asked the program to stop).
 class ScanProgress {
 public:
     virtual ~ScanProgress() = default;
     virtual void BytesScanned(std::int64_t total) = 0;
+    virtual bool StopRequested() { return false; }
 };
 
 // A record start, as the scanner hands it over.
@@ -90,7 +93,9 @@ struct ScanState {
     SalvageCounts counts;
 };
 
-// Scans the whole source; returns when a read delivers no bytes.
+// Scans the whole source; returns when a read delivers no bytes, or before a
+// block when `progress` asks to stop. Every record decoded before then has
+// been handed to the decoder whole.
 void ScanSource(BlockSource& source, ScanState& state, RecordDecoder& decoder, ScanProgress* progress);
 
 // Where scanning goes on in the block after a record decoded in place whose

@@ -43,8 +43,14 @@ std::string IoErrorText(int code, const std::string& path);
 [[noreturn]] void ThrowAccessDenied(const std::string& path);
 
 // What a name denotes, looked at without opening it (so a pipe cannot block).
-enum class EntryKind { Missing, RegularFile, Other };
+enum class EntryKind { Missing, RegularFile, Folder, Pipe, Device, Other };
 EntryKind KindOf(const std::string& path);
+
+// True when the name denotes the file or device this program's standard
+// input, output or error is connected to (/dev/stdout, or the file that
+// standard output was sent to), where written lines would mix with the
+// program's own messages.
+bool DenotesStandardStream(const std::string& path);
 
 // The source log: opened for reading only, shared for reading and writing
 // with other programs, read strictly in sequence. Closed by Close() with a
@@ -68,7 +74,9 @@ private:
 
 // A file written from start to end in requests of any size: created, or
 // emptied, by Create(); closed with a check by Close(), or silently by the
-// destructor when a run fails.
+// destructor when a run fails. A request that fails part-way is taken back
+// whole: the file is cut back to where that request began, so it always
+// ends where a request ended.
 class WrittenFile {
 public:
     WrittenFile() = default;
@@ -78,28 +86,56 @@ public:
 
     void Create(const std::string& path);
     void Write(const char* data, std::size_t size);
+    void SyncToDevice();  // what was written reaches the device
     void Close();
     bool IsOpen() const { return handle_ != -1; }
 
 private:
     std::string path_;
     std::intptr_t handle_ = -1;
+    std::int64_t size_ = 0;  // the bytes of the requests that succeeded
+};
+
+// A claim on an output file for the whole of a run: a lock on a handle kept
+// open from start to end, so that a second run naming the same file (under
+// any name) is refused before it touches it. The lock is advisory: it keeps
+// out runs of this program, not other programs, and the file is still
+// written through handles of its own. Taking the claim creates the file when
+// it does not exist yet, so two runs racing for a new name meet on one file.
+class OutputClaim {
+public:
+    OutputClaim() = default;
+    OutputClaim(const OutputClaim&) = delete;
+    OutputClaim& operator=(const OutputClaim&) = delete;
+    ~OutputClaim();
+
+    // Throws RunError "NAME is being written by another run" when another
+    // run holds the claim.
+    void Take(const std::string& path);
+    bool CreatedTheFile() const { return created_; }
+    // What was written to the file through any handle reaches the device.
+    void SyncToDevice();
+    void Release();
+
+private:
+    std::string path_;
+    std::intptr_t handle_ = -1;
+    bool created_ = false;
 };
 
 // Removes a file this run has just created; the outcome is not checked.
 void RemoveCreatedFile(const std::string& path);
 
 // Creates the file, or empties an existing one, then writes `size` bytes in
-// pieces of the given lengths (one write per piece), and closes it.
+// pieces of the given lengths (one write per piece), and closes it. A piece
+// that fails part-way is cut off again, so the file ends with a whole piece.
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount);
 
 // Opens an existing file for appending (never creates it), writes the bytes
-// with one request, hands them to the system and closes the file.
+// with one request, hands them to the system and closes the file. When the
+// write fails part-way, the file is cut back to its end before the call, so
+// it never ends in a torn line.
 void AppendAndClose(const std::string& path, const char* data, std::size_t size);
-
-// Makes the file writable for its owner, as clearing the read-only attribute
-// does elsewhere. A missing file is left alone; the outcome is not checked.
-void ClearReadOnly(const std::string& path);
 
 // True when both names denote one existing file (links resolved, hard links
 // included).
@@ -123,6 +159,29 @@ bool StderrIsTerminal();
 // The program's arguments as UTF-8 texts, the program's name first; on
 // systems whose argv cannot spell every file name they are read afresh.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Requests to stop a run, from outside the program: on POSIX the signals
+// SIGINT (Ctrl+C), SIGTERM and SIGHUP; on Windows Ctrl+C, Ctrl+Break, the
+// console being closed and the session ending. While a StopRequestWatch
+// lives, such a request no longer ends the program at once: it is noted, and
+// the run asks StopRequested() and ends in order.
+enum class StopRequest { None, Interrupt, Terminate, HangUp };
+
+class StopRequestWatch {
+public:
+    StopRequestWatch();
+    StopRequestWatch(const StopRequestWatch&) = delete;
+    StopRequestWatch& operator=(const StopRequestWatch&) = delete;
+    ~StopRequestWatch();
+};
+
+// The first request received since the watch began; None when there was none.
+StopRequest StopRequested();
+
+// Called first thing in main: a write past the process's file size limit
+// fails with an error the run reports, instead of ending the program with a
+// signal and no word (POSIX's SIGXFSZ). Nothing to do on Windows.
+void ReportFileSizeLimitAsError();
 
 // Called first thing in main: libraries are loaded from the system's own
 // folder only, never from the program's folder or the current one, where a

@@ -115,10 +115,10 @@ struct FailureCase {
 TEST(Cli, FailuresNameTheFileAndTheReason) {
     const FailureCase cases[] = {
         {"missing.isd", "out.adi", "source", "File not found.", false},
-        {"no-folder/log.isd", "out.adi", "source", "Invalid filename.", false},
-        {"log.isd", "no-folder/out.adi", "output", "Invalid filename.", false},
-        {"", "out.adi", "source", "File access denied.", false},
-        {"log.isd", "/dev/full", "output", "Disk full.", true},
+        {"no-folder/log.isd", "out.adi", "source", "Path not found.", false},
+        {"log.isd", "no-folder/out.adi", "output", "Path not found.", false},
+        {"", "out.adi", "source", "Is a folder, not a file.", false},
+        {"log.isd", "/dev/full", "output", "Is a device, not a file.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source + " -> " + c.output);
@@ -153,7 +153,7 @@ TEST(Cli, SourcesThatAreNoFileAreRefusedUntouched) {
         SCOPED_TRACE(c.why);
         const auto result = RunCli(dir, {"-q", c.source, dir.File("out.adi")});
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, "tolvane-cli: " + c.source + ": File access denied.\n");
+        EXPECT_EQ(result.err.rfind("tolvane-cli: " + c.source + ": Is a ", 0), 0u) << result.err;
         EXPECT_FALSE(fs::exists(dir.File("out.adi")));
         if (c.mode != 0) {
             struct stat info {};
@@ -180,17 +180,74 @@ TEST(Cli, SameFileIsRefusedAndTheSourceKept) {
     }
 }
 
-TEST(Cli, ReadOnlySourceBecomesWritableAndIsNotChanged) {
+// The source is only ever read: its bytes and its permissions stay as they
+// were, whether the run succeeds or fails, named directly or through a link.
+TEST(Cli, SourceKeepsItsModeAndBytes) {
+    const struct {
+        mode_t mode;
+        bool throughLink;
+        std::string output;  // relative to the test folder
+        int exitCode;
+    } cases[] = {
+        {0444, false, "out.adi", 0},
+        {0400, true, "out.adi", 0},
+        {0400, true, "no-folder/out.adi", 1},
+        {0444, false, "no-folder/out.adi", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.throughLink ? " through a link -> " : " -> ") + c.output);
+        TempDir dir;
+        const auto source = dir.File("log.isd");
+        WriteBytes(source, OneRecordLog());
+        ASSERT_EQ(::chmod(source.c_str(), c.mode), 0);
+        const auto before = ReadBytes(source);
+        if (c.throughLink) fs::create_symlink(source, dir.File("link.isd"));
+        const auto named = c.throughLink ? dir.File("link.isd") : source;
+        EXPECT_EQ(RunCli(dir, {"-q", named, dir.File(c.output)}).exitCode, c.exitCode);
+        struct stat info {};
+        ASSERT_EQ(::stat(source.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(ReadBytes(source), before);
+    }
+}
+
+// What the run writes must be a file (or nothing yet). Anything else is
+// refused with what it is, before any file is touched: an existing report
+// keeps its bytes, and no output is made.
+TEST(Cli, OutputsThatAreNoFileAreRefusedUntouched) {
     TempDir dir;
-    const auto source = dir.File("log.isd");
-    WriteBytes(source, OneRecordLog());
-    ASSERT_EQ(::chmod(source.c_str(), 0444), 0);
-    const auto before = ReadBytes(source);
-    EXPECT_EQ(RunCli(dir, {"-q", source}).exitCode, 0);
-    struct stat info {};
-    ASSERT_EQ(::stat(source.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0644u);
-    EXPECT_EQ(ReadBytes(source), before);
+    WriteBytes(dir.File("log.isd"), OneRecordLog());
+    ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0644), 0);
+    const std::string kOwnStreams = "Is where this program's own messages go: its standard input, output or error.";
+    const struct {
+        std::string output;
+        std::string report;
+        std::string named;  // the name the message gives
+        std::string reason;
+        const char* why;
+    } cases[] = {
+        {dir.File("folder"), "", dir.File("folder"), "Is a folder, not a file.", ""},
+        {dir.File("pipe"), "", dir.File("pipe"), "Is a named pipe (FIFO), not a file.", "a run would wait for ever"},
+        {"/dev/null", "", "/dev/null", "Is a device, not a file.", ""},
+        {"/dev/stdout", "", "/dev/stdout", kOwnStreams, "standard output goes to a file here"},
+        {dir.File("out.adi"), dir.File("pipe"), dir.File("pipe"), "Is a named pipe (FIFO), not a file.", "a report"},
+        {dir.File("out.adi"), dir.File("folder"), dir.File("folder"), "Is a folder, not a file.", ""},
+        {dir.File("out.adi"), "/dev/stderr", "/dev/stderr", kOwnStreams, ""},
+        {dir.File("no-folder/out.adi"), dir.File("prev.csv"), dir.File("no-folder/out.adi"), "Path not found.",
+         "a failed start leaves an existing report as it was"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output + " " + c.report + " " + c.why);
+        WriteBytes(dir.File("prev.csv"), std::string("an earlier report\r\n"));
+        std::vector<std::string> args = {"-q", dir.File("log.isd"), c.output};
+        if (!c.report.empty()) args.insert(args.begin(), {"--report", c.report});
+        const auto result = RunCli(dir, args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "tolvane-cli: " + c.named + ": " + c.reason + "\n");
+        EXPECT_FALSE(fs::exists(dir.File("out.adi")));
+        EXPECT_EQ(ReadBytes(dir.File("prev.csv")), "an earlier report\r\n");
+    }
 }
 
 TEST(Cli, SummaryThatCannotBeWrittenIsNoSuccess) {
@@ -215,6 +272,17 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
     WriteBytes(dir.File("cut.isd"), cutLog);
     WriteBytes(dir.File("text.isd"), std::string("Not a log at all.\n"));
     WriteBytes(dir.File("empty.isd"), std::string());
+    std::vector<std::uint8_t> pointLog;
+    for (int i = 0; i < 12; ++i) {
+        tools::IsdRecord record;
+        record.dateText = std::to_string(39000 + i) + ".25";
+        const auto bytes = tools::EncodeRecord(record);
+        pointLog.insert(pointLog.end(), bytes.begin(), bytes.end());
+    }
+    WriteBytes(dir.File("point.isd"), pointLog);
+    const std::string symbolNote =
+        "tolvane-cli: 12 records were dropped whose date texts read with \".\" instead of "
+        "\",\"; run again with --decimal-symbol . to save them.\n";
     const std::string cutNote =
         "tolvane-cli: 1 of the 1 QSO lines were cut short by damage and hold only the fields read before it; ";
     const struct {
@@ -231,6 +299,8 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
          "tolvane-cli: no QSO records were found in " + dir.File("text.isd") + ". Is it a Logger32 log (.isd)?\n",
          ""},
         {{dir.File("empty.isd")}, "", "an empty source is no surprise"},
+        {{"--decimal-symbol", ",", dir.File("point.isd")}, symbolNote, "a named symbol that drops many records"},
+        {{"-q", "--decimal-symbol", ",", dir.File("point.isd")}, symbolNote, "QSOs lost are told even when quiet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -256,9 +326,25 @@ TEST(Cli, UsageErrorsSayWhatIsWrong) {
         {{"--quiet=yes", "x.isd"}, "option '--quiet' doesn't allow an argument"},
         {{"x.isd", "--decimal-symbol"}, "option '--decimal-symbol' requires an argument"},
         {{"--report"}, "option '--report' requires an argument"},
-        {{"--decimal-symbol", "ab", "x.isd"}, "invalid decimal symbol 'ab': it must be one character"},
-        {{"--decimal-symbol=", "x.isd"}, "invalid decimal symbol '': it must be one character"},
+        {{"--decimal-symbol", "ab", "x.isd"}, "invalid decimal symbol 'ab': it must be \".\" or \",\""},
+        {{"--decimal-symbol=", "x.isd"}, "invalid decimal symbol '': it must be \".\" or \",\""},
+        // Each of these read a log's date texts with a symbol they are never
+        // written with, and dropped nearly every record.
+        {{"--decimal-symbol", "5", "x.isd"}, "invalid decimal symbol '5': it must be \".\" or \",\""},
+        {{"--decimal-symbol", "e", "x.isd"}, "invalid decimal symbol 'e': it must be \".\" or \",\""},
+        {{"--decimal-symbol", " ", "x.isd"}, "invalid decimal symbol ' ': it must be \".\" or \",\""},
+        {{"--decimal-symbol", "\xFE", "x.isd"}, "invalid decimal symbol '\xFE': it must be \".\" or \",\""},
+        {{"--decimal-symbol", "\xE2\x82\xAC", "x.isd"},
+         "invalid decimal symbol '\xE2\x82\xAC': it must be \".\" or \",\""},
         {{"a", "b", "c"}, "extra operand 'c'"},
+        {{""}, "the SOURCE file name is empty"},
+        {{"x.isd", ""}, "the OUTPUT file name is empty"},
+        {{"--report", "", "x.isd"}, "the --report file name is empty"},
+        {{"--report=", "x.isd"}, "the --report file name is empty"},
+        {{"-"}, "'-' as the SOURCE file: standard input and output are not supported; name a file (e.g. ./-)"},
+        {{"x.isd", "-"}, "'-' as the OUTPUT file: standard input and output are not supported; name a file (e.g. ./-)"},
+        {{"--report", "-", "x.isd"},
+         "'-' as the --report file: standard input and output are not supported; name a file (e.g. ./-)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.complaint);

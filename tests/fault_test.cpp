@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -208,8 +209,7 @@ TEST(FaultRun, SourceThatIsAFolderIsRefusedBeforeTheOutputIsMade) {
     ASSERT_TRUE(fs::create_directory(source));
 
     RecordingFrontEnd frontEnd;
-    EXPECT_EQ(RunForError(source, output, frontEnd), "File access denied");
-    EXPECT_EQ(app::ShownErrorText("File access denied"), "File access denied.");
+    EXPECT_EQ(RunForError(source, output, frontEnd), "Is a folder, not a file");
     EXPECT_FALSE(frontEnd.progressShown);
     EXPECT_FALSE(fs::exists(output));
     EXPECT_TRUE(fs::is_directory(source));
@@ -278,7 +278,10 @@ TEST(FaultRun, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
 
         EXPECT_TRUE(outcome.finished);
         EXPECT_EQ(static_cast<std::size_t>(outcome.qsoCount), expected.size());
-        EXPECT_EQ(frontEnd.completion, app::CompletionText(outcome.qsoCount));
+        EXPECT_TRUE(outcome.sourceShrank);
+        EXPECT_EQ(frontEnd.completion, app::CompletionText(outcome.qsoCount) +
+                                           " The log shrank while it was read: the QSOs past the point where it was "
+                                           "cut are missing.");
         const OutputShape shape = CompareOutput(ReadFile(output), expected);
         EXPECT_TRUE(shape.headerIntact);
         EXPECT_EQ(shape.completeLines, expected.size());
@@ -301,10 +304,17 @@ struct ChildEnd {
     long maxResidentKiB = 0;  // its peak memory
 };
 
-// Runs tolvane-cli in a child process, with at most `fileSizeLimit` bytes
-// per file written (0: no limit) and SIGXFSZ ignored, so that a write over
-// the limit fails as on a full disk instead of ending the process.
-ChildEnd RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0) {
+// Starts tolvane-cli in a child process, with at most `fileSizeLimit` bytes
+// per file written (0: no limit). SIGXFSZ keeps its default action, which
+// ends a process that does not set it aside itself. Its stdout and stderr
+// go to the two pipes' read ends given back.
+struct Child {
+    pid_t pid = -1;
+    int outputFd = -1;
+    int errorFd = -1;
+};
+
+Child StartCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0) {
     int outputPipe[2];
     int errorPipe[2];
     if (::pipe(outputPipe) != 0 || ::pipe(errorPipe) != 0) return {};
@@ -314,7 +324,6 @@ ChildEnd RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit 
         ::dup2(errorPipe[1], STDERR_FILENO);
         for (const int fd : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]}) ::close(fd);
         if (fileSizeLimit != 0) {
-            ::signal(SIGXFSZ, SIG_IGN);  // ignored dispositions survive exec
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
         }
@@ -327,6 +336,11 @@ ChildEnd RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit 
     }
     ::close(outputPipe[1]);
     ::close(errorPipe[1]);
+    return {child, outputPipe[0], errorPipe[0]};
+}
+
+// Waits for the child's end and gathers what it wrote.
+ChildEnd WaitForCli(const Child& child) {
     ChildEnd end;
     // Both texts are a line or two, far below a pipe's buffer, so reading
     // one to its end before the other cannot stall the child.
@@ -336,18 +350,58 @@ ChildEnd RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit 
         while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
         ::close(fd);
     };
-    drain(errorPipe[0], end.errorText);
-    drain(outputPipe[0], end.outputText);
+    drain(child.errorFd, end.errorText);
+    drain(child.outputFd, end.outputText);
     int status = 0;
     rusage usage{};
-    ::wait4(child, &status, 0, &usage);
+    ::wait4(child.pid, &status, 0, &usage);
     if (WIFEXITED(status)) end.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
     end.maxResidentKiB = usage.ru_maxrss;
     return end;
 }
 
-TEST(FaultRun, DiskFullMidLineKeepsEveryCompletedLineAndThePartOneThatFits) {
+ChildEnd RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0) {
+    return WaitForCli(StartCli(arguments, fileSizeLimit));
+}
+
+// The rows of a report that name a written line (complete or cut short).
+std::size_t RowsOfLines(const std::string& rows) {
+    std::size_t count = 0;
+    for (std::size_t at = rows.find("\r\n"); at != std::string::npos; at = rows.find("\r\n", at + 2)) {
+        const std::size_t next = rows.find("\r\n", at + 2);
+        if (next == std::string::npos) break;
+        const std::string row = rows.substr(at + 2, next - at - 2);
+        if (row.find(",complete,") != std::string::npos || row.find(",cut short,") != std::string::npos) ++count;
+    }
+    return count;
+}
+
+// A small file system of its own, full after `bytes`, mounted for one test
+// and unmounted after it. Mounting needs root (as CI and the test script
+// run); elsewhere the tests that need one are skipped, saying why.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& folder, std::size_t bytes) : folder_(folder) {
+        fs::create_directory(folder);
+        const std::string options = "size=" + std::to_string(bytes);
+        mounted_ = ::mount("tolvane-test", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    std::string File(const std::string& name) const { return folder_ + "/" + name; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// A write over the process's file size limit fails part-way through a line:
+// the torn part is cut off again, so the file ends with a whole line, and the
+// limit is named as such (the program does not die of SIGXFSZ).
+TEST(FaultRun, FileSizeLimitMidLineLeavesWholeLinesOnly) {
     TempFolder folder;
     const std::string source = folder.File("log.isd");
     const std::string output = folder.File("log.adi");
@@ -360,6 +414,7 @@ TEST(FaultRun, DiskFullMidLineKeepsEveryCompletedLineAndThePartOneThatFits) {
     // Room for the header, 50 lines and half of the 51st.
     std::size_t room = testing::AdifHeaderText().size();
     for (int i = 0; i < 50; ++i) room += expected[static_cast<std::size_t>(i)].size();
+    const std::size_t wholeLines = room;
     room += expected[50].size() / 2;
 
     const std::string report = folder.File("report.csv");
@@ -367,40 +422,187 @@ TEST(FaultRun, DiskFullMidLineKeepsEveryCompletedLineAndThePartOneThatFits) {
 
     EXPECT_EQ(end.signal, 0);
     EXPECT_EQ(end.exitCode, 1);
-    EXPECT_EQ(end.errorText, "tolvane-cli: " + output + ": Disk full.\n");
+    EXPECT_EQ(end.errorText,
+              "tolvane-cli: " + output + ": File too large: over the size limit of the system or of the process.\n");
     EXPECT_EQ(end.outputText, "") << "no completion after a failure";
     const std::string written = ReadFile(output);
-    EXPECT_EQ(written.size(), room);
+    EXPECT_EQ(written.size(), wholeLines);
     const OutputShape shape = CompareOutput(written, expected);
     EXPECT_TRUE(shape.headerIntact);
     EXPECT_EQ(shape.completeLines, 50u);
-    EXPECT_EQ(shape.partialBytes, expected[50].size() / 2);
-    EXPECT_TRUE(shape.partialIsPrefix) << "the part that reached the disk is the line's start";
+    EXPECT_EQ(shape.partialBytes, 0u) << "the torn line is cut back";
     EXPECT_EQ(FileHash(source), sourceHash);
-
-    // The report keeps a row for every line completed before the failure.
-    const std::string rows = ReadFile(report);
-    std::size_t rowsOfLines = 0;
-    for (std::size_t at = rows.find("\r\n"); at != std::string::npos; at = rows.find("\r\n", at + 2)) {
-        const std::size_t next = rows.find("\r\n", at + 2);
-        if (next == std::string::npos) break;
-        const std::string row = rows.substr(at + 2, next - at - 2);
-        if (row.find(",complete,") != std::string::npos || row.find(",cut short,") != std::string::npos) ++rowsOfLines;
-    }
-    EXPECT_EQ(rowsOfLines, 50u) << rows.substr(0, 200);
+    EXPECT_EQ(RowsOfLines(ReadFile(report)), 50u) << "the report keeps a row for every line completed";
 }
 
-TEST(FaultRun, DiskFullInTheHeaderEndsTheRunBeforeAnyLine) {
+TEST(FaultRun, FileSizeLimitInTheHeaderLeavesNoTornHeaderLine) {
     TempFolder folder;
     const std::string source = folder.File("log.isd");
     const std::string output = folder.File("log.adi");
     WriteFile(source, SampleLog(10));
+    const std::string header = testing::AdifHeaderText();
+    const std::size_t firstLine = header.find("\r\n") + 2;
+    const struct {
+        std::size_t limit;
+        std::size_t kept;
+    } cases[] = {{20, 0}, {firstLine + 10, firstLine}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const ChildEnd end = RunCli({"--quiet", source, output}, c.limit);
+        EXPECT_EQ(end.exitCode, 1);
+        EXPECT_EQ(end.errorText.rfind("tolvane-cli: " + output + ": File too large", 0), 0u) << end.errorText;
+        EXPECT_EQ(ReadFile(output), header.substr(0, c.kept));
+    }
+}
 
-    const ChildEnd end = RunCli({"--quiet", source, output}, 20);
+// A full disk under the ADIF file: it ends with the CR LF of its last whole
+// line, and the run says "Disk full.".
+TEST(FaultRun, DiskFullLeavesWholeLinesOnly) {
+    TempFolder folder;
+    const SmallFileSystem small(folder.File("small"), 64 * 1024);
+    if (!small.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string source = folder.File("log.isd");
+    const std::string output = small.File("log.adi");
+    const Bytes log = SampleLog(1000);
+    WriteFile(source, log);
+    const auto expected = ExpectedLines(log);
+
+    const ChildEnd end = RunCli({"--quiet", "--decimal-symbol", ".", source, output});
 
     EXPECT_EQ(end.exitCode, 1);
     EXPECT_EQ(end.errorText, "tolvane-cli: " + output + ": Disk full.\n");
-    EXPECT_EQ(ReadFile(output), testing::AdifHeaderText().substr(0, 20));
+    const std::string written = ReadFile(output);
+    const OutputShape shape = CompareOutput(written, expected);
+    EXPECT_TRUE(shape.headerIntact);
+    EXPECT_GT(shape.completeLines, 10u);
+    EXPECT_LT(shape.completeLines, expected.size());
+    EXPECT_EQ(shape.partialBytes, 0u);
+    EXPECT_EQ(written.substr(written.size() - 8), " <EOR>\r\n");
+}
+
+// A report that cannot be written any more stops, with whole rows, and the
+// salvage goes on to the end: the ADIF file is what a run without a report
+// writes. The run then says where the report stops and ends with exit 1.
+TEST(FaultRun, AFullDiskUnderTheReportCostsNoQso) {
+    TempFolder folder;
+    const SmallFileSystem small(folder.File("small"), 64 * 1024);
+    if (!small.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string source = folder.File("log.isd");
+    const Bytes log = SampleLog(3000);
+    WriteFile(source, log);
+    const ChildEnd alone = RunCli(
+        {"--quiet", "--decimal-symbol", ".", "--report", folder.File("whole.csv"), source, folder.File("alone.adi")});
+    ASSERT_EQ(alone.exitCode, 0);
+    const std::string wholeReport = ReadFile(folder.File("whole.csv"));
+    ASSERT_GT(wholeReport.size(), 2u * 64 * 1024) << "the report must not fit";
+
+    const std::string report = small.File("r.csv");
+    const ChildEnd end =
+        RunCli({"--quiet", "--decimal-symbol", ".", "--report", report, source, folder.File("log.adi")});
+
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_EQ(end.outputText, "3000 QSOs were recovered and saved in the ADIF file.\n");
+    EXPECT_EQ(ReadFile(folder.File("log.adi")), ReadFile(folder.File("alone.adi"))) << "the ADIF file is complete";
+    const std::string rows = ReadFile(report);
+    ASSERT_GT(rows.size(), 0u);
+    EXPECT_EQ(wholeReport.compare(0, rows.size(), rows), 0) << "the rows written are the report's first rows";
+    EXPECT_EQ(rows.substr(rows.size() - 2), "\r\n") << "the report ends with a whole row";
+    const std::size_t rowCount = RowsOfLines(rows);
+    const std::size_t lastRowStart = rows.rfind("\r\n", rows.size() - 3) + 2;
+    const std::string lastOffset = rows.substr(lastRowStart, rows.find(',', lastRowStart) - lastRowStart);
+    EXPECT_EQ(end.errorText, "tolvane-cli: " + report + ": Disk full. The report stops after " +
+                                 std::to_string(rowCount) + " rows, at the record start at offset " + lastOffset +
+                                 "; the ADIF file is complete.\n");
+}
+
+// ---- Two runs, and a run that is stopped --------------------------------------
+
+// A log that takes a run long enough to act while it goes on.
+const Bytes& LongLog() {
+    static const Bytes log = SampleLog(20000);
+    return log;
+}
+
+// Waits until the file holds more than `bytes` bytes (or the child ended).
+void WaitForGrowth(const std::string& path, std::size_t bytes) {
+    for (int i = 0; i < 20000; ++i) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && static_cast<std::size_t>(info.st_size) > bytes) return;
+        ::usleep(500);
+    }
+}
+
+// A second run naming an output or a report that a first run is writing is
+// refused before it touches anything; the first run's files are those of a
+// run alone.
+TEST(FaultRun, ASecondRunOnTheSameOutputIsRefused) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, LongLog());
+    WriteFile(folder.File("other.isd"), SampleLog(5));
+    ASSERT_EQ(
+        RunCli({"-q", "--decimal-symbol", ".", "--report", folder.File("alone.csv"), source, folder.File("alone.adi")})
+            .exitCode,
+        0);
+    const std::string output = folder.File("same.adi");
+    const std::string report = folder.File("same.csv");
+    const struct {
+        std::vector<std::string> second;
+        std::string refused;
+    } cases[] = {
+        {{folder.File("other.isd"), output}, output},
+        {{folder.File("other.isd"), folder.File("./same.adi")}, folder.File("./same.adi")},
+        {{"--report", report, folder.File("other.isd"), folder.File("x.adi")}, report},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        fs::remove(output);
+        const Child first = StartCli({"-q", "--decimal-symbol", ".", "--report", report, source, output});
+        WaitForGrowth(output, 50000);
+        const ChildEnd second = RunCli(c.second);
+        const ChildEnd firstEnd = WaitForCli(first);
+        EXPECT_EQ(second.exitCode, 1);
+        EXPECT_EQ(second.errorText, "tolvane-cli: " + c.refused + " is being written by another run.\n");
+        EXPECT_EQ(firstEnd.exitCode, 0) << firstEnd.errorText;
+        EXPECT_EQ(ReadFile(output), ReadFile(folder.File("alone.adi")));
+        EXPECT_EQ(ReadFile(report), ReadFile(folder.File("alone.csv")));
+        EXPECT_FALSE(fs::exists(folder.File("x.adi"))) << "a refused run leaves no file behind";
+    }
+}
+
+// Ctrl+C, SIGTERM or SIGHUP stop the run after the line in hand: the ADIF
+// file holds whole lines only, the report a row for every one of them, and
+// the exit status is the shell's for the signal.
+TEST(FaultRun, AStoppedRunKeepsEveryLineAndItsReportRow) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, LongLog());
+    const auto expected = ExpectedLines(LongLog());
+    const struct {
+        int signal;
+        int exitCode;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const std::string output = folder.File("log.adi");
+        const std::string report = folder.File("log.csv");
+        fs::remove(output);
+        const Child child = StartCli({"--decimal-symbol", ".", "--report", report, source, output});
+        WaitForGrowth(output, 50000);
+        ::kill(child.pid, c.signal);
+        const ChildEnd end = WaitForCli(child);
+
+        EXPECT_EQ(end.exitCode, c.exitCode);
+        const OutputShape shape = CompareOutput(ReadFile(output), expected);
+        EXPECT_TRUE(shape.headerIntact);
+        EXPECT_GT(shape.completeLines, 0u);
+        EXPECT_LT(shape.completeLines, expected.size()) << "the run was stopped before its end";
+        EXPECT_EQ(shape.partialBytes, 0u);
+        EXPECT_EQ(end.errorText, "tolvane-cli: interrupted after " + std::to_string(shape.completeLines) +
+                                     " QSOs; the ADIF file and the report hold every line up to there.\n");
+        EXPECT_EQ(end.outputText, "");
+        EXPECT_EQ(RowsOfLines(ReadFile(report)), shape.completeLines);
+    }
 }
 
 // ---- A source far larger than memory ---------------------------------------

@@ -95,6 +95,12 @@ TEST(SalvageReport, RowsOfAHandLaidLog) {
     EXPECT_EQ(ReadBytes(dir.File("log.adi")), withReport);
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST(SalvageReport, DroppedDatesSayWhy) {
     const struct {
         std::string dateText;
@@ -104,7 +110,10 @@ TEST(SalvageReport, DroppedDatesSayWhy) {
         {"1E400", "the date text is too large for a date: 1E400"},
         {"99999999", "the date text gives a day beyond the calendar: 99999999"},
         {std::string("x\0\x7F", 3), "the date text is not a number: x\\x00\\x7F"},
-        {std::string(50, '7') + "x", "the date text is not a number: " + std::string(40, '7') + "..."},
+        {std::string(50, '7') + "x", "the date text is not a number: " + std::string(32, '7') + "..."},
+        // A row shows at most 32 bytes of a text, so that a file of false
+        // record starts does not give a report many times its size.
+        {std::string(254, '\x01'), "the date text is not a number: " + Repeated("\\x01", 32) + "..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.detail);
@@ -119,6 +128,45 @@ TEST(SalvageReport, DroppedDatesSayWhy) {
         const std::string report = ReadBytes(dir.File("r.csv"));
         EXPECT_NE(report.find("9,dropped,,,,,," + c.detail + "\r\n"), std::string::npos) << report;
     }
+}
+
+// adif_line is the line an editor shows: line breaks inside earlier values
+// (LF, CR LF, a lone CR) count as the editor counts them.
+TEST(SalvageReport, AdifLinesCountTheLineBreaksInsideValues) {
+    TempDir dir;
+    Bytes file(3000, 0);
+    IsdRecord withBreaks;
+    withBreaks.field[4] = "DL1ABC";
+    withBreaks.field[20] = "one\ntwo\r\nthree\rfour";  // NOTES: three breaks
+    Place(file, 99, withBreaks);
+    IsdRecord plain;
+    plain.field[4] = "K2XYZ";
+    Place(file, 999, plain);
+    IsdRecord emptyLine;
+    emptyLine.field[4] = "W1AW";
+    emptyLine.field[20] = "x\n\ny";  // two breaks: an empty line between
+    Place(file, 1499, emptyLine);
+    Place(file, 1999, plain);
+    WriteBytes(dir.File("log.isd"), file);
+    QuietFrontEnd frontEnd;
+    app::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
+    EXPECT_EQ(ReadBytes(dir.File("r.csv")),
+              "offset,outcome,adif_line,qso_date,time_on,call,field,detail\r\n"
+              "99,complete,4,20061010,120000,DL1ABC,,\r\n"
+              "999,complete,8,20061010,120000,K2XYZ,,\r\n"
+              "1499,complete,9,20061010,120000,W1AW,,\r\n"
+              "1999,complete,12,20061010,120000,K2XYZ,,\r\n");
+    // The same lines found in the ADIF file by counting as an editor does.
+    const std::string adif = ReadBytes(dir.File("log.adi"));
+    std::vector<std::size_t> lineStarts = {0};
+    for (std::size_t i = 0; i < adif.size(); ++i) {
+        const bool lineBreak = adif[i] == '\n' || (adif[i] == '\r' && (i + 1 == adif.size() || adif[i + 1] != '\n'));
+        if (lineBreak) lineStarts.push_back(i + 1);
+    }
+    for (const auto& [line, call] : {std::pair{4, "DL1ABC"}, {8, "K2XYZ"}, {9, "W1AW"}, {12, "K2XYZ"}})
+        EXPECT_NE(adif.substr(lineStarts[static_cast<std::size_t>(line - 1)]).rfind("<QSO_DATE:8>", 0),
+                  std::string::npos)
+            << line << " " << call;
 }
 
 TEST(SalvageReport, ANameOfTheSourceOrTheOutputIsRefusedUntouched) {
@@ -162,7 +210,7 @@ TEST(SalvageReport, AReportThatCannotBeCreatedTouchesNothing) {
         app::RecoveryRun(Request(dir, dir.File("no-folder/r.csv")), frontEnd);
         FAIL() << "the run went on";
     } catch (const RunError& error) {
-        EXPECT_STREQ(error.what(), "Invalid filename");
+        EXPECT_STREQ(error.what(), "Path not found");
         EXPECT_EQ(error.Path(), dir.File("no-folder/r.csv"));
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("log.adi")));

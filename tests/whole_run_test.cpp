@@ -2,6 +2,7 @@
 // and the ADIF file it leaves.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,8 +127,72 @@ TEST(WholeRun, TheLogsOwnDecimalSymbolWinsOverTheRegionalOne) {
         EXPECT_EQ(run.choice.symbol, c.written);
         EXPECT_EQ(run.choice.source, app::SymbolSource::FromLog);
         EXPECT_GT(c.written == ',' ? run.choice.commaVotes : run.choice.pointVotes, 0);
+        EXPECT_LE(run.choice.pointVotes + run.choice.commaVotes, 64) << "no vote is counted once it is settled";
         EXPECT_EQ(run.adif, RunNamingTheSymbol(log, c.written)) << "byte for byte the run with the symbol named";
         EXPECT_GT(run.adif.size(), testing::AdifHeaderText().size() + 100);
+    }
+}
+
+// A log whose first megabytes are destroyed still tells its symbol by the
+// date texts after them; a symbol that drops many records that the other
+// reads is found out, whoever chose it.
+TEST(WholeRun, ADestroyedHeadStillTellsTheSymbol) {
+    tools::LogOptions noise;
+    noise.seed = 5;
+    noise.kind = tools::LogKind::Noise;
+    noise.targetBytes = 5 * 1024 * 1024;
+    std::vector<std::uint8_t> log = tools::GenerateLog(noise);
+    const std::vector<std::uint8_t> rest = Log('.', 300 * 1000, tools::LogKind::Realistic);
+    log.insert(log.end(), rest.begin(), rest.end());
+    testing::TempDir dir;
+    testing::WriteBytes(dir.File("log.isd"), log);
+    const std::string alone = RunNamingTheSymbol(log, '.');
+    const struct {
+        std::optional<char> named;
+        char regional;
+        bool allSaved;  // else: the note names "."
+    } cases[] = {
+        {std::nullopt, '.', true},
+        {std::nullopt, ',', true},
+        {'.', ',', true},
+        {',', '.', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.named ? "named " : "regional ") + (c.named ? *c.named : c.regional));
+        app::RunRequest request;
+        request.sourceName = dir.File("log.isd");
+        request.outputName = dir.File("log.adi");
+        request.namedDecimalSymbol = c.named;
+        request.regionalDecimalSymbol = c.regional;
+        RecordingFrontEnd frontEnd;
+        const auto outcome = app::RecoveryRun(request, frontEnd);
+        if (c.allSaved) {
+            EXPECT_EQ(outcome.decimalSymbol.symbol, '.');
+            EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), alone);
+            EXPECT_EQ(app::SymbolThatWouldSaveMore(outcome), std::nullopt);
+        } else {
+            EXPECT_GE(outcome.droppedReadableWithOtherSymbol, 10);
+            EXPECT_EQ(app::SymbolThatWouldSaveMore(outcome), '.');
+        }
+    }
+}
+
+// The note on the other symbol needs both: at least 10 records, and at
+// least 5% of the lines written.
+TEST(WholeRun, TheOtherSymbolIsNamedOnlyWhenItWouldSaveMany) {
+    const struct {
+        std::int64_t readableWithOther, qsoCount;
+        bool named;
+    } cases[] = {
+        {10, 200, true}, {9, 0, false}, {10, 0, true}, {10, 201, false}, {1000, 20000, true},
+    };
+    for (const auto& c : cases) {
+        app::RunOutcome outcome;
+        outcome.droppedReadableWithOtherSymbol = c.readableWithOther;
+        outcome.qsoCount = c.qsoCount;
+        outcome.decimalSymbol.symbol = ',';
+        EXPECT_EQ(app::SymbolThatWouldSaveMore(outcome).has_value(), c.named)
+            << c.readableWithOther << " of " << c.qsoCount;
     }
 }
 

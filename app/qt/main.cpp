@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
+    tolvane::platform::ReportFileSizeLimitAsError();
     QApplication application(argc, argv);  // takes Qt's own options out of argv
     InitialiseApplication();
 

@@ -2,9 +2,11 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, declared here
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,18 +26,36 @@ bool FolderExists(const std::string& path) {
     return ::stat(FolderOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Writes all bytes, going on after a partial write; the error of the write
-// that stops short is reported.
-void WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            ThrowIoError(errno, path);
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+// Writes all bytes, going on after a partial write. Returns 0, or the error
+// of the write that stopped short with `written` the bytes that got there;
+// a write that takes nothing without an error is a full disk.
+int WriteAll(int fd, const char* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    while (written < size) {
+        const ssize_t got = ::write(fd, data + written, size - written);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return ENOSPC;
+        written += static_cast<std::size_t>(got);
     }
+    return 0;
+}
+
+// Takes back the `written` bytes a failed write left at the end of the file,
+// so the file ends where the last whole request ended. Best effort: the
+// write's own error is the one reported.
+void CutBackTornTail(int fd, std::size_t written) {
+    struct stat info {};
+    if (written == 0 || ::fstat(fd, &info) != 0) return;
+    (void)::ftruncate(fd, info.st_size - static_cast<off_t>(written));
+}
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::RegularFile;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISFIFO(mode)) return EntryKind::Pipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::Device;
+    return EntryKind::Other;
 }
 
 // A descriptor that is closed on every path out of a scope; Close() checks.
@@ -62,20 +82,20 @@ private:
 
 std::string IoErrorText(int code, const std::string& path) {
     switch (code) {
-    case ENOENT: return FolderExists(path) ? "File not found" : "Invalid filename";
-    case ENOTDIR:
+    case ENOENT: return FolderExists(path) ? "File not found" : "Path not found";
+    case ENOTDIR: return "Path not found";
     case ENAMETOOLONG:
     case ELOOP: return "Invalid filename";
     case EMFILE:
     case ENFILE: return "Too many open files";
     case EACCES:
     case EPERM:
-    case EISDIR:
     case EROFS:
     case ETXTBSY: return "File access denied";
+    case EISDIR: return "Is a folder, not a file";
     case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return "Disk full";
+    case EDQUOT: return "Disk full";
+    case EFBIG: return "File too large: over the size limit of the system or of the process";
     default: return "I/O error " + std::to_string(code);
     }
 }
@@ -87,7 +107,17 @@ void ThrowAccessDenied(const std::string& path) { ThrowIoError(EACCES, path); }
 EntryKind KindOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return EntryKind::Missing;
-    return S_ISREG(info.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
+    return KindOfMode(info.st_mode);
+}
+
+bool DenotesStandardStream(const std::string& path) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) return false;
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream {};
+        if (::fstat(fd, &stream) == 0 && stream.st_dev == named.st_dev && stream.st_ino == named.st_ino) return true;
+    }
+    return false;
 }
 
 SourceFile::~SourceFile() {
@@ -142,12 +172,24 @@ WrittenFile::~WrittenFile() {
 
 void WrittenFile::Create(const std::string& path) {
     path_ = path;
+    size_ = 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) ThrowIoError(errno, path);
     handle_ = fd;
 }
 
-void WrittenFile::Write(const char* data, std::size_t size) { WriteAll(static_cast<int>(handle_), data, size, path_); }
+void WrittenFile::Write(const char* data, std::size_t size) {
+    std::size_t written = 0;
+    if (const int error = WriteAll(static_cast<int>(handle_), data, size, written); error != 0) {
+        (void)::ftruncate(static_cast<int>(handle_), size_);
+        ThrowIoError(error, path_);
+    }
+    size_ += static_cast<std::int64_t>(size);
+}
+
+void WrittenFile::SyncToDevice() {
+    if (::fsync(static_cast<int>(handle_)) != 0) ThrowIoError(errno, path_);
+}
 
 void WrittenFile::Close() {
     const int fd = static_cast<int>(handle_);
@@ -161,7 +203,11 @@ void CreateAndWrite(const std::string& path, const char* data, const std::size_t
     Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.Get() < 0) ThrowIoError(errno, path);
     for (std::size_t i = 0; i < pieceCount; ++i) {
-        WriteAll(file.Get(), data, pieces[i], path);
+        std::size_t written = 0;
+        if (const int error = WriteAll(file.Get(), data, pieces[i], written); error != 0) {
+            CutBackTornTail(file.Get(), written);
+            ThrowIoError(error, path);
+        }
         data += pieces[i];
     }
     file.Close(path);
@@ -171,15 +217,47 @@ void AppendAndClose(const std::string& path, const char* data, std::size_t size)
     // No O_CREAT: an output file removed since the last line is not made again.
     Descriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     if (file.Get() < 0) ThrowIoError(errno, path);
-    WriteAll(file.Get(), data, size, path);
+    std::size_t written = 0;
+    if (const int error = WriteAll(file.Get(), data, size, written); error != 0) {
+        CutBackTornTail(file.Get(), written);
+        ThrowIoError(error, path);
+    }
     file.Close(path);
 }
 
-void ClearReadOnly(const std::string& path) {
+OutputClaim::~OutputClaim() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+void OutputClaim::Take(const std::string& path) {
+    path_ = path;
+    // Created here when missing (and known to be), never emptied: the file
+    // is not touched before the claim is held. Not blocking, so a pipe put
+    // in the file's place since it was looked at cannot hold the open.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+    created_ = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) ThrowIoError(errno, path);
+    handle_ = fd;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return;
-    if ((info.st_mode & S_IWUSR) != 0) return;
-    (void)::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+    if (::fstat(fd, &info) != 0) ThrowIoError(errno, path);
+    if (!S_ISREG(info.st_mode)) ThrowAccessDenied(path);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EWOULDBLOCK) throw RunError(path + " is being written by another run");
+    // A file system that keeps no locks (ENOLCK, EOPNOTSUPP): the run goes
+    // on unguarded, as every run did before there were claims.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return;
+    ThrowIoError(errno, path);
+}
+
+void OutputClaim::SyncToDevice() {
+    if (::fsync(static_cast<int>(handle_)) != 0) ThrowIoError(errno, path_);
+}
+
+void OutputClaim::Release() {
+    const int fd = static_cast<int>(handle_);
+    handle_ = -1;
+    if (fd >= 0) ::close(fd);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -208,6 +286,39 @@ bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
+
+namespace {
+
+volatile std::sig_atomic_t gStopRequest = 0;  // a StopRequest, as an int
+
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gFormerActions[3];
+
+extern "C" void NoteStopRequest(int signal) {
+    if (gStopRequest != 0) return;  // the first request is the one answered
+    gStopRequest = static_cast<int>(signal == SIGINT    ? StopRequest::Interrupt
+                                    : signal == SIGTERM ? StopRequest::Terminate
+                                                        : StopRequest::HangUp);
+}
+
+}  // namespace
+
+StopRequestWatch::StopRequestWatch() {
+    gStopRequest = 0;
+    struct sigaction action {};
+    action.sa_handler = NoteStopRequest;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // reads and writes in progress complete
+    for (int i = 0; i < 3; ++i) (void)::sigaction(kWatchedSignals[i], &action, &gFormerActions[i]);
+}
+
+StopRequestWatch::~StopRequestWatch() {
+    for (int i = 0; i < 3; ++i) (void)::sigaction(kWatchedSignals[i], &gFormerActions[i], nullptr);
+}
+
+StopRequest StopRequested() { return static_cast<StopRequest>(gStopRequest); }
+
+void ReportFileSizeLimitAsError() { (void)::signal(SIGXFSZ, SIG_IGN); }
 
 // The dynamic linker searches only the system's paths and the program's own
 // RUNPATH, never the current folder.

@@ -61,16 +61,26 @@ private:
     HANDLE handle_;
 };
 
-// Writes all bytes; a write that stops short without an error is a full disk.
-void WriteAll(HANDLE file, const char* data, std::size_t size, const std::string& path) {
+// Writes all bytes. Returns 0, or the error of the write that stopped short;
+// a write that stops short without an error is a full disk.
+DWORD WriteAll(HANDLE file, const char* data, std::size_t size) {
     while (size > 0) {
         const DWORD request = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!::WriteFile(file, data, request, &written, nullptr)) ThrowLastError(path);
-        if (written == 0) ThrowIoError(ERROR_DISK_FULL, path);
+        if (!::WriteFile(file, data, request, &written, nullptr)) return ::GetLastError();
+        if (written == 0) return ERROR_DISK_FULL;
         data += written;
         size -= written;
     }
+    return 0;
+}
+
+// Cuts the file back to `size` bytes, taking back what a failed write left
+// after it. Best effort: the write's own error is the one reported.
+void CutBackTo(HANDLE file, std::int64_t size) {
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    if (::SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) (void)::SetEndOfFile(file);
 }
 
 // An output file, shared for reading only while it is open.
@@ -93,11 +103,12 @@ bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 std::string IoErrorText(int code, const std::string& /*path*/) {
     switch (code) {
     case ERROR_FILE_NOT_FOUND: return "File not found";
-    case ERROR_PATH_NOT_FOUND: return "Invalid filename";
+    case ERROR_PATH_NOT_FOUND: return "Path not found";
     case ERROR_TOO_MANY_OPEN_FILES: return "Too many open files";
     case ERROR_ACCESS_DENIED: return "File access denied";
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return "Disk full";
+    case ERROR_FILE_TOO_LARGE: return "File too large: over the size limit of the system or of the process";
     default: return "I/O error " + std::to_string(code);
     }
 }
@@ -123,10 +134,29 @@ EntryKind KindOf(const std::string& path) {
                                                                               : EntryKind::RegularFile;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(entry.Get()) != FILE_TYPE_DISK) return EntryKind::Other;
+    switch (::GetFileType(entry.Get())) {
+    case FILE_TYPE_DISK: break;
+    case FILE_TYPE_CHAR: return EntryKind::Device;
+    case FILE_TYPE_PIPE: return EntryKind::Pipe;
+    default: return EntryKind::Other;
+    }
     if (::GetFileInformationByHandle(entry.Get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return EntryKind::Other;
+        return EntryKind::Folder;
     return EntryKind::RegularFile;
+}
+
+bool DenotesStandardStream(const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION named{};
+    if (!FileIdentity(path, named)) return false;
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE stream = ::GetStdHandle(which);
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (stream == nullptr || stream == INVALID_HANDLE_VALUE || ::GetFileType(stream) != FILE_TYPE_DISK) continue;
+        if (::GetFileInformationByHandle(stream, &info) && info.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+            info.nFileIndexHigh == named.nFileIndexHigh && info.nFileIndexLow == named.nFileIndexLow)
+            return true;
+    }
+    return false;
 }
 
 SourceFile::~SourceFile() {
@@ -178,13 +208,23 @@ WrittenFile::~WrittenFile() {
 
 void WrittenFile::Create(const std::string& path) {
     path_ = path;
+    size_ = 0;
     const HANDLE file = OpenOutput(path, CREATE_ALWAYS);
     if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
     handle_ = reinterpret_cast<std::intptr_t>(file);
 }
 
 void WrittenFile::Write(const char* data, std::size_t size) {
-    WriteAll(reinterpret_cast<HANDLE>(handle_), data, size, path_);
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    if (const DWORD error = WriteAll(file, data, size); error != 0) {
+        CutBackTo(file, size_);
+        ThrowIoError(static_cast<int>(error), path_);
+    }
+    size_ += static_cast<std::int64_t>(size);
+}
+
+void WrittenFile::SyncToDevice() {
+    if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(handle_))) ThrowLastError(path_);
 }
 
 void WrittenFile::Close() {
@@ -198,9 +238,14 @@ void RemoveCreatedFile(const std::string& path) { (void)::DeleteFileW(WideName(p
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
     Handle file(OpenOutput(path, CREATE_ALWAYS));
     if (!file.Valid()) ThrowLastError(path);
+    std::int64_t written = 0;
     for (std::size_t i = 0; i < pieceCount; ++i) {
-        WriteAll(file.Get(), data, pieces[i], path);
+        if (const DWORD error = WriteAll(file.Get(), data, pieces[i]); error != 0) {
+            CutBackTo(file.Get(), written);
+            ThrowIoError(static_cast<int>(error), path);
+        }
         data += pieces[i];
+        written += static_cast<std::int64_t>(pieces[i]);
     }
     file.Close(path);
 }
@@ -211,18 +256,61 @@ void AppendAndClose(const std::string& path, const char* data, std::size_t size)
     // stays the end.
     Handle file(OpenOutput(path, OPEN_EXISTING));
     if (!file.Valid()) ThrowLastError(path);
-    if (!::SetFilePointerEx(file.Get(), LARGE_INTEGER{}, nullptr, FILE_END)) ThrowLastError(path);
-    WriteAll(file.Get(), data, size, path);
+    LARGE_INTEGER end{};
+    if (!::SetFilePointerEx(file.Get(), LARGE_INTEGER{}, &end, FILE_END)) ThrowLastError(path);
+    if (const DWORD error = WriteAll(file.Get(), data, size); error != 0) {
+        CutBackTo(file.Get(), end.QuadPart);
+        ThrowIoError(static_cast<int>(error), path);
+    }
     file.Close(path);
 }
 
-void ClearReadOnly(const std::string& path) {
+OutputClaim::~OutputClaim() {
+    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+void OutputClaim::Take(const std::string& path) {
+    path_ = path;
+    // Read access alone, every kind of sharing: the run's own writes (shared
+    // for reading only) still open beside it. Created when missing, never
+    // emptied: the file is not touched before the claim is held.
     const std::wstring name = WideName(path);
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    // The low 16 bits written back with the read-only bit cleared; the
-    // outcome is not looked at, a failed open later says what is wrong.
-    (void)::SetFileAttributesW(name.c_str(), (attributes & 0xFFFFu) & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE file =
+        ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    created_ = file != INVALID_HANDLE_VALUE;
+    if (!created_ && ::GetLastError() == ERROR_FILE_EXISTS)
+        file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    if (::GetFileType(file) != FILE_TYPE_DISK) ThrowAccessDenied(path);
+    // The lock lies far past any byte a file holds: a lock on Windows keeps
+    // every other handle from the bytes it covers, the run's own included.
+    OVERLAPPED beyondAnyData{};
+    beyondAnyData.OffsetHigh = 0x7FFFFFFF;
+    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &beyondAnyData)) return;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+        throw RunError(path + " is being written by another run");
+    // A file system that keeps no locks: the run goes on unguarded.
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return;
+    ThrowIoError(static_cast<int>(error), path);
+}
+
+void OutputClaim::SyncToDevice() {
+    // Flushing needs write access, which the claim's handle has not.
+    Handle file(::CreateFileW(WideName(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) ThrowLastError(path_);
+    if (!::FlushFileBuffers(file.Get())) ThrowLastError(path_);
+    file.Close(path_);
+}
+
+void OutputClaim::Release() {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    handle_ = -1;
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -253,6 +341,41 @@ bool StderrIsTerminal() {
     return stderrHandle != nullptr && stderrHandle != INVALID_HANDLE_VALUE &&
            ::GetFileType(stderrHandle) == FILE_TYPE_CHAR && ::GetConsoleMode(stderrHandle, &mode) != 0;
 }
+
+namespace {
+
+volatile LONG gStopRequest = 0;  // a StopRequest, as a number
+HANDLE gRunEnded = nullptr;      // set when the watch ends
+
+BOOL WINAPI NoteStopRequest(DWORD event) {
+    StopRequest request = StopRequest::Interrupt;
+    if (event == CTRL_CLOSE_EVENT) request = StopRequest::HangUp;
+    if (event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) request = StopRequest::Terminate;
+    (void)::InterlockedCompareExchange(&gStopRequest, static_cast<LONG>(request), 0);
+    // The process ends once this returns from a console being closed or a
+    // session ending: the run is given the time the system allows to end in
+    // order first.
+    if (request != StopRequest::Interrupt && gRunEnded != nullptr) (void)::WaitForSingleObject(gRunEnded, 4500);
+    return TRUE;
+}
+
+}  // namespace
+
+StopRequestWatch::StopRequestWatch() {
+    gStopRequest = 0;
+    gRunEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    (void)::SetConsoleCtrlHandler(nullptr, FALSE);  // Ctrl+C reaches the handler even if a parent turned it off
+    (void)::SetConsoleCtrlHandler(NoteStopRequest, TRUE);
+}
+
+StopRequestWatch::~StopRequestWatch() {
+    (void)::SetConsoleCtrlHandler(NoteStopRequest, FALSE);
+    if (gRunEnded != nullptr) (void)::SetEvent(gRunEnded);
+}
+
+StopRequest StopRequested() { return static_cast<StopRequest>(gStopRequest); }
+
+void ReportFileSizeLimitAsError() {}
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     // argv holds the arguments in the ANSI code page, which cannot spell

@@ -92,7 +92,7 @@ inline std::string CheckRecordLine(std::string_view line) {
 
 // "" when every line handed to the sink is one well-formed record line and
 // their number is the count of lines written.
-inline std::string CheckSalvageLines(const std::vector<std::string>& lines, std::int32_t qsoCount) {
+inline std::string CheckSalvageLines(const std::vector<std::string>& lines, std::int64_t qsoCount) {
     if (lines.size() != static_cast<std::size_t>(qsoCount))
         return std::to_string(lines.size()) + " lines but QsoCount " + std::to_string(qsoCount);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -105,7 +105,7 @@ inline std::string CheckSalvageLines(const std::vector<std::string>& lines, std:
 // "" when the lines are well formed and agree with the count of lines and
 // with how the record starts ended: every complete or cut-short record wrote
 // exactly one line, a record dropped for its date none.
-inline std::string CheckSalvageOutcome(const std::vector<std::string>& lines, std::int32_t qsoCount,
+inline std::string CheckSalvageOutcome(const std::vector<std::string>& lines, std::int64_t qsoCount,
                                        const isd::SalvageCounts& counts) {
     if (counts.complete + counts.cutShort != qsoCount)
         return std::to_string(counts.complete) + " complete and " + std::to_string(counts.cutShort) +

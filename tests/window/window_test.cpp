@@ -348,10 +348,11 @@ private slots:
         QTest::newRow("missing source") << "missing.isd"
                                         << "out.adi"
                                         << "File not found." << false;
-        // Found while writing the header: the bar was shown and stays.
+        // Found when the output is claimed, before anything is written: the
+        // bar is not shown either.
         QTest::newRow("output in a missing folder") << "log.isd"
                                                     << "no/such/out.adi"
-                                                    << "Invalid filename." << true;
+                                                    << "Path not found." << false;
     }
 
     void failedRunShowsTheErrorAndLeavesTheWindowIdle() {

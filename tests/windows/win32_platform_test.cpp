@@ -1,6 +1,6 @@
 // The Windows platform layer on real files: error texts by GetLastError,
-// the read-only step, sharing, names beyond ASCII, and one file under
-// several spellings of its path.
+// the source's attributes, sharing, claims on outputs, stop requests, names
+// beyond ASCII, and one file under several spellings of its path.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -90,8 +90,8 @@ TEST(Win32Platform, ErrorTextsFollowGetLastError) {
         const char* why;
     } cases[] = {
         {OpenSource, dir.File("missing.isd"), "File not found", "2: no such file in an existing folder"},
-        {OpenSource, dir.File("no-folder\\log.isd"), "Invalid filename", "3: the folder does not exist"},
-        {CreateOutput, dir.File("no-folder\\log.adi"), "Invalid filename", "3: output in a missing folder"},
+        {OpenSource, dir.File("no-folder\\log.isd"), "Path not found", "3: the folder does not exist"},
+        {CreateOutput, dir.File("no-folder\\log.adi"), "Path not found", "3: output in a missing folder"},
         {OpenSource, dir.path().string(), "File access denied", "5: a folder is no log"},
         {CreateOutput, dir.path().string(), "File access denied", "5: a folder cannot be the output"},
         {AppendLine, dir.File("gone.adi"), "File not found", "an output removed between lines is not made again"},
@@ -134,8 +134,8 @@ TEST(Win32Platform, OnlyAFileOnDiskIsASource) {
     } cases[] = {
         {dir.File("log.isd"), platform::EntryKind::RegularFile, ""},
         {dir.File("missing.isd"), platform::EntryKind::Missing, "reported by the open that follows"},
-        {dir.path().string(), platform::EntryKind::Other, "a folder"},
-        {"NUL", platform::EntryKind::Other, "a device"},
+        {dir.path().string(), platform::EntryKind::Folder, "a folder"},
+        {"NUL", platform::EntryKind::Device, "a device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -151,27 +151,76 @@ TEST(Win32Platform, ErrorTextsOfCodesNotMetAbove) {
     EXPECT_EQ(platform::IoErrorText(ERROR_INVALID_NAME, ""), "I/O error 123");
 }
 
-TEST(Win32Platform, ReadOnlyStepClearsOnlyTheReadOnlyBit) {
-    TempDir dir;
-    const std::string log = dir.File("log.isd");
-    testing::WriteBytes(log, "x");
-    const DWORD before =
-        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    ASSERT_TRUE(::SetFileAttributesW(Wide(log).c_str(), before));
-    ASSERT_EQ(::GetFileAttributesW(Wide(log).c_str()) & 0xFFFF, before) << "the file system keeps no attributes";
-
-    platform::ClearReadOnly(log);
-
-    EXPECT_EQ(::GetFileAttributesW(Wide(log).c_str()) & 0xFFFF,
-              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    // The file itself is left as it was.
-    EXPECT_EQ(testing::ReadBytes(log), "x");
+// The source is only ever read: a run leaves its attributes as they were,
+// the read-only one included, whether it succeeds or fails.
+TEST(Win32Platform, ARunLeavesTheSourcesAttributesAlone) {
+    const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN;
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "a failed run" : "a run that succeeds");
+        TempDir dir;
+        const std::string log = dir.File("log.isd");
+        testing::WriteBytes(log, std::string(3000, 'a'));
+        ASSERT_TRUE(::SetFileAttributesW(Wide(log).c_str(), attributes));
+        ASSERT_EQ(::GetFileAttributesW(Wide(log).c_str()) & 0xFFFF, attributes)
+            << "the file system keeps no attributes";
+        const std::string output = fails ? dir.File("no-folder\\log.adi") : dir.File("log.adi");
+        RecordingFrontEnd frontEnd;
+        try {
+            app::RecoveryRun({log, output, "", '.'}, frontEnd);
+        } catch (const RunError&) {
+        }
+        EXPECT_EQ(frontEnd.completions.size(), fails ? 0u : 1u);
+        EXPECT_EQ(::GetFileAttributesW(Wide(log).c_str()) & 0xFFFF, attributes);
+        EXPECT_EQ(testing::ReadBytes(log), std::string(3000, 'a'));
+    }
 }
 
-TEST(Win32Platform, ReadOnlyStepLeavesAMissingFileAlone) {
+// A claim keeps a second claim out, under any spelling, while the run's own
+// writes (the header, every line) go through beside it.
+TEST(Win32Platform, AClaimedOutputRefusesASecondClaimOnly) {
     TempDir dir;
-    platform::ClearReadOnly(dir.File("missing.isd"));
-    EXPECT_EQ(::GetFileAttributesW(Wide(dir.File("missing.isd")).c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::string output = dir.File("log.adi");
+    platform::OutputClaim first;
+    first.Take(output);
+    EXPECT_TRUE(first.CreatedTheFile());
+    CreateOutput(output);
+    AppendLine(output);
+    platform::OutputClaim second;
+    try {
+        second.Take(dir.File("LOG.ADI"));
+        ADD_FAILURE() << "a second claim was taken";
+    } catch (const RunError& error) {
+        EXPECT_EQ(std::string(error.what()), dir.File("LOG.ADI") + " is being written by another run");
+    }
+    EXPECT_NO_THROW(first.SyncToDevice());
+    EXPECT_EQ(testing::ReadBytes(output), "header\r\nline\r\n");
+    first.Release();
+    platform::OutputClaim third;
+    EXPECT_NO_THROW(third.Take(output));
+    EXPECT_FALSE(third.CreatedTheFile());
+}
+
+// Ctrl+C reaches the run as a request to stop, not as the end of the program:
+// the scan stops before its first block, with the header written.
+TEST(Win32Platform, CtrlCStopsTheRunInOrder) {
+    TempDir dir;
+    testing::WriteBytes(dir.File("log.isd"), std::string(5000, 'a'));
+    const platform::StopRequestWatch watch;
+    // A console of the test's own, so that the event reaches no other
+    // program (such as the test runner).
+    ::FreeConsole();
+    if (!::AllocConsole() || !::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+        GTEST_SKIP() << "no console to send Ctrl+C in (error " << ::GetLastError() << ")";
+    for (int i = 0; i < 200 && platform::StopRequested() == platform::StopRequest::None; ++i) ::Sleep(10);
+    ASSERT_EQ(platform::StopRequested(), platform::StopRequest::Interrupt);
+    RecordingFrontEnd frontEnd;
+    const auto outcome = app::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", '.'}, frontEnd);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
+    EXPECT_EQ(outcome.sourceBytes, 0);
+    EXPECT_TRUE(frontEnd.completions.empty()) << "a stopped run shows no completion";
+    EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")).find("<EOH>\r\n") + 7,
+              testing::ReadBytes(dir.File("log.adi")).size());
 }
 
 TEST(Win32Platform, SourceStaysOpenToOtherReadersAndWriters) {
