@@ -206,6 +206,8 @@ void PrintSummary(const tolvane::app::RunOutcome& outcome, const Options& option
     std::printf("%s\n", tolvane::app::SymbolLine(outcome.decimalSymbol, "named with --decimal-symbol").c_str());
 }
 
+std::string Quoted(char symbol) { return std::string("\"") + symbol + "\""; }
+
 // QSOs the run may have lost, said on stderr even with --quiet: a log that
 // shrank while it was read, and records that the other decimal symbol reads.
 void PrintWarnings(const tolvane::app::RunOutcome& outcome, const Options& options) {

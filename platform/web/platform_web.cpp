@@ -188,6 +188,7 @@ void WrittenFile::Write(const char* data, std::size_t size) {
     OutputStream* output = FindOutput(path_);
     if (output == nullptr) ThrowIoError(kFileMissing, path_);
     Append(*output, data, size);
+    size_ += static_cast<std::int64_t>(size);
 }
 
 void WrittenFile::Close() { handle_ = -1; }
@@ -215,8 +216,27 @@ void AppendAndClose(const std::string& path, const char* data, std::size_t size)
     Append(*output, data, size);
 }
 
-// A browser cannot change the chosen file, and a run only reads it.
-void ClearReadOnly(const std::string& /*path*/) {}
+// Only this run writes its outputs: they live in the page, not in a file
+// system that another run could name. Nothing to lock, nothing to flush:
+// the page holds every chunk handed to it.
+OutputClaim::~OutputClaim() = default;
+void OutputClaim::Take(const std::string& path) {
+    path_ = path;
+    handle_ = 0;
+}
+void OutputClaim::SyncToDevice() {}
+void OutputClaim::Release() { handle_ = -1; }
+
+void WrittenFile::SyncToDevice() {}
+
+bool DenotesStandardStream(const std::string& /*path*/) { return false; }
+
+// A run in a tab is stopped by closing the tab; nothing asks it to stop in order.
+StopRequestWatch::StopRequestWatch() = default;
+StopRequestWatch::~StopRequestWatch() = default;
+StopRequest StopRequested() { return StopRequest::None; }
+
+void ReportFileSizeLimitAsError() {}
 
 bool SameFile(const std::string& a, const std::string& b) { return a == b && KindOf(a) != EntryKind::Missing; }
 
