@@ -8,12 +8,10 @@ mergeInto(LibraryManager.library, {
         return tolvaneReadSource(offset, pointer, size);
     },
     TolvaneOutputStarted: function (name) {
-        postMessage({kind: 'started', name: UTF8ToString(name)});
+        tolvaneOutputs.set(UTF8ToString(name), []);
     },
     TolvaneOutputChunk: function (name, data, size) {
-        // A copy of its own, handed over without a second copy.
-        const bytes = HEAPU8.slice(data, data + size);
-        postMessage({kind: 'chunk', name: UTF8ToString(name), bytes: bytes.buffer}, [bytes.buffer]);
+        tolvaneOutputChunk(UTF8ToString(name), data, size);
     },
     TolvaneRegionalDecimalSymbol: function () {
         const text = new Intl.NumberFormat(undefined, {useGrouping: false}).format(1.5);
@@ -24,6 +22,7 @@ mergeInto(LibraryManager.library, {
         postMessage({kind: 'progress', position: position, maximum: maximum});
     },
     TolvaneRunEnded: function (completion, symbolLine, countsLine, note, error) {
+        tolvaneTimings.runMs = performance.now() - tolvaneTimings.started;
         postMessage({
             kind: 'ended',
             completion: UTF8ToString(completion),
@@ -31,7 +30,9 @@ mergeInto(LibraryManager.library, {
             countsLine: UTF8ToString(countsLine),
             note: UTF8ToString(note),
             error: UTF8ToString(error),
+            outputs: tolvaneFinishedOutputs(),
             memoryBytes: HEAPU8.length,
+            timings: tolvaneTimings,
         });
     },
 });

@@ -1,7 +1,7 @@
 // The platform layer in a browser tab, built with emscripten for the page's
 // worker. There is no file system to speak of: the source is the File the
-// user chose, read by the worker in slices (app/web/worker_library.js), and
-// each output is a stream of chunks handed to the page. So the memory a run
+// user chose, read by the worker in slices (app/web/worker.js), and each
+// output is a stream of chunks that the worker keeps as Blobs for the page. So the memory a run
 // needs stays the same whatever the size of the log: one slice of the source
 // and one chunk per output.
 #include <algorithm>
@@ -32,8 +32,8 @@ namespace {
 constexpr int kFileMissing = -1;     // the file is gone since it was chosen
 constexpr int kFileUnreadable = -2;  // changed since it was chosen, or not to be read
 
-// Large slices keep the calls into the worker few (each reads through the
-// browser's file machinery); large chunks keep the messages to the page few.
+// Large slices keep the calls into the worker few; large chunks keep the
+// Blobs the worker makes of them few.
 constexpr std::size_t kSliceSize = 4 << 20;
 constexpr std::size_t kChunkSize = 1 << 20;
 

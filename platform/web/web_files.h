@@ -1,8 +1,8 @@
 // The browser's side of the platform layer: a run there has one source, the
 // File the user chose (read in slices by the page's worker), and outputs that
-// are no files but streams of chunks handed to the page, which joins them
-// into the downloads. The names a run uses stand for these; the page's
-// worker binds them before a run.
+// are no files but streams of chunks, which the worker keeps as Blobs and
+// hands to the page as its downloads at the end of the run. The names a run
+// uses stand for these; the page's worker binds them before a run.
 #pragma once
 
 #include <string>

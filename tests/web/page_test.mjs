@@ -279,11 +279,22 @@ async function bigRun(opened) {
 }
 
 // The 40 MB log, best of three: from "Recovery" to the links being ready.
+// Where the best run's time went, as the worker measured it: reading the
+// File, handing the outputs' chunks to the browser as Blobs, and the rest
+// (the recovery in WebAssembly, with its copies into the module's memory).
 async function speedRuns(opened, browserName) {
-    let best = Infinity;
-    for (let i = 0; i < 3; i += 1) best = Math.min(best, (await runThroughChooser(opened.page, options.speed)).milliseconds);
+    let best = null;
+    for (let i = 0; i < 3; i += 1) {
+        const run = await runThroughChooser(opened.page, options.speed);
+        if (best === null || run.milliseconds < best.milliseconds) best = run;
+    }
     const size = fs.statSync(options.speed).size;
-    console.log(`web_mb_per_s ${browserName} ${(size / 1e6 / (best / 1000)).toFixed(0)}`);
+    console.log(`web_mb_per_s ${browserName} ${(size / 1e6 / (best.milliseconds / 1000)).toFixed(0)}`);
+    const t = best.timings;
+    const ms = (value) => value.toFixed(0);
+    console.log(`web_run_ms ${browserName} total ${ms(best.milliseconds)} worker ${ms(t.runMs)} ` +
+                `file_reads ${ms(t.readMs)} (${t.reads}) output_blobs ${ms(t.handOffMs)} (${t.chunks}) ` +
+                `recovery ${ms(t.runMs - t.readMs - t.handOffMs)}`);
 }
 
 // The page served by a static server on this machine: the server's own log
