@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/recovery_run.h"
+#include "app/run_summary.h"
 #include "platform/command_line.h"
 #include "platform/platform.h"
 #include "tolvane_version.h"
@@ -145,31 +146,13 @@ private:
     int shownPercent_ = -1;
 };
 
-std::string Quoted(char symbol) { return std::string("\"") + symbol + "\""; }
-
-// Which decimal symbol the run read the date texts with, and why.
-std::string SymbolLine(const tolvane::app::DecimalSymbolChoice& choice) {
-    const std::string symbol = "decimal symbol: " + Quoted(choice.symbol);
-    switch (choice.source) {
-    case tolvane::app::SymbolSource::Named: return symbol + " (named with --decimal-symbol)";
-    case tolvane::app::SymbolSource::FromLog: {
-        const auto [used, other] = choice.symbol == ',' ? std::pair{choice.commaVotes, choice.pointVotes}
-                                                        : std::pair{choice.pointVotes, choice.commaVotes};
-        return symbol + " (learned from the log: " + std::to_string(used) + " date texts read only with it, " +
-               std::to_string(other) + " only with " + Quoted(choice.symbol == ',' ? '.' : ',') + ")";
-    }
-    case tolvane::app::SymbolSource::Regional: break;
-    }
-    return symbol + " (the regional setting: the log's date texts did not tell)";
-}
-
 void PrintSummary(const tolvane::app::RunOutcome& outcome, const Options& options) {
     if (!options.verbose) return;
-    std::printf("complete: %lld, cut short: %lld, dropped for their date: %lld\n",
-                static_cast<long long>(outcome.counts.complete), static_cast<long long>(outcome.counts.cutShort),
-                static_cast<long long>(outcome.counts.droppedForDate));
-    std::printf("%s\n", SymbolLine(outcome.decimalSymbol).c_str());
+    std::printf("%s\n", tolvane::app::CountsLine(outcome.counts).c_str());
+    std::printf("%s\n", tolvane::app::SymbolLine(outcome.decimalSymbol, "named with --decimal-symbol").c_str());
 }
+
+std::string Quoted(char symbol) { return std::string("\"") + symbol + "\""; }
 
 // QSOs the run may have lost, said on stderr even with --quiet: a log that
 // shrank while it was read, and records that the other decimal symbol reads.

@@ -1,0 +1,19 @@
+// The lines that tell how a run went, as tolvane-cli --verbose prints them
+// and the page in a browser tab shows them.
+#pragma once
+
+#include <string>
+
+#include "app/recovery_run.h"
+
+namespace tolvane::app {
+
+// How the record starts ended: "complete: 12, cut short: 3, dropped for their date: 1".
+std::string CountsLine(const isd::SalvageCounts& counts);
+
+// Which decimal symbol the run read the date texts with, and why. `namedHow`
+// says how a symbol named by the user was named, in the front end's words
+// ("named with --decimal-symbol").
+std::string SymbolLine(const DecimalSymbolChoice& choice, const std::string& namedHow);
+
+}  // namespace tolvane::app

@@ -1,0 +1,145 @@
+// Tolvane in a browser tab: the page's worker (app/web/worker.js) calls
+// TolvaneWebRun for every "Recovery". It is the window's run, with the same
+// texts; the source is the File the user chose, and the ADIF file and the
+// salvage report go to the page in chunks that become its two downloads.
+#include <exception>
+#include <string>
+
+#include "app/recovery_run.h"
+#include "app/run_summary.h"
+#include "platform/platform.h"
+#include "platform/web/web_files.h"
+
+// The worker's side (app/web/worker_library.js).
+extern "C" {
+// The bar: `position` of `maximum`, both in the run's units of the log's bytes.
+void TolvaneShowProgress(double position, double maximum);
+// The run's end: each text empty when it has nothing to say.
+void TolvaneRunEnded(const char* completion, const char* symbolLine, const char* countsLine, const char* warning,
+                     const char* note, const char* error);
+// One run over the chosen File, whose name is `sourceName`; `decimalSymbol`
+// is the chosen symbol's character code, 0 to learn it from the log.
+void TolvaneWebRun(const char* sourceName, int decimalSymbol);
+}
+
+namespace {
+
+// The outputs go by names no File can have (a "/" in them), so they can
+// never be taken for the source, whatever the log is called.
+constexpr const char* kDownloadFolder = "downloads/";
+
+// The page's bar is moved some hundred times a run, not at every block: each
+// move is a message to the page.
+constexpr std::int64_t kProgressSteps = 200;
+
+class PageFrontEnd final : public tolvane::app::RunFrontEnd {
+public:
+    void ShowErrorMessage(const std::string& text) override { refusal_ = text; }
+    void ShowCompletion(const std::string& text) override { completion_ = text; }
+    void SetProgressMaximum(std::int64_t maximum) override {
+        maximum_ = maximum;
+        step_ = maximum / kProgressSteps + 1;
+    }
+    void ShowProgress() override {
+        nextShown_ = 0;
+        SetProgressPosition(0);
+    }
+    void SetProgressPosition(std::int64_t position) override {
+        if (position < nextShown_) return;
+        nextShown_ = position + step_;
+        TolvaneShowProgress(static_cast<double>(position), static_cast<double>(maximum_));
+    }
+    void HideProgress() override {}
+
+    const std::string& Refusal() const { return refusal_; }
+    const std::string& Completion() const { return completion_; }
+
+private:
+    std::string refusal_;
+    std::string completion_;
+    std::int64_t maximum_ = 0;
+    std::int64_t step_ = 1;
+    std::int64_t nextShown_ = 0;
+};
+
+// The log's name without its extension: the downloads are NAME.adi and NAME-report.csv.
+std::string NameWithoutExtension(const std::string& sourceName) {
+    const std::string adifName = tolvane::app::DeriveOutputName(sourceName);
+    return adifName.substr(0, adifName.size() - 4);
+}
+
+std::string Quoted(char symbol) { return std::string("\"") + symbol + "\""; }
+
+// Records dropped for a date text that the other decimal symbol reads, when
+// they are too many to be chance: which choice under "Decimal symbol" saves
+// them. Empty otherwise.
+std::string SymbolWarning(const tolvane::app::RunOutcome& outcome) {
+    const auto better = tolvane::app::SymbolThatWouldSaveMore(outcome);
+    if (!better) return {};
+    return std::to_string(outcome.droppedReadableWithOtherSymbol) +
+           " records were dropped whose date texts read with " + Quoted(*better) + " instead of " +
+           Quoted(outcome.decimalSymbol.symbol) + "; choose " + Quoted(*better) +
+           " under \"Decimal symbol\" and run again to save them.";
+}
+
+// What the run could not save, in the words tolvane-cli's notes use. A log
+// whose records the other symbol reads is no stranger to Logger32: the
+// warning says what to do instead of the hint.
+std::string Note(const tolvane::app::RunOutcome& outcome, const std::string& sourceName,
+                 const std::string& reportName) {
+    constexpr const char* kHint = " Is it a Logger32 log (.isd)?";
+    if (outcome.sourceBytes == 0) return sourceName + " is empty: it holds no QSO records." + kHint;
+    if (outcome.qsoCount == 0 && tolvane::app::SymbolThatWouldSaveMore(outcome)) return {};
+    if (outcome.qsoCount == 0) return "No QSO records were found in " + sourceName + "." + kHint;
+    if (outcome.counts.cutShort == 0) return {};
+    return std::to_string(outcome.counts.cutShort) + " of the " + std::to_string(outcome.qsoCount) +
+           " QSO lines were cut short by damage and hold only the fields read before it; the report " + reportName +
+           " lists them.";
+}
+
+// "NAME: Reason." as the window shows a failed file operation.
+std::string ErrorText(const std::exception& error) {
+    std::string text = tolvane::app::ShownErrorText(error.what());
+    if (const auto* runError = dynamic_cast<const tolvane::RunError*>(&error)) {
+        if (!runError->Path().empty()) text = runError->Path() + ": " + text;
+        if (runError->FileInUse()) text += " The file is in use by another program.";
+    }
+    return text;
+}
+
+}  // namespace
+
+void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
+    const std::string name = sourceName;
+    const std::string baseName = NameWithoutExtension(name);
+    tolvane::app::RunRequest request;
+    request.sourceName = name;
+    request.outputName = kDownloadFolder + baseName + ".adi";
+    request.reportName = kDownloadFolder + baseName + "-report.csv";
+    if (decimalSymbol != 0) request.namedDecimalSymbol = static_cast<char>(decimalSymbol);
+    PageFrontEnd frontEnd;
+    std::string error;
+    std::string symbolLine;
+    std::string countsLine;
+    std::string warning;
+    std::string note;
+    try {
+        request.regionalDecimalSymbol = tolvane::platform::RegionalDecimalSymbol();
+        tolvane::platform::web::BeginRun(name);
+        const auto outcome = tolvane::app::RecoveryRun(request, frontEnd);
+        if (outcome.finished) {
+            symbolLine = tolvane::app::SymbolLine(outcome.decimalSymbol, "chosen under \"Decimal symbol\"");
+            countsLine = tolvane::app::CountsLine(outcome.counts);
+            warning = SymbolWarning(outcome);
+            note = Note(outcome, name, baseName + "-report.csv");
+        } else {
+            error = frontEnd.Refusal();
+        }
+    } catch (const std::exception& failure) {
+        error = ErrorText(failure);
+    }
+    // The lines written before a failure reach the page as well.
+    tolvane::platform::web::FlushOutputs();
+    TolvaneRunEnded(frontEnd.Completion().c_str(), symbolLine.c_str(), countsLine.c_str(), warning.c_str(),
+                    note.c_str(), error.c_str());
+}

@@ -1,0 +1,114 @@
+// The page's worker: it runs the recovery compiled to WebAssembly
+// (app/web/web_main.cpp), so the page stays responsive during a run. This
+// script comes first in the worker; emscripten's module follows it. The
+// page sends {file, decimalSymbol}; the worker answers with messages of the
+// kinds "progress" and "ended", the latter with the run's texts and its
+// outputs, each one Blob made of the chunks the run handed over.
+
+// The worker fetches nothing. Without fetch, the module's bytes are decoded
+// from this script itself instead of being fetched from a data: URL.
+self.fetch = undefined;
+
+// The File is read in pieces this large, and the run is given its slices
+// from them: a browser reads a File the faster the fewer the reads.
+const kReadAheadBytes = 16 << 20;
+
+var tolvaneSource = null;
+var tolvaneReader = null;
+var tolvaneAhead = null;  // {offset, bytes}: the piece of the File read last
+var tolvaneOutputs = new Map();  // output name -> its chunks so far, as Blobs
+var tolvaneWaitingRequest = null;
+var tolvaneReady = false;
+// Where the run's time went, in milliseconds; the page's figures show it.
+var tolvaneTimings = null;
+
+// Kept apart from the bytes the page saves; nothing of them reaches the page.
+var Module = {
+    print: function () {},
+    printErr: function () {},
+    onRuntimeInitialized: function () {
+        tolvaneReady = true;
+        if (tolvaneWaitingRequest !== null) {
+            const request = tolvaneWaitingRequest;
+            tolvaneWaitingRequest = null;
+            tolvaneRun(request);
+        }
+    },
+    onAbort: function () {
+        tolvaneFailed();
+    },
+};
+
+// A run that stopped in a way the recovery could not report itself: told to
+// the page in words, never as a trace.
+function tolvaneFailed() {
+    postMessage({kind: 'failed'});
+}
+
+function tolvaneRun(request) {
+    tolvaneSource = request.file;
+    tolvaneReader = new FileReaderSync();
+    tolvaneAhead = null;
+    tolvaneOutputs = new Map();
+    tolvaneTimings = {started: performance.now(), readMs: 0, reads: 0, handOffMs: 0, chunks: 0, runMs: 0};
+    try {
+        Module.ccall('TolvaneWebRun', null, ['string', 'number'], [request.file.name, request.decimalSymbol]);
+    } catch (error) {
+        tolvaneFailed();
+    } finally {
+        tolvaneSource = null;
+        tolvaneReader = null;
+        tolvaneAhead = null;
+        tolvaneOutputs = new Map();
+    }
+}
+
+onmessage = function (event) {
+    if (tolvaneReady) {
+        tolvaneRun(event.data);
+    } else {
+        tolvaneWaitingRequest = event.data;
+    }
+};
+
+// The chosen File's bytes from `offset`, up to `size` of them copied into
+// the module's memory at `pointer`: the count (0 at the end), -1 when the
+// file is gone, -2 when it can no longer be read (changed since it was
+// chosen, or refused).
+function tolvaneReadSource(offset, pointer, size) {
+    try {
+        const ahead = tolvaneAhead;
+        if (ahead === null || offset < ahead.offset || offset >= ahead.offset + ahead.bytes.length) {
+            const started = performance.now();
+            const end = offset + Math.max(size, kReadAheadBytes);
+            tolvaneAhead = {offset: offset, bytes: new Uint8Array(tolvaneReader.readAsArrayBuffer(tolvaneSource.slice(offset, end)))};
+            tolvaneTimings.readMs += performance.now() - started;
+            tolvaneTimings.reads += 1;
+        }
+        const from = offset - tolvaneAhead.offset;
+        const count = Math.min(size, tolvaneAhead.bytes.length - from);
+        HEAPU8.set(tolvaneAhead.bytes.subarray(from, from + count), pointer);
+        return count;
+    } catch (error) {
+        return error.name === 'NotFoundError' ? -1 : -2;
+    }
+}
+
+// The next `size` bytes of an output, kept as a Blob: the browser holds its
+// bytes from now on, outside the module's memory and the worker's.
+function tolvaneOutputChunk(name, data, size) {
+    const started = performance.now();
+    tolvaneOutputs.get(name).push(new Blob([HEAPU8.subarray(data, data + size)]));
+    tolvaneTimings.handOffMs += performance.now() - started;
+    tolvaneTimings.chunks += 1;
+}
+
+// Each output as one Blob of its chunks (which copies nothing), for the
+// page's downloads.
+function tolvaneFinishedOutputs() {
+    const outputs = [];
+    tolvaneOutputs.forEach(function (chunks, name) {
+        outputs.push({name: name, blob: new Blob(chunks, {type: 'application/octet-stream'})});
+    });
+    return outputs;
+}

@@ -1,0 +1,257 @@
+// The platform layer in a browser tab, built with emscripten for the page's
+// worker. There is no file system to speak of: the source is the File the
+// user chose, read by the worker in slices (app/web/worker.js), and each
+// output is a stream of chunks that the worker keeps as Blobs for the page. So the memory a run
+// needs stays the same whatever the size of the log: one slice of the source
+// and one chunk per output.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/web/web_files.h"
+
+// The worker's side (app/web/worker_library.js).
+extern "C" {
+// The chosen File's size in bytes, or a negative code of the failure.
+double TolvaneSourceSize();
+// Reads up to `size` bytes of the chosen File from `offset` into `buffer`:
+// the count read (0 at the end), or a negative code of the failure.
+int TolvaneReadSource(double offset, std::uint8_t* buffer, int size);
+// The output `name` starts afresh: chunks handed over before are dropped.
+void TolvaneOutputStarted(const char* name);
+// Hands the page the next `size` bytes of the output `name`.
+void TolvaneOutputChunk(const char* name, const char* data, std::size_t size);
+// The decimal symbol of the browser's language, as a character code.
+int TolvaneRegionalDecimalSymbol();
+}
+
+namespace tolvane::platform {
+namespace {
+
+// The failures the worker tells apart when it reads the File.
+constexpr int kFileMissing = -1;     // the file is gone since it was chosen
+constexpr int kFileUnreadable = -2;  // changed since it was chosen, or not to be read
+
+// Large slices keep the calls into the worker few; large chunks keep the
+// Blobs the worker makes of them few.
+constexpr std::size_t kSliceSize = 4 << 20;
+constexpr std::size_t kChunkSize = 1 << 20;
+
+struct SourceSlice {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    double nextOffset = 0;  // where the next slice starts in the File
+    std::size_t filled = 0;
+    std::size_t used = 0;
+};
+
+struct OutputStream {
+    std::string name;
+    std::vector<char> pending;  // reserved to kChunkSize: appending never allocates
+};
+
+SourceSlice& Source() {
+    static SourceSlice source;
+    return source;
+}
+
+std::vector<OutputStream>& Outputs() {
+    static std::vector<OutputStream> outputs;
+    return outputs;
+}
+
+OutputStream* FindOutput(const std::string& name) {
+    for (auto& output : Outputs()) {
+        if (output.name == name) return &output;
+    }
+    return nullptr;
+}
+
+void CheckSourceName(const std::string& path) {
+    if (path != Source().name) ThrowIoError(kFileMissing, path);
+}
+
+void Flush(OutputStream& output) {
+    if (output.pending.empty()) return;
+    TolvaneOutputChunk(output.name.c_str(), output.pending.data(), output.pending.size());
+    output.pending.clear();
+}
+
+OutputStream& StartOutput(const std::string& name) {
+    OutputStream* output = FindOutput(name);
+    if (output == nullptr) {
+        output = &Outputs().emplace_back();
+        output->name = name;
+        output->pending.reserve(kChunkSize);
+    }
+    output->pending.clear();
+    TolvaneOutputStarted(name.c_str());
+    return *output;
+}
+
+void Append(OutputStream& output, const char* data, std::size_t size) {
+    if (output.pending.size() + size > kChunkSize) Flush(output);
+    if (size >= kChunkSize) {
+        TolvaneOutputChunk(output.name.c_str(), data, size);
+        return;
+    }
+    output.pending.insert(output.pending.end(), data, data + size);
+}
+
+// Reads the next slice of the source; false at its end.
+bool FillSlice() {
+    SourceSlice& source = Source();
+    const int got = TolvaneReadSource(source.nextOffset, source.bytes.data(), static_cast<int>(source.bytes.size()));
+    if (got < 0) ThrowIoError(got, source.name);
+    source.nextOffset += got;
+    source.filled = static_cast<std::size_t>(got);
+    source.used = 0;
+    return got > 0;
+}
+
+}  // namespace
+
+namespace web {
+
+void BeginRun(const std::string& sourceName) {
+    SourceSlice& source = Source();
+    source.name = sourceName;
+    source.bytes.resize(kSliceSize);
+    Outputs().clear();
+}
+
+void FlushOutputs() {
+    for (auto& output : Outputs()) Flush(output);
+}
+
+}  // namespace web
+
+std::string IoErrorText(int code, const std::string& /*path*/) {
+    switch (code) {
+    case kFileMissing: return "File not found";
+    case kFileUnreadable: return "File access denied";
+    default: return "I/O error " + std::to_string(-code);
+    }
+}
+
+void ThrowIoError(int code, const std::string& path) { throw RunError(IoErrorText(code, path), path); }
+
+void ThrowAccessDenied(const std::string& path) { ThrowIoError(kFileUnreadable, path); }
+
+EntryKind KindOf(const std::string& path) {
+    if (path == Source().name || FindOutput(path) != nullptr) return EntryKind::RegularFile;
+    return EntryKind::Missing;
+}
+
+SourceFile::~SourceFile() = default;
+
+void SourceFile::Open(const std::string& path) {
+    path_ = path;
+    CheckSourceName(path);
+    SourceSlice& source = Source();
+    source.nextOffset = 0;
+    source.filled = 0;
+    source.used = 0;
+    handle_ = 0;
+}
+
+std::int64_t SourceFile::Size() {
+    const double size = TolvaneSourceSize();
+    if (size < 0) ThrowIoError(static_cast<int>(size), path_);
+    return static_cast<std::int64_t>(size);
+}
+
+int SourceFile::Read(std::uint8_t* buffer, int max) {
+    SourceSlice& source = Source();
+    int delivered = 0;
+    while (delivered < max) {
+        if (source.used == source.filled && !FillSlice()) break;
+        const std::size_t count = std::min(static_cast<std::size_t>(max - delivered), source.filled - source.used);
+        std::memcpy(buffer + delivered, source.bytes.data() + source.used, count);
+        source.used += count;
+        delivered += static_cast<int>(count);
+    }
+    return delivered;
+}
+
+void SourceFile::Close() { handle_ = -1; }
+
+WrittenFile::~WrittenFile() = default;
+
+void WrittenFile::Create(const std::string& path) {
+    path_ = path;
+    StartOutput(path);
+    handle_ = 0;
+}
+
+void WrittenFile::Write(const char* data, std::size_t size) {
+    OutputStream* output = FindOutput(path_);
+    if (output == nullptr) ThrowIoError(kFileMissing, path_);
+    Append(*output, data, size);
+    size_ += static_cast<std::int64_t>(size);
+}
+
+void WrittenFile::Close() { handle_ = -1; }
+
+void RemoveCreatedFile(const std::string& path) {
+    auto& outputs = Outputs();
+    outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
+                                 [&path](const OutputStream& output) { return output.name == path; }),
+                  outputs.end());
+    TolvaneOutputStarted(path.c_str());
+}
+
+void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
+    OutputStream& output = StartOutput(path);
+    for (std::size_t i = 0; i < pieceCount; ++i) {
+        Append(output, data, pieces[i]);
+        data += pieces[i];
+    }
+}
+
+void AppendAndClose(const std::string& path, const char* data, std::size_t size) {
+    // As elsewhere, an output that was never created is not made here.
+    OutputStream* output = FindOutput(path);
+    if (output == nullptr) ThrowIoError(kFileMissing, path);
+    Append(*output, data, size);
+}
+
+// Only this run writes its outputs: they live in the page, not in a file
+// system that another run could name. Nothing to lock, nothing to flush:
+// the page holds every chunk handed to it.
+OutputClaim::~OutputClaim() = default;
+void OutputClaim::Take(const std::string& path) {
+    path_ = path;
+    handle_ = 0;
+}
+void OutputClaim::SyncToDevice() {}
+void OutputClaim::Release() { handle_ = -1; }
+
+void WrittenFile::SyncToDevice() {}
+
+bool DenotesStandardStream(const std::string& /*path*/) { return false; }
+
+// A run in a tab is stopped by closing the tab; nothing asks it to stop in order.
+StopRequestWatch::StopRequestWatch() = default;
+StopRequestWatch::~StopRequestWatch() = default;
+StopRequest StopRequested() { return StopRequest::None; }
+
+void ReportFileSizeLimitAsError() {}
+
+bool SameFile(const std::string& a, const std::string& b) { return a == b && KindOf(a) != EntryKind::Missing; }
+
+char RegionalDecimalSymbol() { return static_cast<char>(TolvaneRegionalDecimalSymbol()); }
+
+bool IsPathSeparator(char c) { return c == '/'; }
+
+bool IsSystemHelpSwitch(const std::string& /*argument*/) { return false; }
+
+bool StderrIsTerminal() { return false; }
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void RestrictLibrarySearch() {}
+
+}  // namespace tolvane::platform

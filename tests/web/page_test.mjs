@@ -1,0 +1,383 @@
+// Drives the page for a browser tab (tolvane-VERSION.html) in Debian's
+// Chromium and Firefox as a user would, and holds what it saves to the
+// native tolvane-cli: the same ADIF and report bytes, the same texts.
+//
+//   node page_test.mjs --page HTML --cli TOLVANE_CLI --logs DIR [--big LOG] [--speed LOG] [--screenshot PNG]
+//
+// DIR holds the generated test logs (realistic, damaged, comma, noise and
+// the demo log); --big names the 400 MB log, run once in Chromium; --speed
+// the 40 MB log whose in-browser speed is measured. Prints "key value"
+// lines for the figures and ends with "web: N passed, N failed".
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import {pathToFileURL} from 'node:url';
+
+import puppeteer from 'puppeteer-core';
+
+const options = parseOptions(process.argv.slice(2));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-web-test.'));
+let passed = 0;
+let failed = 0;
+
+function parseOptions(argv) {
+    const result = {};
+    for (let i = 0; i < argv.length; i += 2) result[argv[i].replace(/^--/, '')] = argv[i + 1];
+    for (const required of ['page', 'cli', 'logs']) {
+        if (!result[required]) throw new Error('usage: node page_test.mjs --page HTML --cli TOLVANE_CLI --logs DIR');
+    }
+    return result;
+}
+
+function check(condition, what, detail = '') {
+    if (condition) {
+        passed += 1;
+    } else {
+        failed += 1;
+        console.log(`FAILED: ${what}${detail ? `\n    ${detail}` : ''}`);
+    }
+}
+
+// What the native tolvane-cli writes for a log: the ADIF bytes, the report
+// bytes and the lines of its --verbose summary.
+function nativeRun(log, symbol) {
+    const adif = path.join(work, 'native.adi');
+    const report = path.join(work, 'native-report.csv');
+    const args = ['-q', '--verbose', '--report', report];
+    if (symbol) args.push('--decimal-symbol', symbol);
+    const run = spawnSync(options.cli, [...args, log, adif], {encoding: 'latin1'});
+    if (run.status !== 0) throw new Error(`tolvane-cli failed on ${log}: ${run.stderr}`);
+    return {adif: fs.readFileSync(adif), report: fs.readFileSync(report), lines: run.stdout.trim().split('\n'),
+            symbolWarning: pageSymbolWarning(run.stderr)};
+}
+
+// tolvane-cli's warning of records that the other decimal symbol reads, in
+// the page's words: the choice under "Decimal symbol" that saves them.
+// Empty when tolvane-cli gives none.
+function pageSymbolWarning(stderr) {
+    const warning = /(\d+) records were dropped whose date texts read with "(.)" instead of "(.)"; run again with --decimal-symbol (.) to save them\./.exec(stderr);
+    if (warning === null) return '';
+    return `${warning[1]} records were dropped whose date texts read with "${warning[2]}" instead of "${warning[3]}"; ` +
+           `choose "${warning[4]}" under "Decimal symbol" and run again to save them.`;
+}
+
+function launch(browserName) {
+    if (browserName === 'firefox') {
+        return puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true});
+    }
+    return puppeteer.launch({
+        executablePath: '/usr/bin/chromium',
+        headless: true,
+        args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+               '--disable-component-update', '--disable-sync', '--disable-default-apps',
+               `--user-data-dir=${fs.mkdtempSync(path.join(work, 'chromium-profile.'))}`],
+    });
+}
+
+// A page of the browser with every request it makes recorded. Only the page
+// itself may be fetched; blob: URLs are the page's own downloads (read back
+// below), data: URLs its own icon.
+async function openPage(browser, url) {
+    const page = await browser.newPage();
+    const requests = [];
+    page.on('request', (request) => requests.push(request.url()));
+    page.on('pageerror', (error) => check(false, `no script error on the page (${url})`, error.message));
+    await page.goto(url);
+    await page.waitForSelector('#recovery');
+    return {page, requests, url};
+}
+
+function checkRequests(opened, label) {
+    const outside = opened.requests.filter((request) => request !== opened.url && !/^(blob|data):/.test(request));
+    check(outside.length === 0, `${label}: no request beyond the page itself`, outside.join(' '));
+}
+
+// The bytes behind a download link, read back inside the page.
+async function downloadBytes(page, href) {
+    const base64 = await page.evaluate(async (url) => {
+        const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+        return btoa(text);
+    }, href);
+    return Buffer.from(base64, 'base64');
+}
+
+async function waitForRunEnd(page, timeout = 120000) {
+    // The page sets it when the status and the links are in place.
+    await page.waitForFunction('window.tolvaneLastRun !== null', {timeout, polling: 50});
+    return page.evaluate(() => window.tolvaneLastRun);
+}
+
+async function statusLines(page) {
+    return page.$$eval('[role="status"] p', (paragraphs) => paragraphs.map((p) => p.textContent));
+}
+
+async function links(page) {
+    return page.$$eval('#downloads a', (anchors) => anchors.map((a) => ({name: a.download, text: a.textContent, href: a.href})));
+}
+
+// Chooses the log through the file chooser, picks the symbol, presses
+// "Recovery" and waits for the end of the run.
+async function runThroughChooser(page, log, symbol, timeout = 120000) {
+    await page.evaluate(() => { window.tolvaneLastRun = null; });
+    const chooser = await page.$('#source');
+    await chooser.uploadFile(log);
+    await page.select('#decimal-symbol', symbol || '');
+    await page.click('#recovery');
+    return waitForRunEnd(page, timeout);
+}
+
+// The downloads and the status of a finished run against tolvane-cli's.
+async function compareWithNative(page, label, log, symbol) {
+    const native = nativeRun(log, symbol);
+    const name = path.basename(log).replace(/\.[^.]*$/, '');
+    const offered = await links(page);
+    check(offered.length === 2 && offered[0].name === `${name}.adi` && offered[1].name === `${name}-report.csv`,
+          `${label}: the links are ${name}.adi and ${name}-report.csv`, JSON.stringify(offered.map((l) => l.name)));
+    if (offered.length !== 2) return;
+    const adif = await downloadBytes(page, offered[0].href);
+    const report = await downloadBytes(page, offered[1].href);
+    check(adif.equals(native.adif), `${label}: the ADIF is byte for byte tolvane-cli's`,
+          `${adif.length} bytes against ${native.adif.length}`);
+    check(report.equals(native.report), `${label}: the report is byte for byte tolvane-cli's --report`,
+          `${report.length} bytes against ${native.report.length}`);
+    const shown = await statusLines(page);
+    const [completion, counts, symbolLine] = native.lines;
+    const expectedSymbol = symbol ? symbolLine.replace('named with --decimal-symbol', 'chosen under "Decimal symbol"')
+                                  : symbolLine;
+    check(shown[0] === completion && shown[1] === expectedSymbol && shown[2] === counts,
+          `${label}: the status gives the completion, the symbol and the counts as tolvane-cli --verbose`,
+          JSON.stringify(shown));
+    const warned = shown.filter((line) => line.includes('records were dropped whose date texts'));
+    check(native.symbolWarning === '' ? warned.length === 0 : warned.length === 1 && warned[0] === native.symbolWarning,
+          `${label}: the status warns of records the other symbol saves when tolvane-cli does`,
+          `${JSON.stringify(warned)} against ${JSON.stringify(native.symbolWarning)}`);
+    return shown;
+}
+
+// Each log through the chooser; `symbol` forced where it is set.
+const chooserCases = [
+    {log: 'realistic.isd'},
+    {log: 'damaged.isd'},
+    {log: 'comma.isd', why: 'the symbol learned from the log is ","'},
+    {log: 'comma.isd', symbol: '.', why: 'the chosen symbol against the log\'s own: its dates are dropped, and the status says which choice saves them'},
+    {log: 'noise.isd'},
+    {log: 'demo.isd'},
+];
+
+// Logs the run refuses to salvage anything from, and what the status says.
+function writeOddLogs() {
+    const empty = path.join(work, 'empty.isd');
+    fs.writeFileSync(empty, Buffer.alloc(0));
+    // Random bytes without the marker 0xFE, so no record can start.
+    const random = Buffer.alloc(65536);
+    let seed = 12345;
+    for (let i = 0; i < random.length; i += 1) {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        random[i] = (seed >> 16) % 0xFE;
+    }
+    const noRecords = path.join(work, 'random.bin');
+    fs.writeFileSync(noRecords, random);
+    return [
+        {log: empty, note: 'empty.isd is empty: it holds no QSO records. Is it a Logger32 log (.isd)?'},
+        {log: noRecords, note: 'No QSO records were found in random.bin. Is it a Logger32 log (.isd)?'},
+    ];
+}
+
+async function chooserRuns(opened, browserName) {
+    const {page} = opened;
+    for (const c of chooserCases) {
+        const label = `${browserName}: ${c.log}${c.symbol ? ` read with "${c.symbol}"` : ''}`;
+        await runThroughChooser(page, path.join(options.logs, c.log), c.symbol);
+        await compareWithNative(page, label, path.join(options.logs, c.log), c.symbol);
+    }
+    for (const c of writeOddLogs()) {
+        const label = `${browserName}: ${path.basename(c.log)}`;
+        await runThroughChooser(page, c.log);
+        const shown = await compareWithNative(page, label, c.log);
+        check(shown !== undefined && shown.includes(c.note), `${label}: the status says so`, JSON.stringify(shown));
+    }
+}
+
+// A log removed after it was chosen can no longer be read: the page says so
+// in words.
+async function unreadableRun(opened, browserName) {
+    const {page} = opened;
+    const log = path.join(work, 'changed.isd');
+    fs.copyFileSync(path.join(options.logs, 'demo.isd'), log);
+    await page.evaluate(() => { window.tolvaneLastRun = null; });
+    await (await page.$('#source')).uploadFile(log);
+    fs.rmSync(log);
+    await page.click('#recovery');
+    await waitForRunEnd(page);
+    const shown = await statusLines(page);
+    const error = await page.$$eval('[role="status"] p.error', (paragraphs) => paragraphs.length);
+    check(error === 1 && /^changed\.isd: (File access denied|File not found)\.$/.test(shown[0]),
+          `${browserName}: a log removed since it was chosen is an error in words`, JSON.stringify(shown));
+    check((await links(page)).length === 0, `${browserName}: no downloads after an error`);
+}
+
+// The controls found by their accessible names, the log dropped onto the
+// page, and the run started from the keyboard alone.
+async function accessibleDropRun(opened) {
+    const {page} = opened;
+    for (const [role, name] of [['button', 'Recovery'], ['combobox', 'Decimal symbol'], ['status', '']]) {
+        const selector = name ? `::-p-aria([name="${name}"][role="${role}"])` : `::-p-aria([role="${role}"])`;
+        check((await page.$(selector)) !== null, `chromium: a ${role} ${name ? `named "${name}"` : ''} is there`);
+    }
+    // The accessibility tree's query does not name a file chooser by its
+    // label, so the label is looked up the way the browser names it.
+    const chooserLabel = await page.$eval('input[type="file"]', (input) => [...input.labels].map((l) => l.textContent));
+    check(chooserLabel.length === 1 && chooserLabel[0] === 'Source ISD file', 'chromium: the file chooser is labelled',
+          JSON.stringify(chooserLabel));
+    await page.evaluate(() => { window.tolvaneLastRun = null; });
+    const log = path.join(options.logs, 'comma.isd');
+    const bytes = fs.readFileSync(log).toString('base64');
+    await page.evaluate((base64, name) => {
+        const text = atob(base64);
+        const data = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; i += 1) data[i] = text.charCodeAt(i);
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([data], name));
+        for (const kind of ['dragenter', 'dragover', 'drop']) {
+            document.body.dispatchEvent(new DragEvent(kind, {dataTransfer: transfer, bubbles: true, cancelable: true}));
+        }
+    }, bytes, path.basename(log));
+    // From the symbol's choice on by keyboard: "," chosen, then "Recovery".
+    await page.focus('#decimal-symbol');
+    await page.keyboard.press('End');
+    const chosen = await page.$eval('#decimal-symbol', (select) => select.value);
+    check(chosen === ',', 'chromium: the decimal symbol is chosen by keyboard', chosen);
+    await page.keyboard.press('Tab');
+    const focused = await page.evaluate(() => document.activeElement.id);
+    check(focused === 'recovery', 'chromium: Tab leads from the symbol to "Recovery"', focused);
+    await page.keyboard.press('Enter');
+    await waitForRunEnd(page);
+    await compareWithNative(page, 'chromium: comma.isd dropped onto the page, run by keyboard', log, ',');
+}
+
+// Phone-sized and at 200 %: nothing sticks out sideways.
+async function layoutChecks(opened) {
+    const {page} = opened;
+    for (const [width, scale] of [[360, 1], [640, 2]]) {
+        await page.setViewport({width, height: 740, deviceScaleFactor: scale});
+        if (scale === 2) await page.evaluate(() => { document.body.style.zoom = '200%'; });
+        const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+        check(overflow <= 0, `chromium: ${width} px wide${scale === 2 ? ' at 200 %' : ''}, nothing wider than the window`,
+              `${overflow} px too wide`);
+        await page.evaluate(() => { document.body.style.zoom = ''; });
+    }
+    await page.setViewport({width: 800, height: 600, deviceScaleFactor: 1});
+}
+
+// The 400 MB log once: the run ends with the native counts, and the module's
+// memory stays where it started.
+async function bigRun(opened) {
+    const {page} = opened;
+    const run = await runThroughChooser(page, options.big, undefined, 600000);
+    const native = spawnSync(options.cli, ['-q', '--verbose', options.big, path.join(work, 'big.adi')], {encoding: 'latin1'});
+    const nativeSize = fs.statSync(path.join(work, 'big.adi')).size;
+    fs.rmSync(path.join(work, 'big.adi'));
+    const shown = await statusLines(page);
+    const lines = native.stdout.trim().split('\n');
+    check(shown[0] === lines[0] && shown[2] === lines[1], 'chromium: the 400 MB log gives tolvane-cli\'s counts',
+          JSON.stringify(shown));
+    const adifSize = await page.evaluate(async () => (await fetch(document.querySelector('#downloads a').href)).blob().then((b) => b.size));
+    check(adifSize === nativeSize, 'chromium: the 400 MB log\'s ADIF has the native size', `${adifSize} against ${nativeSize}`);
+    check(run.memoryBytes <= 32 * 1024 * 1024, 'chromium: the WebAssembly memory stays under 32 MB', `${run.memoryBytes}`);
+    console.log(`big_log_bytes ${run.sourceBytes}`);
+    console.log(`big_log_wasm_memory_bytes ${run.memoryBytes}`);
+    console.log(`big_log_seconds ${(run.milliseconds / 1000).toFixed(1)}`);
+}
+
+// The 40 MB log, best of three: from "Recovery" to the links being ready.
+// Where the best run's time went, as the worker measured it: reading the
+// File, handing the outputs' chunks to the browser as Blobs, and the rest
+// (the recovery in WebAssembly, with its copies into the module's memory).
+async function speedRuns(opened, browserName) {
+    let best = null;
+    for (let i = 0; i < 3; i += 1) {
+        const run = await runThroughChooser(opened.page, options.speed);
+        if (best === null || run.milliseconds < best.milliseconds) best = run;
+    }
+    const size = fs.statSync(options.speed).size;
+    console.log(`web_mb_per_s ${browserName} ${(size / 1e6 / (best.milliseconds / 1000)).toFixed(0)}`);
+    const t = best.timings;
+    const ms = (value) => value.toFixed(0);
+    console.log(`web_run_ms ${browserName} total ${ms(best.milliseconds)} worker ${ms(t.runMs)} ` +
+                `file_reads ${ms(t.readMs)} (${t.reads}) output_blobs ${ms(t.handOffMs)} (${t.chunks}) ` +
+                `recovery ${ms(t.runMs - t.readMs - t.handOffMs)}`);
+}
+
+// The page served by a static server on this machine: the server's own log
+// says what was asked for.
+async function servedRun(browser) {
+    const served = [];
+    const page = fs.readFileSync(options.page);
+    const server = http.createServer((request, response) => {
+        served.push(request.url);
+        if (request.url === '/tolvane.html') {
+            response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+            response.end(page);
+        } else {
+            response.writeHead(404);
+            response.end();
+        }
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const url = `http://127.0.0.1:${server.address().port}/tolvane.html`;
+    try {
+        const opened = await openPage(browser, url);
+        await runThroughChooser(opened.page, path.join(options.logs, 'demo.isd'));
+        await compareWithNative(opened.page, 'chromium, served', path.join(options.logs, 'demo.isd'));
+        checkRequests(opened, 'chromium, served');
+        await opened.page.close();
+    } finally {
+        server.close();
+    }
+    check(served.length === 1 && served[0] === '/tolvane.html', 'chromium, served: the server was asked for the page alone',
+          served.join(' '));
+}
+
+async function main() {
+    const pageUrl = pathToFileURL(path.resolve(options.page)).href;
+    for (const browserName of ['chromium', 'firefox']) {
+        const started = Date.now();
+        const browser = await launch(browserName);
+        try {
+            const opened = await openPage(browser, pageUrl);
+            await chooserRuns(opened, browserName);
+            await unreadableRun(opened, browserName);
+            if (browserName === 'chromium') {
+                await accessibleDropRun(opened);
+                await layoutChecks(opened);
+                if (options.big) await bigRun(opened);
+            }
+            if (options.speed) await speedRuns(opened, browserName);
+            if (browserName === 'chromium' && options.screenshot) {
+                await runThroughChooser(opened.page, path.join(options.logs, 'demo.isd'));
+                await opened.page.setViewport({width: 720, height: 600, deviceScaleFactor: 1});
+                await opened.page.screenshot({path: options.screenshot, fullPage: true});
+            }
+            checkRequests(opened, `${browserName}, from disk`);
+            if (browserName === 'chromium') await servedRun(browser);
+        } finally {
+            await browser.close();
+        }
+        console.log(`   ${browserName}: ${((Date.now() - started) / 1000).toFixed(0)} s`);
+    }
+}
+
+try {
+    await main();
+} catch (error) {
+    failed += 1;
+    console.log(`FAILED: ${error.stack || error}`);
+} finally {
+    fs.rmSync(work, {recursive: true, force: true});
+}
+console.log(`web: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
