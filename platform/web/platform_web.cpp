@@ -143,7 +143,13 @@ EntryKind KindOf(const std::string& path) {
     return EntryKind::Missing;
 }
 
-SourceFile::~SourceFile() = default;
+// There are no handles of a system here: a FileHandle only marks a file as
+// open, with the value 0.
+constexpr std::intptr_t kOpenMark = 0;
+
+void FileHandle::Close(const std::string& /*path*/) { value_ = kNone; }
+
+void FileHandle::CloseQuietly() noexcept { value_ = kNone; }
 
 void SourceFile::Open(const std::string& path) {
     path_ = path;
@@ -152,7 +158,7 @@ void SourceFile::Open(const std::string& path) {
     source.nextOffset = 0;
     source.filled = 0;
     source.used = 0;
-    handle_ = 0;
+    handle_ = FileHandle(kOpenMark);
 }
 
 std::int64_t SourceFile::Size() {
@@ -174,14 +180,13 @@ int SourceFile::Read(std::uint8_t* buffer, int max) {
     return delivered;
 }
 
-void SourceFile::Close() { handle_ = -1; }
+void SourceFile::Close() { handle_ = FileHandle(); }
 
-WrittenFile::~WrittenFile() = default;
 
 void WrittenFile::Create(const std::string& path) {
     path_ = path;
     StartOutput(path);
-    handle_ = 0;
+    handle_ = FileHandle(kOpenMark);
 }
 
 void WrittenFile::Write(const char* data, std::size_t size) {
@@ -191,7 +196,7 @@ void WrittenFile::Write(const char* data, std::size_t size) {
     size_ += static_cast<std::int64_t>(size);
 }
 
-void WrittenFile::Close() { handle_ = -1; }
+void WrittenFile::Close() { handle_ = FileHandle(); }
 
 void RemoveCreatedFile(const std::string& path) {
     auto& outputs = Outputs();
@@ -219,13 +224,15 @@ void AppendAndClose(const std::string& path, const char* data, std::size_t size)
 // Only this run writes its outputs: they live in the page, not in a file
 // system that another run could name. Nothing to lock, nothing to flush:
 // the page holds every chunk handed to it.
-OutputClaim::~OutputClaim() = default;
 void OutputClaim::Take(const std::string& path) {
     path_ = path;
-    handle_ = 0;
+    handle_ = FileHandle(kOpenMark);
 }
 void OutputClaim::SyncToDevice() {}
-void OutputClaim::Release() { handle_ = -1; }
+void OutputClaim::Release() {
+    guard_ = FileHandle();
+    handle_ = FileHandle();
+}
 
 void WrittenFile::SyncToDevice() {}
 
