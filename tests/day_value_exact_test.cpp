@@ -1,8 +1,10 @@
 // The day-value arithmetic in whole numbers gives the bits of x87 extended
 // arithmetic. On every CPU: a table of the hardest cases (ties, the second
 // rounding to a double, subnormals, the range limits), with the results
-// x86-64 has always given. Where long double is the x87 format: the same on
-// many generated texts and doubles against the long double routine itself.
+// x86-64 has always given, and many generated cases against what GNU MPFR
+// gives, case by case where the library is built and through a golden file
+// of digests elsewhere. Where long double is the x87 format, it is a second
+// reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,14 +12,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/day_value.h"
 #include "convert/day_value_internal.h"
+#include "support/day_value_cases.h"
 #include "support/x87_day_value.h"
+#ifdef TOLVANE_HAS_MPFR
+#include "support/mpfr_day_value.h"
+#endif
 
 namespace tolvane {
 namespace {
@@ -344,91 +352,111 @@ TEST(DayValueExact, HardDoublesGiveTheExtendedMillisecondCount) {
     }
 }
 
+// The golden file: for each block of generated cases, the digest of the
+// lines MPFR gives for it (tests/day_value_golden.cpp writes it).
+struct GoldenDigests {
+    std::vector<std::uint64_t> texts;
+    std::vector<std::uint64_t> doubles;
+};
+
+GoldenDigests ReadGolden() {
+    GoldenDigests golden;
+    std::ifstream in(TOLVANE_DAY_VALUE_GOLDEN);
+    std::string line;
+    while (std::getline(in, line)) {
+        char kind[16] = {};
+        int block = 0;
+        unsigned long long digest = 0;
+        if (line.empty() || line[0] == '#') continue;
+        if (std::sscanf(line.c_str(), "%15s %d %llx", kind, &block, &digest) != 3) continue;
+        auto& digests = std::string_view(kind) == "text" ? golden.texts : golden.doubles;
+        if (static_cast<int>(digests.size()) == block) digests.push_back(digest);
+    }
+    return golden;
+}
+
+// Every day-value step, on generated texts (both decimal symbols) and
+// doubles, against GNU MPFR: case by case where the library is built, and
+// on every CPU block by block against the digests of what MPFR gave.
+TEST(DayValueExact, GeneratedCasesGiveWhatMpfrGives) {
+    const GoldenDigests golden = ReadGolden();
+    ASSERT_EQ(golden.texts.size(), std::size_t{testing::kGoldenTextBlocks}) << TOLVANE_DAY_VALUE_GOLDEN;
+    ASSERT_EQ(golden.doubles.size(), std::size_t{testing::kGoldenDoubleBlocks}) << TOLVANE_DAY_VALUE_GOLDEN;
+    int againstMpfr = 0;
+    int againstDigests = 0;
+    testing::DayValueTextMaker texts(testing::kGoldenTextSeed);
+    convert::LastDate last;  // kept across texts, as the date step keeps it
+    for (int block = 0; block < testing::kGoldenTextBlocks; ++block) {
+        testing::LineDigest digest;
+        for (int i = 0; i < testing::kGoldenBlock; ++i) {
+            const char symbol = testing::SymbolOfCase(i);
+            const std::string text = testing::WithSymbol(texts.Next(), symbol);
+            const std::string line = testing::OutcomeLine(testing::OutcomeOfText(text, symbol, last));
+#ifdef TOLVANE_HAS_MPFR
+            ASSERT_EQ(line, testing::OutcomeLine(testing::mpfr::OutcomeOfText(text, symbol))) << "[" << text << "]";
+            ++againstMpfr;
+#endif
+            digest.Add(line);
+            ++againstDigests;
+        }
+        ASSERT_EQ(digest.Value(), golden.texts[static_cast<std::size_t>(block)]) << "text block " << block;
+    }
+    testing::DayValueDoubleMaker doubles(testing::kGoldenDoubleSeed);
+    for (int block = 0; block < testing::kGoldenDoubleBlocks; ++block) {
+        testing::LineDigest digest;
+        for (int i = 0; i < testing::kGoldenBlock; ++i) {
+            const double value = doubles.Next();
+            const std::string line = testing::OutcomeLine(testing::OutcomeOfDouble(value));
+#ifdef TOLVANE_HAS_MPFR
+            ASSERT_EQ(line, testing::OutcomeLine(testing::mpfr::OutcomeOfDouble(value))) << Bits(value);
+            ++againstMpfr;
+#endif
+            digest.Add(line);
+            ++againstDigests;
+        }
+        ASSERT_EQ(digest.Value(), golden.doubles[static_cast<std::size_t>(block)]) << "double block " << block;
+    }
+    std::printf("day value: %d cases against the digests of MPFR's results, %d against MPFR itself\n", againstDigests,
+                againstMpfr);
+}
+
+#ifdef TOLVANE_HAS_MPFR
+
+// The reading's 64-bit rounding itself, before the double: every way the
+// digits are divided or multiplied (by one word, bit by bit, the short way).
+TEST(DayValueExact, GeneratedTextsRoundToTheExtendedMpfrGives) {
+    testing::DayValueTextMaker texts(7);
+    int compared = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const std::string text = texts.Next();
+        convert::internal::DecimalNumber number;
+        if (!convert::internal::ReadNumber(text, '.', number)) continue;
+        convert::internal::Extended exact;
+        convert::internal::Extended reference;
+        const bool inRange = convert::internal::DecimalToExtended(number, exact);
+        ASSERT_EQ(inRange, testing::mpfr::DecimalToExtended(number, reference)) << "[" << text << "]";
+        if (!inRange) continue;
+        // Below 2^-1076 the reading gives 0 without rounding: the double is 0 whatever the bits.
+        if (exact.significand == 0 && reference.significand != 0 && reference.exponent + 63 < -1076) continue;
+        if (exact.significand != 0 && reference.significand != 0) {
+            // The same value, whatever the width of the significand.
+            const int shift = std::countl_zero(exact.significand);
+            exact.significand <<= shift;
+            exact.exponent -= shift;
+        }
+        ASSERT_EQ(exact.significand, reference.significand) << "[" << text << "]";
+        if (exact.significand != 0) ASSERT_EQ(exact.exponent, reference.exponent) << "[" << text << "]";
+        ++compared;
+    }
+    std::printf("day value: %d extended roundings against MPFR\n", compared);
+}
+
+#endif
+
 #ifdef TOLVANE_HAS_X87_REFERENCE
 
-// Texts of many shapes: realistic date texts, long digit strings, exponents
-// of every size, values near half a millisecond and near the range limits.
-class TextMaker {
-public:
-    explicit TextMaker(std::uint64_t seed) : random_(seed) {}
-
-    std::string Next() {
-        std::string text;
-        if (Below(10) == 0) text += std::string(Below(3), ' ');
-        if (Below(3) == 0) text += Below(2) == 0 ? '-' : '+';
-        switch (Below(6)) {
-        case 0: text += Realistic(); break;
-        case 1: text += LongDigits(); break;
-        case 2: text += WithExponent(); break;
-        case 3: text += NearHalfMillisecond(); break;
-        case 4: text += NearRangeLimit(); break;
-        default: text += Digits(Below(6)) + "." + Digits(Below(25)) + Exponent(20); break;
-        }
-        if (Below(10) == 0) text += std::string(Below(3), ' ');
-        return text;
-    }
-
-private:
-    int Below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
-
-    std::string Digits(int count) {
-        std::string digits;
-        for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Below(10));
-        return digits;
-    }
-
-    std::string Exponent(int largest) {
-        if (Below(2) == 0) return "";
-        const int exponent = Below(2 * largest + 1) - largest;
-        return (Below(2) == 0 ? "E" : "e") + std::to_string(exponent);
-    }
-
-    std::string Realistic() {
-        std::string text = std::to_string(Below(70000));
-        if (Below(5) > 0) text += "." + Digits(Below(13));
-        return text;
-    }
-
-    std::string LongDigits() {
-        std::string digits = std::string(Below(3), '0') + Digits(20 + Below(60));
-        const std::size_t point = static_cast<std::size_t>(Below(static_cast<int>(digits.size())));
-        return digits.insert(point, ".") + Exponent(30);
-    }
-
-    std::string WithExponent() {
-        static const int kWidths[] = {30, 330, 400, 4960};
-        return Digits(1 + Below(25)) + (Below(2) == 0 ? "." + Digits(Below(5)) : "") + Exponent(kWidths[Below(4)]);
-    }
-
-    // (n + 1/2) / 86,400,000 for a count n of milliseconds, to 16 to 24
-    // significant digits, the last one sometimes moved by one.
-    std::string NearHalfMillisecond() {
-        const long double count = static_cast<long double>(random_() % 6000000000000ull) + 0.5L;
-        char text[64];
-        std::snprintf(text, sizeof text, "%.*Lg", 16 + Below(9), count / 86400000.0L);
-        std::string result = text;
-        const std::size_t last = result.find_last_of("0123456789");
-        if (Below(2) == 0 && result[last] > '0' && result[last] < '9')
-            result[last] = static_cast<char>(result[last] + (Below(2) == 0 ? 1 : -1));
-        return result;
-    }
-
-    std::string NearRangeLimit() {
-        static const char* const kLimits[] = {
-            "1.18973149535723176502e4932", "1.7976931348623158079e308",  "4.9406564584124654e-324",
-            "2.4703282292062327209e-324",  "2.2250738585072013831e-308", "3.3621031431120935063e-4932",
-            "1.0675210918567131e11",  // 2^63 milliseconds in days
-        };
-        std::string limit = kLimits[Below(7)];
-        const std::size_t e = limit.find('e');
-        std::string mantissa = limit.substr(0, e);
-        const std::string exponent = e == std::string::npos ? "" : limit.substr(e);
-        mantissa.resize(static_cast<std::size_t>(3 + Below(static_cast<int>(mantissa.size()) - 2)));
-        return mantissa + Digits(Below(6)) + exponent;
-    }
-
-    std::mt19937_64 random_;
-};
+// long double as a second reference where it is the x87 format (x86-64).
+using TextMaker = testing::DayValueTextMaker;
 
 TEST(DayValueExact, GeneratedTextsGiveWhatLongDoubleGave) {
     TextMaker maker(20261216);
@@ -469,12 +497,6 @@ TEST(DayValueExact, GeneratedDoublesGiveTheMillisecondCountLongDoubleGave) {
         check(std::nextafter(0x1.8daea1d7f4cf7p+36, (random() & 1) != 0 ? 0.0 : INFINITY) * ((random() & 1) ? 1 : -1));
         if (::testing::Test::HasFatalFailure()) return;
     }
-}
-
-#else
-
-TEST(DayValueExact, GeneratedTextsGiveWhatLongDoubleGave) {
-    GTEST_SKIP() << "long double is not the x87 extended format here: no reference to compare with";
 }
 
 #endif
