@@ -70,20 +70,11 @@ struct Scan {
 
     // The next position from `from` on where a record may start: a marker
     // among the delivered bytes whose record length is not over the largest.
-    // Past the delivered bytes when there is none. Every position in between
-    // fails the record-start test, so the scan passes over them at once; in
-    // noise, most markers fail it, and the loop keeps its state in locals.
+    // Past the delivered bytes when there is none.
     std::int64_t NextRecordStart(std::int64_t from) const {
-        const std::uint8_t* const block = s.blockBuffer;
-        const std::int64_t delivered = s.bytesRead;
-        while (from <= delivered) {
-            const void* found = std::memchr(block + from - 1, kMarker, static_cast<std::size_t>(delivered - from + 1));
-            if (found == nullptr) break;
-            const std::int64_t p = static_cast<const std::uint8_t*>(found) - block + 1;
-            if (RecordLength(p) <= kLargestRecord) return p;
-            from = p + 1;
-        }
-        return delivered + 1;
+        for (std::int64_t p = from; p <= s.bytesRead; ++p)
+            if (s.blockBuffer[p - 1] == kMarker && RecordLength(p) <= kLargestRecord) return p;
+        return s.bytesRead + 1;
     }
 
     // Decodes the record whose marker a record start was found at, in place
