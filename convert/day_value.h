@@ -59,20 +59,12 @@ struct TimeDigits {
 DayValueStatus FormatQsoDate(double dayValue, DateDigits& out);
 DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out);
 
-// The date digits of the day formatted last. A log holds its QSOs of one
-// day one after another, so a caller that keeps this formats each day once.
-struct LastDate {
-    std::int64_t dayNumber = std::numeric_limits<std::int64_t>::min();  // none yet: no day has this number
-    DateDigits digits;
-};
-
 // A text's date and time, or its time alone: what ParseDayValue and then
 // FormatQsoDateAndTime or FormatQsoTime give (the status of the first that
 // fails), with a text of the common form taken straight to its milliseconds
-// wherever that is proved to give the same. The date of the same day as the
-// last is taken from `last`.
-DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date, TimeDigits& time,
-                                          LastDate& last);
+// wherever that is proved to give the same.
+DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date,
+                                          TimeDigits& time);
 DayValueStatus FormatQsoTimeOfText(std::string_view text, char decimalSymbol, TimeDigits& time);
 
 // Both of a record's date and time, the day value split once: the status

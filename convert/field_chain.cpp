@@ -97,8 +97,7 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
         detail_.dateStatus = DayValueStatus::NotANumber;
         return false;
     }
-    detail_.dateStatus =
-        FormatQsoDateAndTimeOfText(detail_.dateText, decimalSymbol_, detail_.date, detail_.time, lastDate_);
+    detail_.dateStatus = FormatQsoDateAndTimeOfText(detail_.dateText, decimalSymbol_, detail_.date, detail_.time);
     if (detail_.dateStatus != DayValueStatus::Ok) return false;
     adif::QsoLine& line = output_.qsoLine;
     line.Clear();

@@ -63,7 +63,6 @@ private:
     char decimalSymbol_;
     adif::AdifOutput& output_;
     RecordDetail detail_;
-    LastDate lastDate_;
     std::size_t callStart_ = 0;  // where the CALL value begins in the line; 0: no CALL
     std::size_t callSize_ = 0;
     std::uint8_t dateScratch_[255] = {};  // a date text that does not lie wholly inside its area

@@ -3,9 +3,9 @@
 // (the reference of x87 extended arithmetic), status and value of the
 // reading, the millisecond count, the date and the time alike; long double,
 // which is the x87 format where the fuzzer is built (x86-64), is a second
-// reference. And the short ways of the common form must give what the
-// general reading, and formatting its double, give. Nothing is kept from one
-// input to the next: each input is its own case.
+// reference. And a common-form text taken straight to its milliseconds
+// must give what reading its double, and formatting that, give. Nothing is
+// kept from one input to the next: each input is its own case.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +34,8 @@ using tolvane::convert::DayValueStatus;
 
 // Every step of a text against MPFR, and the reading and count against
 // long double where that is the x87 format.
-void CompareWithReferences(std::string_view text, char decimalSymbol, tolvane::convert::LastDate& last) {
-    const std::string exact = tolvane::testing::OutcomeLine(tolvane::testing::OutcomeOfText(text, decimalSymbol, last));
+void CompareWithReferences(std::string_view text, char decimalSymbol) {
+    const std::string exact = tolvane::testing::OutcomeLine(tolvane::testing::OutcomeOfText(text, decimalSymbol));
     if (exact != tolvane::testing::OutcomeLine(tolvane::testing::mpfr::OutcomeOfText(text, decimalSymbol)))
         Differ("a step (against MPFR)", text);
 #ifdef TOLVANE_HAS_X87_REFERENCE
@@ -52,37 +52,40 @@ void CompareDouble(double dayValue, std::string_view text) {
         Differ("a step of the first eight bytes as a double (against MPFR)", text);
 }
 
-// The short way of the common form against the general reading, under a
+// A text's date and time taken straight to milliseconds where that is
+// proved equal, against reading its double and formatting that, under a
 // decimal symbol taken from the input, so that odd symbols (a digit, a
 // blank, 0x00) meet it too.
-void CompareShortWay(std::string_view text) {
-    if (text.empty()) return;
-    const char symbol = text[0];
-    const std::string_view rest = text.substr(1);
-    const auto fast = tolvane::convert::ParseDayValue(rest, symbol);
-    const auto general = tolvane::convert::internal::ParseDayValueGeneral(rest, symbol);
-    if (fast.status != general.status) Differ("the short way's status (against the general reading)", text);
-    if (std::memcmp(&fast.value, &general.value, sizeof fast.value) != 0)
-        Differ("the short way's value (against the general reading)", text);
+void CompareTextWay(std::string_view input) {
+    if (input.empty()) return;
+    const char symbol = input[0];
+    const std::string_view text = input.substr(1);
+    tolvane::convert::DateDigits date, dateByDouble;
+    tolvane::convert::TimeDigits time, timeByDouble, timeAlone, timeAloneByDouble;
+    const auto byText = tolvane::convert::FormatQsoDateAndTimeOfText(text, symbol, date, time);
+    const auto timeByText = tolvane::convert::FormatQsoTimeOfText(text, symbol, timeAlone);
+    const auto day = tolvane::convert::ParseDayValue(text, symbol);
+    auto byDouble = day.status;
+    auto timeByDoubleStatus = day.status;
+    if (day.status == DayValueStatus::Ok) {
+        byDouble = tolvane::convert::FormatQsoDateAndTime(day.value, dateByDouble, timeByDouble);
+        timeByDoubleStatus = tolvane::convert::FormatQsoTime(day.value, timeAloneByDouble);
+    }
+    if (byText != byDouble) Differ("the date step's status by text (against by double)", input);
+    if (timeByText != timeByDoubleStatus) Differ("the time's status by text (against by double)", input);
+    if (byText == DayValueStatus::Ok && (date.View() != dateByDouble.View() || time.View() != timeByDouble.View()))
+        Differ("the date step's digits by text (against by double)", input);
+    if (timeByText == DayValueStatus::Ok && timeAlone.View() != timeAloneByDouble.View())
+        Differ("the time's digits by text (against by double)", input);
 }
 
 }  // namespace
 
-// The input is one text, or two texts split at its first line feed: the
-// second is converted after the first with the same last date, as the date
-// step converts one record's text after another's.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const char decimalSymbol = size % 2 == 0 ? '.' : ',';
-    tolvane::convert::LastDate last;
-    const std::size_t split = input.find('\n');
-    if (split == std::string_view::npos) {
-        CompareWithReferences(input, decimalSymbol, last);
-    } else {
-        CompareWithReferences(input.substr(0, split), decimalSymbol, last);
-        CompareWithReferences(input.substr(split + 1), decimalSymbol, last);
-    }
-    CompareShortWay(input);
+    CompareWithReferences(input, decimalSymbol);
+    CompareTextWay(input);
     // The first eight bytes as a double of any bit pattern.
     if (size >= sizeof(double)) {
         double raw = 0.0;

@@ -79,10 +79,11 @@ TEST(DayValueExact, HardTextsGiveTheExtendedResult) {
     }
 }
 
-// Date texts of the common form are read the short way (one 128-bit
-// division); it must give the general reading's bits, ties and the second
-// rounding to a double included, and leave every other form to it.
-TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
+// Date texts of the common form are taken straight from their digits to
+// milliseconds where that is proved equal; the date and time must be what
+// reading the double and formatting it give, and every other form must be
+// left to that reading.
+TEST(DayValueExact, CommonFormGivesWhatTheDoubleGives) {
     const std::string nulInside("39000.5\0\x37", 9);  // "7" behind the 0x00
     struct Case {
         std::string_view text;
@@ -101,23 +102,22 @@ TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
         {"1.999999999999999999", true, "18 fraction digits, the most it takes"},
         {"39000.99999999421296", true, "near half a millisecond before midnight"},
         {"0.000000000000000001", true, "the smallest fraction it takes"},
-        // Texts of 8 bytes and more are read eight bytes at a time.
         {"1234567.", true, "8 bytes: seven whole digits and the symbol"},
-        {"12345678", true, "8 whole digits, no symbol: read byte by byte"},
+        {"12345678", true, "8 whole digits, no symbol"},
         {"12345678.5", true, "8 whole digits and a fraction"},
         {"0.5423611", true, "a TIME_OFF text: one whole digit, 7 fraction digits"},
         {"45123.5423611134", true, "16 bytes: the fraction in two words"},
-        {"4.5423611123", true, "9 fraction digits in a text under 16 bytes: read byte by byte"},
+        {"4.5423611123", true, "9 fraction digits"},
         {"4.54236111234567891", true, "17 fraction digits"},
         {".54236111", false, "no whole digit in front of the symbol"},
         {"45123:5423611", false, "the byte after '9' in place of the symbol"},
         {"45123/5423611", false, "the byte before '0'"},
-        {"45123.54236:1", false, "a non-digit in the last word"},
-        {"45123.54:36111134", false, "a non-digit in the word before the last"},
+        {"45123.54236:1", false, "a non-digit near the end"},
+        {"45123.54:36111134", false, "a non-digit further in"},
         {"45123.5423611\xb9", false, "a byte with its top bit set, '9' in the low seven bits"},
         {"45123.\xfa\xfa"
          "3611",
-         false, "bytes that would carry into the next in a byte-wise sum"},
+         false, "bytes with their top bit set"},
         {"45123.5.423611", false, "a second symbol"},
         {"18446744073709551617", false, "20 digits: over 2^64"},
         {"1.9999999999999999999", false, "19 fraction digits"},
@@ -136,81 +136,33 @@ TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
         int fractionDigits = 0;
         const std::string_view text = c.text;
         EXPECT_EQ(convert::internal::ReadCommonForm(text, '.', digits, fractionDigits), c.shortWay);
-        const auto fast = convert::ParseDayValue(text, '.');
-        const auto general = convert::internal::ParseDayValueGeneral(text, '.');
-        EXPECT_EQ(fast.status, general.status);
-        EXPECT_EQ(Bits(fast.value), Bits(general.value));
-    }
-}
-
-// The short way divides by 10^k with a reciprocal and puts its estimate
-// right with the exact remainder: for every k it takes, numerators at the
-// edges (the least, powers of ten and of two, the most) and exact multiples
-// of 10^k, whose remainder is 0, give the general division's 64 bits.
-TEST(DayValueExact, ShortDivisionGivesTheGeneralQuotient) {
-    std::uint64_t powerOfTen = 1;
-    for (int k = 1; k <= convert::internal::kShortFractionDigits; ++k) {
-        powerOfTen *= 10;
-        const std::uint64_t most = 9999999999999999999ull;  // 19 digits
-        const std::uint64_t numerators[] = {
-            1,
-            2,
-            7,
-            powerOfTen - 1,
-            powerOfTen,
-            powerOfTen + 1,
-            1ull << 63,
-            (1ull << 63) - 1,
-            (1ull << 63) + 1,
-            most,
-            most / powerOfTen * powerOfTen,
-            (1ull << 53) * 5 + 1,
-            0x5555555555555555ull,
-            most - powerOfTen / 2,
-        };
-        for (const std::uint64_t digits : numerators) {
-            const std::string text = std::to_string(digits);
-            SCOPED_TRACE(text + " / 10^" + std::to_string(k));
-            convert::internal::DecimalNumber number;
-            const std::size_t firstDigit = text.find_first_not_of('0');
-            for (std::size_t i = firstDigit; i < text.size(); ++i) number.digits[number.count++] = text[i];
-            number.power = -k;
-            convert::internal::Extended general;
-            ASSERT_TRUE(convert::internal::DecimalToExtended(number, general));
-            const auto fast = convert::internal::ShortDecimalToExtended(digits, k);
-            EXPECT_EQ(fast.significand, general.significand);
-            EXPECT_EQ(fast.exponent, general.exponent);
-            double generalValue = 0.0;
-            ASSERT_EQ(convert::internal::ExtendedToDouble(general, generalValue), DayValueStatus::Ok);
-            EXPECT_EQ(Bits(convert::internal::ShortDecimalToDouble(digits, k)), Bits(generalValue));
-        }
-    }
-}
-
-// Many common-form texts of every length the short way takes, both symbols.
-TEST(DayValueExact, ShortWayGivesTheGeneralReadingOnGeneratedTexts) {
-    std::mt19937_64 random(12);
-    for (int i = 0; i < 200000; ++i) {
-        const int whole = 1 + static_cast<int>(random() % 19);
-        const int fraction = static_cast<int>(random() % static_cast<std::uint64_t>(20 - whole));
-        const char symbol = i % 2 == 0 ? '.' : ',';
-        std::string text;
-        for (int d = 0; d < whole; ++d) text.push_back(static_cast<char>('0' + random() % 10));
-        if (fraction > 0 || random() % 4 == 0) text.push_back(symbol);
-        for (int d = 0; d < fraction; ++d) text.push_back(static_cast<char>('0' + random() % 10));
-        const auto fast = convert::ParseDayValue(text, symbol);
-        const auto general = convert::internal::ParseDayValueGeneral(text, symbol);
-        ASSERT_EQ(fast.status, general.status) << text;
-        ASSERT_EQ(Bits(fast.value), Bits(general.value)) << text;
+        const auto day = convert::ParseDayValue(text, '.');
+        convert::DateDigits date, dateByDouble;
+        convert::TimeDigits time, timeByDouble;
+        const auto byText = convert::FormatQsoDateAndTimeOfText(text, '.', date, time);
+        const auto byDouble = day.status == DayValueStatus::Ok
+                                  ? convert::FormatQsoDateAndTime(day.value, dateByDouble, timeByDouble)
+                                  : day.status;
+        ASSERT_EQ(byText, byDouble);
+        if (byText != DayValueStatus::Ok) continue;
+        EXPECT_EQ(date.View(), dateByDouble.View());
+        EXPECT_EQ(time.View(), timeByDouble.View());
     }
 }
 
 // The chain the short way to milliseconds stands for: the common form's
 // double, then its millisecond count.
 std::int64_t ChainMilliseconds(std::uint64_t digits, int fractionDigits) {
+    std::string text = std::to_string(digits);
+    if (fractionDigits > 0) {
+        if (static_cast<int>(text.size()) <= fractionDigits)
+            text.insert(0, static_cast<std::size_t>(fractionDigits + 1) - text.size(), '0');
+        text.insert(text.size() - static_cast<std::size_t>(fractionDigits), ".");
+    }
+    const auto day = convert::ParseDayValue(text, '.');
+    EXPECT_EQ(day.status, DayValueStatus::Ok) << text;
     std::int64_t ms = 0;
-    const double value = convert::internal::ShortDecimalToDouble(digits, fractionDigits);
-    EXPECT_EQ(convert::internal::MillisecondCount(value, ms), DayValueStatus::Ok);
+    EXPECT_EQ(convert::internal::MillisecondCount(day.value, ms), DayValueStatus::Ok) << text;
     return ms;
 }
 
@@ -286,7 +238,6 @@ TEST(DayValueExact, MillisecondsStraightFromTheDigitsNearEveryHalf) {
 // what reading the double and formatting it give.
 TEST(DayValueExact, MillisecondsStraightFromTheDigitsOnGeneratedTexts) {
     std::mt19937_64 random(13);
-    convert::LastDate last;  // kept across texts, as the date step keeps it
     for (int i = 0; i < 200000; ++i) {
         const int whole = 1 + static_cast<int>(random() % 19);
         const int fraction = static_cast<int>(random() % static_cast<std::uint64_t>(20 - whole));
@@ -305,7 +256,7 @@ TEST(DayValueExact, MillisecondsStraightFromTheDigitsOnGeneratedTexts) {
 
         convert::DateDigits date, dateByDouble;
         convert::TimeDigits time, timeByDouble, timeAlone, timeAloneByDouble;
-        const auto byText = convert::FormatQsoDateAndTimeOfText(text, '.', date, time, last);
+        const auto byText = convert::FormatQsoDateAndTimeOfText(text, '.', date, time);
         const auto day = convert::ParseDayValue(text, '.');
         ASSERT_EQ(day.status, DayValueStatus::Ok) << text;
         ASSERT_EQ(byText, convert::FormatQsoDateAndTime(day.value, dateByDouble, timeByDouble)) << text;
@@ -385,13 +336,12 @@ TEST(DayValueExact, GeneratedCasesGiveWhatMpfrGives) {
     int againstMpfr = 0;
     int againstDigests = 0;
     testing::DayValueTextMaker texts(testing::kGoldenTextSeed);
-    convert::LastDate last;  // kept across texts, as the date step keeps it
     for (int block = 0; block < testing::kGoldenTextBlocks; ++block) {
         testing::LineDigest digest;
         for (int i = 0; i < testing::kGoldenBlock; ++i) {
             const char symbol = testing::SymbolOfCase(i);
             const std::string text = testing::WithSymbol(texts.Next(), symbol);
-            const std::string line = testing::OutcomeLine(testing::OutcomeOfText(text, symbol, last));
+            const std::string line = testing::OutcomeLine(testing::OutcomeOfText(text, symbol));
 #ifdef TOLVANE_HAS_MPFR
             ASSERT_EQ(line, testing::OutcomeLine(testing::mpfr::OutcomeOfText(text, symbol))) << "[" << text << "]";
             ++againstMpfr;
@@ -445,7 +395,9 @@ TEST(DayValueExact, GeneratedTextsRoundToTheExtendedMpfrGives) {
             exact.exponent -= shift;
         }
         ASSERT_EQ(exact.significand, reference.significand) << "[" << text << "]";
-        if (exact.significand != 0) ASSERT_EQ(exact.exponent, reference.exponent) << "[" << text << "]";
+        if (exact.significand != 0) {
+            ASSERT_EQ(exact.exponent, reference.exponent) << "[" << text << "]";
+        }
         ++compared;
     }
     std::printf("day value: %d extended roundings against MPFR\n", compared);

@@ -11,10 +11,11 @@
 
 int main() {
     using namespace tolvane::testing;
-    std::printf("# Digests (FNV-1a, 64 bits) of what GNU MPFR gives for the generated day-value\n"
-                "# cases, %d to a block: written by tests/day_value_golden.cpp, read by\n"
-                "# tests/day_value_exact_test.cpp.\n",
-                kGoldenBlock);
+    std::printf(
+        "# Digests (FNV-1a, 64 bits) of what GNU MPFR gives for the generated day-value\n"
+        "# cases, %d to a block: written by tests/day_value_golden.cpp, read by\n"
+        "# tests/day_value_exact_test.cpp.\n",
+        kGoldenBlock);
     DayValueTextMaker texts(kGoldenTextSeed);
     for (int block = 0; block < kGoldenTextBlocks; ++block) {
         LineDigest digest;

@@ -113,26 +113,6 @@ TEST(DateStep, DateAndTimeTogetherAsEachAlone) {
     }
 }
 
-// The date step keeps the digits of the day it formatted last; a text of
-// the same day takes them, any other day or a failure must give what a
-// fresh start gives.
-TEST(DateStep, TheLastDateServesOnlyTheSameDay) {
-    const char* texts[] = {"45000.1", "45000.9", "45001.2", "45000.5", "99999999.5", "45000.3",
-                           "-0.25",   "-0.75",   "0.25",    "x",       "45000.0",    "44999.99999999"};
-    convert::LastDate last;
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
-        convert::DateDigits date, fresh;
-        convert::TimeDigits time, freshTime;
-        convert::LastDate none;
-        const auto kept = convert::FormatQsoDateAndTimeOfText(text, '.', date, time, last);
-        ASSERT_EQ(kept, convert::FormatQsoDateAndTimeOfText(text, '.', fresh, freshTime, none));
-        if (kept != convert::DayValueStatus::Ok) continue;
-        EXPECT_EQ(date.View(), fresh.View());
-        EXPECT_EQ(time.View(), freshTime.View());
-    }
-}
-
 TEST(DateStep, FollowsTheDecimalSymbol) {
     EXPECT_EQ(DateLine("39000,5", ','), Expect("20061010", "120000"));
     EXPECT_EQ(DateLine("39000.5", ','), "failed") << "a point where the symbol is a comma";

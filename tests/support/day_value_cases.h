@@ -152,21 +152,25 @@ private:
         return bits;
     }
     // The next double up and down, for finite nonzero values of either sign.
-    static double NextUp(double value) { return value < 0 ? DoubleOfBits(BitsOf(value) - 1) : DoubleOfBits(BitsOf(value) + 1); }
-    static double NextDown(double value) { return value < 0 ? DoubleOfBits(BitsOf(value) + 1) : DoubleOfBits(BitsOf(value) - 1); }
+    static double NextUp(double value) {
+        return value < 0 ? DoubleOfBits(BitsOf(value) - 1) : DoubleOfBits(BitsOf(value) + 1);
+    }
+    static double NextDown(double value) {
+        return value < 0 ? DoubleOfBits(BitsOf(value) + 1) : DoubleOfBits(BitsOf(value) - 1);
+    }
 
     std::mt19937_64 random_;
 };
 
 // What the day-value steps give for one case, as a line of text.
 struct DayValueOutcome {
-    convert::DayValue parsed;                    // ParseDayValue
-    convert::DayValueStatus countStatus{};       // MillisecondCount of that double
+    convert::DayValue parsed;               // ParseDayValue
+    convert::DayValueStatus countStatus{};  // MillisecondCount of that double
     std::int64_t count = 0;
-    convert::DayValueStatus dateStatus{};        // the date step's date and time
+    convert::DayValueStatus dateStatus{};  // the date step's date and time
     std::string date;
     std::string time;
-    convert::DayValueStatus timeStatus{};        // the time alone (TIME_OFF)
+    convert::DayValueStatus timeStatus{};  // the time alone (TIME_OFF)
     std::string timeAlone;
 };
 
@@ -200,15 +204,14 @@ inline void CountDateAndTime(DayValueOutcome& outcome) {
 
 // What Tolvane gives for a text: its reading, the count of that double, and
 // the text's date and time and time alone as the date step and the TIME_OFF
-// conversion take them (the short ways included). `last` is kept across
-// texts, as the date step keeps it across records.
-inline DayValueOutcome OutcomeOfText(std::string_view text, char decimalSymbol, convert::LastDate& last) {
+// conversion take them (the short way included).
+inline DayValueOutcome OutcomeOfText(std::string_view text, char decimalSymbol) {
     DayValueOutcome outcome;
     outcome.parsed = convert::ParseDayValue(text, decimalSymbol);
     CountDateAndTime(outcome);
     convert::DateDigits date;
     convert::TimeDigits time;
-    outcome.dateStatus = convert::FormatQsoDateAndTimeOfText(text, decimalSymbol, date, time, last);
+    outcome.dateStatus = convert::FormatQsoDateAndTimeOfText(text, decimalSymbol, date, time);
     if (outcome.dateStatus == convert::DayValueStatus::Ok) {
         outcome.date = date.View();
         outcome.time = time.View();

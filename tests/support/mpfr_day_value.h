@@ -46,8 +46,8 @@ inline bool RoundDecimal(const convert::internal::DecimalNumber& number, Extende
         mpfr_set_zero(rounded.get(), 1);
         return true;
     }
-    const std::string text = std::string(number.digits, static_cast<std::size_t>(number.count)) + "e" +
-                             std::to_string(number.power);
+    const std::string text =
+        std::string(number.digits, static_cast<std::size_t>(number.count)) + "e" + std::to_string(number.power);
     mpfr_set_str(rounded.get(), text.c_str(), 10, MPFR_RNDN);
     return mpfr_get_exp(rounded.get()) <= kPastExtendedExponent;
 }
@@ -115,9 +115,9 @@ inline std::string DateDigits(std::int64_t dayNumber) {
 
 inline std::string TimeDigits(std::int64_t msOfDay) {
     const std::int64_t second = msOfDay / 1000;
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d%02d%02d", static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
-                  static_cast<int>(second % 60));
+    char text[24];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", static_cast<int>(second / 3600),
+                  static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
     return text;
 }
 
