@@ -3,7 +3,6 @@
 // always complete up to its last line.
 #pragma once
 
-#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -58,28 +57,6 @@ struct FieldTag {
     char text[kRoom] = {};
     std::size_t size;
 };
-
-// The count of a value and the ">" after it, ready to be copied in one move:
-// every count a field within its limit can have is in the table.
-struct CountText {
-    char text[4];
-    std::size_t size;
-};
-constexpr std::size_t kTabledCounts = 1000;
-using CountTexts = std::array<CountText, kTabledCounts>;
-
-constexpr CountTexts MakeCountTexts() {
-    CountTexts texts{};
-    for (std::size_t count = 0; count < kTabledCounts; ++count) {
-        CountText& entry = texts[count];
-        if (count >= 100) entry.text[entry.size++] = static_cast<char>('0' + count / 100);
-        if (count >= 10) entry.text[entry.size++] = static_cast<char>('0' + count / 10 % 10);
-        entry.text[entry.size++] = static_cast<char>('0' + count % 10);
-        entry.text[entry.size++] = '>';
-    }
-    return texts;
-}
-inline constexpr CountTexts kCountTexts = MakeCountTexts();
 
 // The record line being built, in one buffer of fixed size allocated once,
 // large enough for the longest line the field limits let through, so that
@@ -138,11 +115,6 @@ private:
 
     // Writes the digits of `count` and ">" at `out`; returns the end.
     static char* AppendCountAndClose(char* out, std::size_t count) {
-        if (count < kTabledCounts) [[likely]] {
-            const CountText& entry = kCountTexts[count];
-            std::memcpy(out, entry.text, sizeof entry.text);
-            return out + entry.size;
-        }
         out = std::to_chars(out, out + kLongestCount, count).ptr;
         *out = '>';
         return out + 1;
