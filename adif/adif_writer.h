@@ -91,28 +91,6 @@ private:
     // What a field adds to its value at most: the tag's room, the count, ">".
     static constexpr std::size_t kFieldFrame = FieldTag::kRoom + kLongestCount + 1;
 
-    // Copies a field's value to `out`. Nearly every value is short: those
-    // take two overlapping copies of a size known when compiling, which the
-    // compiler makes a few moves, instead of a call to the library's copy.
-    // No byte outside the value is read, for it may end its area.
-    static void CopyValue(char* out, std::string_view value) {
-        const char* in = value.data();
-        const std::size_t size = value.size();
-        if (size >= 8 && size <= 16) {
-            std::memcpy(out, in, 8);
-            std::memcpy(out + size - 8, in + size - 8, 8);
-        } else if (size >= 4 && size < 8) {
-            std::memcpy(out, in, 4);
-            std::memcpy(out + size - 4, in + size - 4, 4);
-        } else if (size > 0 && size < 4) {
-            out[0] = in[0];
-            out[size / 2] = in[size / 2];
-            out[size - 1] = in[size - 1];
-        } else {
-            std::memcpy(out, in, size);
-        }
-    }
-
     // Writes the digits of `count` and ">" at `out`; returns the end.
     static char* AppendCountAndClose(char* out, std::size_t count) {
         out = std::to_chars(out, out + kLongestCount, count).ptr;
@@ -141,7 +119,7 @@ public:
         if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
         std::memcpy(end_, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
         char* out = QsoLine::AppendCountAndClose(end_ + tag.size, value.size());
-        QsoLine::CopyValue(out, value);
+        std::memcpy(out, value.data(), value.size());
         end_ = out + value.size();
     }
 

@@ -196,7 +196,6 @@ DayValueStatus SplitDayValue(double dayValue, DayAndTime& out) {
 // The day value of a text split as ParseDayValue and SplitDayValue split it:
 // a text of the common form the short way, when the short way may be taken.
 DayValueStatus SplitDayValueOfText(std::string_view text, char decimalSymbol, DayAndTime& out) {
-    if (CannotStartDayValue(text, decimalSymbol)) return DayValueStatus::NotANumber;
     std::uint64_t digits = 0;
     int fractionDigits = 0;
     std::int64_t ms = 0;
@@ -208,18 +207,11 @@ DayValueStatus SplitDayValueOfText(std::string_view text, char decimalSymbol, Da
     return SplitDayValue(day.value, out);
 }
 
-// "00" to "99", the two characters of each number below 100 side by side.
-constexpr auto kTwoDigitTable = [] {
-    std::array<char, 200> table{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        table[2 * i] = static_cast<char>('0' + i / 10);
-        table[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return table;
-}();
-
 // The two digits of a number below 100.
-void PutTwoDigits(std::uint32_t number, char* out) { std::memcpy(out, &kTwoDigitTable[std::size_t{2} * number], 2); }
+void PutTwoDigits(std::uint32_t number, char* out) {
+    out[0] = static_cast<char>('0' + number / 10);
+    out[1] = static_cast<char>('0' + number % 10);
+}
 
 DayValueStatus DateDigitsOf(const DayAndTime& split, DateDigits& out) {
     if (split.dayNumber < kFirstDayWithDate || split.dayNumber > kLastDayWithDate) return DayValueStatus::OutOfTable;
@@ -232,8 +224,7 @@ DayValueStatus DateDigitsOf(const DayAndTime& split, DateDigits& out) {
     return DayValueStatus::Ok;
 }
 
-// The millisecond of the day (below 86,400,000) in 32-bit steps, where a
-// division by a constant is a multiplication: the whole seconds first, as
+// The millisecond of the day (below 86,400,000): the whole seconds first, as
 // hours, minutes and seconds all come from them.
 void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
     const auto second = static_cast<std::uint32_t>(split.msOfDay) / 1000;

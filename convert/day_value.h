@@ -21,27 +21,10 @@ struct DayValue {
     double value = 0.0;
 };
 
-// True when the text's first byte already says it is no number (there is
-// none, or it is no blank, sign, digit or decimal symbol): what reading it
-// would say, told at once, as for most texts at the false record starts of
-// noise and damage.
-inline bool CannotStartDayValue(std::string_view text, char decimalSymbol) {
-    if (text.empty()) return true;
-    const char first = text[0];
-    const bool digit = first >= '0' && first <= '9';
-    return !(digit || first == ' ' || first == '+' || first == '-' || first == decimalSymbol);
-}
-
 // Reads a decimal number with the given decimal symbol: leading and trailing
 // blanks, a sign, digits, the symbol and a fraction, an exponent. The text
 // ends at its first 0x00 byte. Computed in extended precision, rounded once.
 DayValue ParseDayValue(std::string_view text, char decimalSymbol);
-
-// "0" in front of the number's digits, the last two characters taken.
-inline void TwoDigits(int number, char* out) {
-    out[0] = static_cast<char>('0' + (number / 10) % 10);
-    out[1] = static_cast<char>('0' + number % 10);
-}
 
 // The digits of a date, year without leading zeros then month and day.
 struct DateDigits {

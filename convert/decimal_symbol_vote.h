@@ -32,7 +32,7 @@ public:
 private:
     std::int64_t pointVotes_ = 0;
     std::int64_t commaVotes_ = 0;
-    std::uint8_t scratch_[255] = {};
+    isd::DateTextScratch scratch_ = {};
 };
 
 // Votes over the start of the source with the scanner's own record-start

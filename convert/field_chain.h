@@ -65,7 +65,7 @@ private:
     RecordDetail detail_;
     std::size_t callStart_ = 0;  // where the CALL value begins in the line; 0: no CALL
     std::size_t callSize_ = 0;
-    std::uint8_t dateScratch_[255] = {};  // a date text that does not lie wholly inside its area
+    isd::DateTextScratch dateScratch_ = {};  // a date text that does not lie wholly inside its area
 };
 
 }  // namespace tolvane::convert

@@ -88,7 +88,6 @@ struct Scan {
     void Run() {
         do {
             Read();
-            s.blocksRead += 1;
             s.scanPos = 1;
             for (std::int64_t p = NextRecordStart(1); p <= s.bytesRead; p = NextRecordStart(s.scanPos)) DecodeAt(p);
             s.carryByte = s.blockBuffer[kBlockSize - 1];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "isd/byte_area.h"
 #include "isd/field_table.h"
@@ -38,6 +39,9 @@ public:
     virtual void BytesScanned(std::int64_t total) = 0;
 };
 
+// Room for the longest date text, for one that does not lie wholly in memory.
+using DateTextScratch = std::uint8_t[255];
+
 // A record start, as the scanner hands it over.
 struct RecordStart {
     ByteArea area;                // the block, or the carry area of a straddled record
@@ -45,6 +49,16 @@ struct RecordStart {
     std::uint8_t dateLengthByte;  // the byte in front of the marker
     ChainForm form;
     std::int64_t sourceOffset;  // the marker's offset in the source, counted from 0
+
+    // The date text: the dateLengthByte - 1 bytes after the marker (none for
+    // a date-length byte of 0 or 1), each as the area's At() gives it. A view
+    // into the area, or into `scratch` where the text runs past what memory
+    // holds; valid while both are.
+    std::string_view DateText(DateTextScratch& scratch) const {
+        const int size = dateLengthByte > 1 ? dateLengthByte - 1 : 0;
+        const std::uint8_t* bytes = area.Bytes(marker + 1, size, scratch);
+        return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)};
+    }
 };
 
 enum class RecordEnd {
@@ -82,10 +96,9 @@ struct ScanState {
     // Holds any straddled record: the byte in front of the marker, then up to
     // 1000 bytes from the marker on.
     std::uint8_t carryArea[kLargestRecord + 1 + kZerosAfterArea] = {};
-    std::uint8_t carryByte = 0;   // the last byte of the block before
-    std::int64_t scanPos = 0;     // the position in blockBuffer, counted from 1
-    std::int32_t bytesRead = 0;   // what the latest read delivered
-    std::int64_t blocksRead = 0;  // block-loop reads, the one that delivers nothing included
+    std::uint8_t carryByte = 0;  // the last byte of the block before
+    std::int64_t scanPos = 0;    // the position in blockBuffer, counted from 1
+    std::int32_t bytesRead = 0;  // what the latest read delivered
     std::int64_t totalBytesRead = 0;
     SalvageCounts counts;
 };

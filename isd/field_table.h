@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 
-#include "isd/byte_area.h"
 #include "isd/length_word.h"
 
 namespace tolvane::isd {
@@ -140,6 +139,17 @@ constexpr int GreatestFieldsExtent() {
 }
 static_assert(GreatestFieldsExtent() == kGreatestFieldsExtent);
 
+// The greatest limit of any place in either form: the longest text a field
+// may have.
+constexpr int LargestLimit() {
+    int largest = 0;
+    for (const FieldLayout& field : kFieldLayout) {
+        if (field.limitInPlace > largest) largest = field.limitInPlace;
+        if (field.limitStraddled > largest) largest = field.limitStraddled;
+    }
+    return largest;
+}
+
 // The bytes a length word is decoded from: its two and the two after them
 // (the comment exception reads the second of those).
 constexpr int kLengthWordSpan = 4;
@@ -162,13 +172,6 @@ inline std::uint32_t WordLength(WordRule rule, const std::uint8_t* span) {
     else if (rule == WordRule::PairedSpace) length = PairedSpaceLength(lowByte, highByte);
     else length = CommentLength(lowByte, highByte, span[3]);
     return static_cast<std::uint32_t>(length);
-}
-
-// The length word of a field whose low byte stands at `at`, decoded under
-// the field's rule in this form.
-inline int FieldLength(const FieldLayout& field, ChainForm form, const ByteArea& area, std::int64_t at) {
-    std::uint8_t scratch[kLengthWordSpan];
-    return static_cast<int>(WordLength(RuleInForm(field, form), area.Bytes(at, kLengthWordSpan, scratch)));
 }
 
 }  // namespace tolvane::isd

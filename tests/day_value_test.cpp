@@ -158,17 +158,5 @@ TEST(DayValue, TypicalLogTextsGiveTheNearestDouble) {
     EXPECT_EQ(v.value, 45123.5423611);
 }
 
-TEST(TwoDigits, PadsAndKeepsTheLastTwo) {
-    const struct {
-        int n;
-        const char* text;
-    } cases[] = {{5, "05"}, {12, "12"}, {0, "00"}, {99, "99"}};
-    for (const auto& c : cases) {
-        char out[2];
-        convert::TwoDigits(c.n, out);
-        EXPECT_EQ(std::string(out, 2), c.text);
-    }
-}
-
 }  // namespace
 }  // namespace tolvane

@@ -39,13 +39,12 @@ const std::string kDateTime = "<QSO_DATE:8>20061010 <TIME_ON:6>120000";
 
 std::string Line(const std::string& fields) { return kDateTime + fields + " <EOR>\r\n"; }
 
-std::vector<std::string> Salvage(const Bytes& file, isd::SalvageCounts* counts = nullptr,
-                                 std::int32_t* blocksRead = nullptr) {
+std::vector<std::string> Salvage(const Bytes& file, isd::SalvageCounts* counts = nullptr, int* reads = nullptr) {
     testing::MemorySalvage salvage;
     salvage.Run(file);
     EXPECT_EQ(static_cast<std::size_t>(salvage.output.qsoCount), salvage.sink.lines.size());
     if (counts != nullptr) *counts = salvage.state.counts;
-    if (blocksRead != nullptr) *blocksRead = static_cast<std::int32_t>(salvage.state.blocksRead);
+    if (reads != nullptr) *reads = salvage.sourceReads;
     return salvage.sink.lines;
 }
 
@@ -62,13 +61,13 @@ TEST(Scanner, RecordInPlaceGivesOneLine) {
                                                            " <FREQ:6>14.025")});
 }
 
-TEST(Scanner, BlocksReadCountsTheLastEmptyRead) {
+TEST(Scanner, ReadsBlocksUntilAReadDeliversNothing) {
     const struct {
         std::size_t size;
-        std::int32_t reads;
+        int reads;
     } cases[] = {{0, 1}, {100, 2}, {10 * kBlock, 11}};
     for (const auto& c : cases) {
-        std::int32_t reads = 0;
+        int reads = 0;
         Salvage(Bytes(c.size, 0), nullptr, &reads);
         EXPECT_EQ(reads, c.reads) << c.size << " bytes";
     }
