@@ -14,7 +14,8 @@
 
 namespace tolvane::adif {
 
-extern const std::string_view kHeaderLines[3];  // without their CR LF
+constexpr int kHeaderLineCount = 3;
+extern const std::string_view kHeaderLines[kHeaderLineCount];  // without their CR LF
 
 // Where finished record lines go. The file-backed one is what a run uses;
 // tests and the fuzzer hold lines in memory.

@@ -17,7 +17,7 @@ std::string_view OutcomeName(isd::RecordEnd end) {
     switch (end) {
     case isd::RecordEnd::Complete: return "complete";
     case isd::RecordEnd::CutShort: return "cut short";
-    case isd::RecordEnd::FailedDate: break;
+    case isd::RecordEnd::Dropped: break;
     }
     return "dropped";
 }
@@ -26,8 +26,9 @@ std::string_view OutcomeName(isd::RecordEnd end) {
 std::string_view DateFailure(const convert::RecordDetail& detail) {
     if (detail.dateText.empty()) return "the date text is empty";
     switch (detail.dateStatus) {
+    case convert::DayValueStatus::OutOfRange: return "the date text is too large for a number: ";
     case convert::DayValueStatus::Overflow: return "the date text is too large for a date: ";
-    case convert::DayValueStatus::OutOfTable: return "the date text gives a day beyond the calendar: ";
+    case convert::DayValueStatus::BeyondCalendar: return "the date text gives a day beyond the calendar: ";
     case convert::DayValueStatus::NotANumber:
     case convert::DayValueStatus::Ok: break;
     }
@@ -70,7 +71,6 @@ void AppendPrintableField(std::string& out, std::string_view words, std::string_
 
 void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
                      const convert::RecordDetail& detail, std::int32_t qsoCount) {
-    constexpr std::int64_t kHeaderLines = 3;
     AppendNumber(out, record.sourceOffset);
     out.push_back(',');
     out.append(OutcomeName(report.end));
@@ -78,7 +78,7 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
     case isd::RecordEnd::Complete:
     case isd::RecordEnd::CutShort:
         out.push_back(',');
-        AppendNumber(out, kHeaderLines + qsoCount);
+        AppendNumber(out, adif::kHeaderLineCount + qsoCount);
         out.push_back(',');
         out.append(detail.date.View());
         out.push_back(',');
@@ -96,7 +96,7 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
             out.push_back(',');
         }
         break;
-    case isd::RecordEnd::FailedDate: {
+    case isd::RecordEnd::Dropped: {
         out.append(",,,,,,");
         const std::string_view shown = detail.dateText.substr(0, kShownDateText);
         AppendPrintableField(out, DateFailure(detail), shown, shown.size() < detail.dateText.size() ? "..." : "");

@@ -200,7 +200,7 @@ void PrintSummary(const tolvane::app::RunOutcome& outcome, const Options& option
     if (!options.verbose) return;
     std::printf("complete: %lld, cut short: %lld, dropped for their date: %lld\n",
                 static_cast<long long>(outcome.counts.complete), static_cast<long long>(outcome.counts.cutShort),
-                static_cast<long long>(outcome.counts.droppedForDate));
+                static_cast<long long>(outcome.counts.dropped));
     std::printf("%s\n", SymbolLine(outcome.decimalSymbol).c_str());
 }
 

@@ -118,18 +118,18 @@ bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number
 bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
     digits = 0;
     fractionDigits = 0;
-    if (text.empty() || text.size() > kShortDigits + 1 || decimalSymbol == '\0') return false;
+    if (text.empty() || text.size() > kCommonFormDigits + 1 || decimalSymbol == '\0') return false;
     std::size_t i = 0;
     while (i < text.size() && IsDigit(text[i])) digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
     const std::size_t wholeDigits = i;
     if (wholeDigits == 0) return false;
-    if (i == text.size()) return wholeDigits <= kShortDigits;
+    if (i == text.size()) return wholeDigits <= kCommonFormDigits;
     if (text[i++] != decimalSymbol) return false;
     while (i < text.size() && IsDigit(text[i])) {
         digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
         ++fractionDigits;
     }
-    return i == text.size() && fractionDigits <= kShortFractionDigits;
+    return i == text.size() && fractionDigits <= kCommonFormFractionDigits;
 }
 
 }  // namespace internal
@@ -140,7 +140,7 @@ DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
     DecimalNumber number;
     if (!internal::ReadNumber(text, decimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
     Extended extended;
-    if (!internal::DecimalToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
+    if (!internal::DecimalToExtended(number, extended)) return {DayValueStatus::OutOfRange, 0.0};
     double value = 0.0;
     if (internal::ExtendedToDouble(extended, value) != DayValueStatus::Ok) return {DayValueStatus::Overflow, 0.0};
     return {DayValueStatus::Ok, number.negative ? -value : value};
@@ -214,7 +214,8 @@ void PutTwoDigits(std::uint32_t number, char* out) {
 }
 
 DayValueStatus DateDigitsOf(const DayAndTime& split, DateDigits& out) {
-    if (split.dayNumber < kFirstDayWithDate || split.dayNumber > kLastDayWithDate) return DayValueStatus::OutOfTable;
+    if (split.dayNumber < kFirstDayWithDate || split.dayNumber > kLastDayWithDate)
+        return DayValueStatus::BeyondCalendar;
     internal::CivilDate date;
     if (split.dayNumber > kLastDayOfYearZero) date = internal::CivilDateOfDay(split.dayNumber);
     out.size = static_cast<int>(std::to_chars(out.text, out.text + 8, date.year).ptr - out.text);  // no leading zeros

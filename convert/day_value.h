@@ -11,9 +11,10 @@ namespace tolvane::convert {
 
 enum class DayValueStatus {
     Ok,
-    NotANumber,  // the conversion error: the text breaks the number grammar
-    Overflow,    // the overflow error: beyond the double range, or too many days
-    OutOfTable,  // a day number beyond the years a calendar date can hold
+    NotANumber,      // the conversion error: the text breaks the number grammar
+    OutOfRange,      // the conversion error too: a number beyond the extended range
+    Overflow,        // the overflow error: beyond the double range, or too many days
+    BeyondCalendar,  // a day number beyond the years a calendar date can hold
 };
 
 struct DayValue {

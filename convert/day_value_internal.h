@@ -41,8 +41,8 @@ bool DecimalToExtended(const DecimalNumber& number, Extended& result);
 
 // The most digits, and fraction digits, of the common form of a date text:
 // 10^19 < 2^64 holds the digits.
-constexpr int kShortDigits = 19;
-constexpr int kShortFractionDigits = 18;
+constexpr int kCommonFormDigits = 19;
+constexpr int kCommonFormFractionDigits = 18;
 
 // 10^0 to 10^19, the powers of ten a 64-bit word holds.
 inline constexpr std::uint64_t kPowersOfTen[] = {
@@ -72,8 +72,8 @@ inline constexpr std::uint64_t kPowersOfTen[] = {
 constexpr std::int64_t kMsPerDay = 86400000;
 
 // The common form of a date text, digits, the decimal symbol and digits
-// (no blank, sign or exponent; at most kShortDigits digits, of them at most
-// kShortFractionDigits after the symbol): its value in `digits` and
+// (no blank, sign or exponent; at most kCommonFormDigits digits, of them at most
+// kCommonFormFractionDigits after the symbol): its value in `digits` and
 // `fractionDigits`. False for any other text, which the general reading
 // then takes.
 bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits);

@@ -36,7 +36,7 @@ isd::RecordReport DecimalSymbolVote::Decode(const isd::RecordStart& record) {
     const bool readsWithComma = ParseDayValue(text, ',').status == DayValueStatus::Ok;
     if (readsWithPoint && !readsWithComma) ++pointVotes_;
     if (readsWithComma && !readsWithPoint) ++commaVotes_;
-    return {isd::RecordEnd::FailedDate};
+    return {isd::RecordEnd::Dropped};
 }
 
 char DecimalSymbolVote::Winner(char fallback) const {

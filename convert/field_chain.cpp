@@ -110,8 +110,8 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
 inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text) {
     switch (step.handling) {
     case Handling::Plain: break;
-    case Handling::NoZeros: text = StripLeadingZeros(text); break;
-    case Handling::NTest:
+    case Handling::WithoutLeadingZeros: text = StripLeadingZeros(text); break;
+    case Handling::OmittedWhenNo:
         if (IsNoFlag(text)) return;
         break;
     case Handling::Call:
@@ -171,7 +171,7 @@ isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::in
 }
 
 isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
-    if (!DateStep(record)) return {RecordEnd::FailedDate};
+    if (!DateStep(record)) return {RecordEnd::Dropped};
     callStart_ = 0;
     callSize_ = 0;
     const std::int64_t firstLengthWordAt = record.marker + record.dateLengthByte;

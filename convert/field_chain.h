@@ -18,7 +18,8 @@ namespace tolvane::convert {
 // What the last record yielded beyond its line: what a salvage report tells
 // of it. Views stay valid until the next record is decoded.
 struct RecordDetail {
-    // A failed date: why, and the date text as it stands in the record.
+    // A dropped record: why its date text gave no date, and the text as it
+    // stands in the record.
     DayValueStatus dateStatus = DayValueStatus::Ok;
     std::string_view dateText;
     // A record cut short: the length read at the place it stopped, and that

@@ -62,16 +62,16 @@ struct RecordStart {
 };
 
 enum class RecordEnd {
-    Complete,    // every field read; the line written
-    CutShort,    // a length over its limit; the fields before it written
-    FailedDate,  // the date text gives no date; nothing written
+    Complete,  // every field read; the line written
+    CutShort,  // a length over its limit; the fields before it written
+    Dropped,   // the date text gives no date; nothing written
 };
 
 // How a record ended and where its decoding stopped.
 struct RecordReport {
     RecordEnd end;
     // The low byte of the length word the chain stopped on: field 62's
-    // (Complete) or the one over its limit (CutShort). Unused for FailedDate.
+    // (Complete) or the one over its limit (CutShort). Unused for Dropped.
     std::int64_t lengthWordAt = 0;
     int place = 0;  // the place of that length word, 1 to 62
 };
@@ -87,7 +87,7 @@ public:
 struct SalvageCounts {
     std::int64_t complete = 0;
     std::int64_t cutShort = 0;
-    std::int64_t droppedForDate = 0;
+    std::int64_t dropped = 0;
 };
 
 // The scanner's state: one run's, fixed in size whatever the file's.
@@ -113,7 +113,7 @@ inline std::int64_t ResumeAfterInPlace(std::int64_t marker, const RecordReport& 
     case RecordEnd::Complete: return report.lengthWordAt + 2;  // where field 62's text begins
     case RecordEnd::CutShort:  // on the offending length word, which is tested as a marker in turn
         return report.lengthWordAt + (LayoutOfPlace(report.place).limitTestedOnHighByte ? 1 : 0);
-    case RecordEnd::FailedDate: break;
+    case RecordEnd::Dropped: break;
     }
     return marker + 1;
 }

@@ -62,7 +62,7 @@ TEST(DayValueExact, HardTextsGiveTheExtendedResult) {
         {"2.2250738585072011e-308", DayValueStatus::Ok, 0x0.fffffffffffffp-1022, "the largest subnormal"},
         {"-1e-320", DayValueStatus::Ok, -0x0.00000000007e8p-1022, "a negative subnormal"},
         {"1.18973149535723176502e4932", DayValueStatus::Overflow, 0.0, "the largest extended: a double overflow"},
-        {"1.18973149535723176509e4932", DayValueStatus::NotANumber, 0.0, "rounds to 2^16384: beyond extended"},
+        {"1.18973149535723176509e4932", DayValueStatus::OutOfRange, 0.0, "rounds to 2^16384: beyond extended"},
         {"1e-4950", DayValueStatus::Ok, 0.0, "an extended subnormal: the double 0"},
         {"0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001e99",
          DayValueStatus::Ok, 1.0, "a long fraction scaled back to one"},
@@ -176,7 +176,7 @@ TEST(DayValueExact, MillisecondsStraightFromTheDigitsNearEveryHalf) {
     const std::int64_t counts[] = {0, 1, 999, 3898713600000, 3898713600499, 3898799999999, 86399999, 200000000000000};
     int answered = 0;
     int refused = 0;
-    for (int fractionDigits = 0; fractionDigits <= convert::internal::kShortFractionDigits; ++fractionDigits) {
+    for (int fractionDigits = 0; fractionDigits <= convert::internal::kCommonFormFractionDigits; ++fractionDigits) {
         Wide tenToTheK = 1;
         for (int i = 0; i < fractionDigits; ++i) tenToTheK *= 10;
         for (const std::int64_t count : counts) {
@@ -241,7 +241,7 @@ TEST(DayValueExact, MillisecondsStraightFromTheDigitsOnGeneratedTexts) {
     for (int i = 0; i < 200000; ++i) {
         const int whole = 1 + static_cast<int>(random() % 19);
         const int fraction = static_cast<int>(random() % static_cast<std::uint64_t>(20 - whole));
-        const int fractionDigits = std::min(fraction, convert::internal::kShortFractionDigits);
+        const int fractionDigits = std::min(fraction, convert::internal::kCommonFormFractionDigits);
         std::string text;
         for (int d = 0; d < whole; ++d) text.push_back(static_cast<char>('0' + random() % 10));
         text.push_back('.');

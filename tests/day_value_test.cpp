@@ -23,7 +23,7 @@ std::string DateLine(const std::string& dateText, char decimalSymbol = '.') {
     convert::FieldChain chain(decimalSymbol, output);
     const isd::ByteArea area(bytes.data(), static_cast<int>(bytes.size()));
     const auto report = chain.Decode({area, 6, bytes[4], isd::ChainForm::InPlace, 0});
-    if (report.end == isd::RecordEnd::FailedDate) return "failed";
+    if (report.end == isd::RecordEnd::Dropped) return "failed";
     EXPECT_EQ(sink.lines.size(), 1u);
     return sink.lines.empty() ? "" : sink.lines[0];
 }
@@ -34,7 +34,7 @@ std::string Expect(const std::string& date, const std::string& time) {
 
 struct DateCase {
     std::string text;
-    std::string date;  // empty: a failed date
+    std::string date;  // empty: the record is dropped
     std::string time;
     const char* why;
 };
@@ -147,7 +147,7 @@ TEST(CivilDate, EveryDayIsTheDayAfterTheOneBefore) {
 
 TEST(DayValue, ExponentsOfFiveHundredAndMoreAreRead) {
     EXPECT_EQ(convert::ParseDayValue("1E500", '.').status, convert::DayValueStatus::Overflow);
-    EXPECT_EQ(convert::ParseDayValue("1E4999", '.').status, convert::DayValueStatus::NotANumber)
+    EXPECT_EQ(convert::ParseDayValue("1E4999", '.').status, convert::DayValueStatus::OutOfRange)
         << "beyond the extended range";
     EXPECT_EQ(convert::ParseDayValue("1E308", '.').status, convert::DayValueStatus::Ok);
 }

@@ -227,7 +227,7 @@ TEST(Scanner, FailedDateDropsTheRecordAndScansOn) {
     Place(file, 400, CallRecord("GOOD"));
     isd::SalvageCounts counts;
     EXPECT_EQ(Salvage(file, &counts), std::vector<std::string>{Line(" <CALL:4>GOOD")});
-    EXPECT_EQ(counts.droppedForDate, 1);
+    EXPECT_EQ(counts.dropped, 1);
 }
 
 TEST(Scanner, FieldsPastTheBlockEndReadAsZeros) {

@@ -178,8 +178,9 @@ inline const char* StatusName(convert::DayValueStatus status) {
     switch (status) {
     case convert::DayValueStatus::Ok: return "ok";
     case convert::DayValueStatus::NotANumber: return "not-a-number";
+    case convert::DayValueStatus::OutOfRange: return "out-of-range";
     case convert::DayValueStatus::Overflow: return "overflow";
-    case convert::DayValueStatus::OutOfTable: return "beyond-calendar";
+    case convert::DayValueStatus::BeyondCalendar: return "beyond-calendar";
     }
     return "?";
 }

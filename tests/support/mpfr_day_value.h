@@ -56,7 +56,7 @@ inline DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
     convert::internal::DecimalNumber number;
     if (!convert::internal::ReadNumber(text, decimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
     Extended rounded;
-    if (!RoundDecimal(number, rounded)) return {DayValueStatus::NotANumber, 0.0};
+    if (!RoundDecimal(number, rounded)) return {DayValueStatus::OutOfRange, 0.0};
     const double value = mpfr_get_d(rounded.get(), MPFR_RNDN);  // the second rounding, subnormals included
     if (std::isinf(value)) return {DayValueStatus::Overflow, 0.0};
     return {DayValueStatus::Ok, number.negative ? -value : value};
@@ -140,7 +140,7 @@ inline void DateAndTimeOfCount(DayValueStatus countStatus, std::int64_t count, D
     outcome.timeAlone = TimeDigits(magnitude % kMsPerDay);
     const std::int64_t dayNumber = count < 0 ? -days : days;
     if (dayNumber < kFirstDayWithDate || dayNumber > kLastDayWithDate) {
-        outcome.dateStatus = DayValueStatus::OutOfTable;
+        outcome.dateStatus = DayValueStatus::BeyondCalendar;
         return;
     }
     outcome.date = DateDigits(dayNumber);

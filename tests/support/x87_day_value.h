@@ -70,7 +70,7 @@ inline DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
     DecimalNumber number;
     if (!convert::internal::ReadNumber(text, decimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
     long double extended = 0.0L;
-    if (!ToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
+    if (!ToExtended(number, extended)) return {DayValueStatus::OutOfRange, 0.0};
     const double value = static_cast<double>(extended);
     if (std::isinf(value)) return {DayValueStatus::Overflow, 0.0};
     return {DayValueStatus::Ok, number.negative ? -value : value};
