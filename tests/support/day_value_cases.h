@@ -3,7 +3,9 @@
 // block through a digest of those lines (the golden file for the CPUs where
 // no reference library is built). The cases are the same bits on every CPU
 // and compiler: std::mt19937_64 is defined bit for bit, and no step here
-// rounds a floating-point value in a way a CPU may choose.
+// rounds a floating-point value in a way a CPU may choose. Each draw of a
+// random number is a statement of its own: the order in which the operands
+// of one expression are worked out is the compiler's choice.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,12 @@ public:
         case 2: text += WithExponent(); break;
         case 3: text += NearHalfMillisecond(); break;
         case 4: text += NearRangeLimit(); break;
-        default: text += Digits(Below(6)) + "." + Digits(Below(25)) + Exponent(20); break;
+        default:
+            text += Digits(Below(6));
+            text += ".";
+            text += Digits(Below(25));
+            text += Exponent(20);
+            break;
         }
         if (Below(10) == 0) text += std::string(static_cast<std::size_t>(Below(3)), ' ');
         return text;
@@ -63,14 +70,17 @@ private:
     }
 
     std::string LongDigits() {
-        std::string digits = std::string(static_cast<std::size_t>(Below(3)), '0') + Digits(20 + Below(60));
+        std::string digits(static_cast<std::size_t>(Below(3)), '0');
+        digits += Digits(20 + Below(60));
         const auto point = static_cast<std::size_t>(Below(static_cast<int>(digits.size())));
         return digits.insert(point, ".") + Exponent(30);
     }
 
     std::string WithExponent() {
         static const int kWidths[] = {30, 330, 400, 4960};
-        return Digits(1 + Below(25)) + (Below(2) == 0 ? "." + Digits(Below(5)) : "") + Exponent(kWidths[Below(4)]);
+        std::string text = Digits(1 + Below(25));
+        if (Below(2) == 0) text += "." + Digits(Below(5));
+        return text + Exponent(kWidths[Below(4)]);
     }
 
     // (n + 1/2) / 86,400,000 for a count n of milliseconds, written to 16 to
