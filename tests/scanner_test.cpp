@@ -180,21 +180,25 @@ Bytes CutShortAtMarker(int place) {
 }
 
 TEST(Scanner, CutShortRecordResumesOnTheOffendingLengthWord) {
-    isd::SalvageCounts counts;
-    const auto lines = Salvage(CutShortAtMarker(4), &counts);
-    ASSERT_EQ(lines.size(), 2u) << "the offending word's first byte is tested as a marker";
-    EXPECT_EQ(lines[0], Line(" <BAND:3>20M"));
-    EXPECT_EQ(lines[1], Line(""));
-    EXPECT_EQ(counts.cutShort, 1);
-    EXPECT_EQ(counts.complete, 1);
-}
-
-TEST(Scanner, CutShortInPlaces49To56ResumesOnTheWordsSecondByte) {
-    // The skipped places test their limit one byte later, so the 0xFE in
-    // front of the scan position is never tested.
-    const auto lines = Salvage(CutShortAtMarker(50));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], Line(""));
+    const struct {
+        int place;
+        std::vector<std::string> lines;
+        std::int64_t complete;
+        const char* why;
+    } cases[] = {
+        {4, {Line(" <BAND:3>20M"), Line("")}, 1, "the offending word's first byte is tested as a marker"},
+        {50,
+         {Line("")},
+         0,
+         "places 49 to 56 test their limit on the word's second byte: the 0xFE in front is never tested"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("place ") + std::to_string(c.place) + ": " + c.why);
+        isd::SalvageCounts counts;
+        EXPECT_EQ(Salvage(CutShortAtMarker(c.place), &counts), c.lines);
+        EXPECT_EQ(counts.cutShort, 1);
+        EXPECT_EQ(counts.complete, c.complete);
+    }
 }
 
 TEST(Scanner, StraddledRecordResumesAtTheStartOfTheNextBlock) {
@@ -219,7 +223,7 @@ TEST(Scanner, StraddledRecordResumesAtTheStartOfTheNextBlock) {
     EXPECT_EQ(lines[1], Line(""));
 }
 
-TEST(Scanner, FailedDateDropsTheRecordAndScansOn) {
+TEST(Scanner, RecordWithoutADateIsDroppedAndScanningGoesOn) {
     Bytes file(600, 0);
     IsdRecord bad = CallRecord("BAD");
     bad.dateText = "abc";
