@@ -5,7 +5,7 @@
 
 namespace tolvane::adif {
 
-const std::string_view kHeaderLines[3] = {
+const std::string_view kHeaderLines[kHeaderLineCount] = {
     "Log recovered from Logger32 log file (ISD).",
     "Written by Tolvane " TOLVANE_VERSION_TEXT ", the ISD log salvager of the Tolvane developers.",
     "<EOH>",
@@ -15,13 +15,13 @@ void AdifFileSink::WriteLine(const char* bytes, std::size_t size) { platform::Ap
 
 void WriteAdifHeader(const std::string& outputName) {
     std::string header;
-    std::size_t pieces[3];
-    for (int i = 0; i < 3; ++i) {
+    std::size_t pieces[kHeaderLineCount];
+    for (int i = 0; i < kHeaderLineCount; ++i) {
         header.append(kHeaderLines[i]);
         header.append("\r\n");
         pieces[i] = kHeaderLines[i].size() + 2;
     }
-    platform::CreateAndWrite(outputName, header.data(), pieces, 3);
+    platform::CreateAndWrite(outputName, header.data(), pieces, kHeaderLineCount);
 }
 
 }  // namespace tolvane::adif

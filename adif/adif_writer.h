@@ -3,7 +3,6 @@
 // always complete up to its last line.
 #pragma once
 
-#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +14,8 @@
 
 namespace tolvane::adif {
 
-extern const std::string_view kHeaderLines[3];  // without their CR LF
+constexpr int kHeaderLineCount = 3;
+extern const std::string_view kHeaderLines[kHeaderLineCount];  // without their CR LF
 
 // Where finished record lines go. The file-backed one is what a run uses;
 // tests and the fuzzer hold lines in memory.
@@ -59,28 +59,6 @@ struct FieldTag {
     std::size_t size;
 };
 
-// The count of a value and the ">" after it, ready to be copied in one move:
-// every count a field within its limit can have is in the table.
-struct CountText {
-    char text[4];
-    std::size_t size;
-};
-constexpr std::size_t kTabledCounts = 1000;
-using CountTexts = std::array<CountText, kTabledCounts>;
-
-constexpr CountTexts MakeCountTexts() {
-    CountTexts texts{};
-    for (std::size_t count = 0; count < kTabledCounts; ++count) {
-        CountText& entry = texts[count];
-        if (count >= 100) entry.text[entry.size++] = static_cast<char>('0' + count / 100);
-        if (count >= 10) entry.text[entry.size++] = static_cast<char>('0' + count / 10 % 10);
-        entry.text[entry.size++] = static_cast<char>('0' + count % 10);
-        entry.text[entry.size++] = '>';
-    }
-    return texts;
-}
-inline constexpr CountTexts kCountTexts = MakeCountTexts();
-
 // The record line being built, in one buffer of fixed size allocated once,
 // large enough for the longest line the field limits let through, so that
 // building a line never allocates.
@@ -114,35 +92,8 @@ private:
     // What a field adds to its value at most: the tag's room, the count, ">".
     static constexpr std::size_t kFieldFrame = FieldTag::kRoom + kLongestCount + 1;
 
-    // Copies a field's value to `out`. Nearly every value is short: those
-    // take two overlapping copies of a size known when compiling, which the
-    // compiler makes a few moves, instead of a call to the library's copy.
-    // No byte outside the value is read, for it may end its area.
-    static void CopyValue(char* out, std::string_view value) {
-        const char* in = value.data();
-        const std::size_t size = value.size();
-        if (size >= 8 && size <= 16) {
-            std::memcpy(out, in, 8);
-            std::memcpy(out + size - 8, in + size - 8, 8);
-        } else if (size >= 4 && size < 8) {
-            std::memcpy(out, in, 4);
-            std::memcpy(out + size - 4, in + size - 4, 4);
-        } else if (size > 0 && size < 4) {
-            out[0] = in[0];
-            out[size / 2] = in[size / 2];
-            out[size - 1] = in[size - 1];
-        } else {
-            std::memcpy(out, in, size);
-        }
-    }
-
     // Writes the digits of `count` and ">" at `out`; returns the end.
     static char* AppendCountAndClose(char* out, std::size_t count) {
-        if (count < kTabledCounts) [[likely]] {
-            const CountText& entry = kCountTexts[count];
-            std::memcpy(out, entry.text, sizeof entry.text);
-            return out + entry.size;
-        }
         out = std::to_chars(out, out + kLongestCount, count).ptr;
         *out = '>';
         return out + 1;
@@ -169,7 +120,7 @@ public:
         if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
         std::memcpy(end_, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
         char* out = QsoLine::AppendCountAndClose(end_ + tag.size, value.size());
-        QsoLine::CopyValue(out, value);
+        std::memcpy(out, value.data(), value.size());
         end_ = out + value.size();
     }
 

@@ -11,7 +11,7 @@ std::string Quoted(char symbol) { return std::string("\"") + symbol + "\""; }
 
 std::string CountsLine(const isd::SalvageCounts& counts) {
     return "complete: " + std::to_string(counts.complete) + ", cut short: " + std::to_string(counts.cutShort) +
-           ", dropped for their date: " + std::to_string(counts.droppedForDate);
+           ", dropped for their date: " + std::to_string(counts.dropped);
 }
 
 std::string SymbolLine(const DecimalSymbolChoice& choice, const std::string& namedHow) {

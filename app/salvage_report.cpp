@@ -20,7 +20,7 @@ std::string_view OutcomeName(isd::RecordEnd end) {
     switch (end) {
     case isd::RecordEnd::Complete: return "complete";
     case isd::RecordEnd::CutShort: return "cut short";
-    case isd::RecordEnd::FailedDate: break;
+    case isd::RecordEnd::Dropped: break;
     }
     return "dropped";
 }
@@ -29,8 +29,9 @@ std::string_view OutcomeName(isd::RecordEnd end) {
 std::string_view DateFailure(const convert::RecordDetail& detail) {
     if (detail.dateText.empty()) return "the date text is empty";
     switch (detail.dateStatus) {
+    case convert::DayValueStatus::OutOfRange: return "the date text is too large for a number: ";
     case convert::DayValueStatus::Overflow: return "the date text is too large for a date: ";
-    case convert::DayValueStatus::OutOfTable: return "the date text gives a day beyond the calendar: ";
+    case convert::DayValueStatus::BeyondCalendar: return "the date text gives a day beyond the calendar: ";
     case convert::DayValueStatus::NotANumber:
     case convert::DayValueStatus::Ok: break;
     }
@@ -114,7 +115,7 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
             out.push_back(',');
         }
         break;
-    case isd::RecordEnd::FailedDate: {
+    case isd::RecordEnd::Dropped: {
         out.append(",,,,,,");
         const std::string_view shown = detail.dateText.substr(0, kShownTextBytes);
         AppendPrintableField(out, DateFailure(detail), shown, shown.size() < detail.dateText.size() ? "..." : "");
@@ -142,7 +143,7 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     // The QSO's line begins after every line break written before it; the
     // line itself adds its own (its CR LF) and any inside its values.
     const std::int64_t adifLine = adifLineBreaks_ + 1;
-    if (report.end != isd::RecordEnd::FailedDate) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
+    if (report.end != isd::RecordEnd::Dropped) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
     AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
     ++pendingRows_;
     pendingLastOffset_ = record.sourceOffset;

@@ -35,11 +35,10 @@ template <std::size_t N>
 void DateTexts(benchmark::State& state, const std::string_view (&texts)[N]) {
     DateDigits date;
     TimeDigits time;
-    tolvane::convert::LastDate last;
     // The loop variable only counts the runs for the library.
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         for (const std::string_view text : texts) {
-            const auto status = tolvane::convert::FormatQsoDateAndTimeOfText(text, '.', date, time, last);
+            const auto status = tolvane::convert::FormatQsoDateAndTimeOfText(text, '.', date, time);
             if (status != DayValueStatus::Ok) state.SkipWithError("a text did not convert");
             benchmark::DoNotOptimize(date.text);
             benchmark::DoNotOptimize(time.text);

@@ -12,8 +12,7 @@
 namespace tolvane::convert {
 namespace {
 
-constexpr int kMaxExponentRead = 500;  // exponent digits are read while below
-constexpr std::int64_t kMsPerDay = 86400000;
+constexpr int kMaxExponentRead = 500;                      // exponent digits are read while below
 constexpr std::int64_t kMaxDayMagnitude = 4294967296;      // 2^32 days: the overflow error
 constexpr std::int64_t kFirstDayWithDate = -2148177242;    // below it: no calendar date
 constexpr std::int64_t kLastDayWithDate = 23242572;        // 65535-12-31
@@ -21,133 +20,11 @@ constexpr std::int64_t kLastDayOfYearZero = -693594;       // up to it: the date
 constexpr std::int64_t kDaysFromMarchOfYearZero = 693899;  // day 0 (1899-12-30) counted from 0000-03-01
 constexpr std::uint32_t kDaysPerEra = 146097;              // 400 Gregorian years
 
+using internal::kMsPerDay;
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// 10^0 to 10^19, the powers a common-form text can scale by.
-constexpr auto kPowersOfTen = [] {
-    std::array<std::uint64_t, 20> powers{};
-    std::uint64_t power = 1;
-    for (std::uint64_t& entry : powers) {
-        entry = power;
-        power *= 10;
-    }
-    return powers;
-}();
-
-std::uint64_t PowerOfTen(int exponent) { return kPowersOfTen[static_cast<std::size_t>(exponent)]; }
-
-constexpr int kWordBytes = 8;
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-
-// Eight bytes of a text as one word, the first byte lowest whatever the
-// CPU's byte order, as the arithmetic below wants it.
-std::uint64_t LoadWord(const char* bytes) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
-// Each byte less '0' (as an exclusive or): the digits become their values
-// 0 to 9, and every other byte something else.
-std::uint64_t DigitValues(std::uint64_t word) { return word ^ (kEachByte * '0'); }
-
-// The top bit of each byte that is no digit, and no other bit. A byte's
-// value (as above) is 10 or more when its top bit is set or when adding
-// 0x76 to its low seven bits reaches 0x80; that sum stays below 0x100, so no
-// carry runs into the next byte.
-std::uint64_t NonDigitBytes(std::uint64_t word) {
-    const std::uint64_t values = DigitValues(word);
-    return (((values & (kEachByte * 0x7f)) + kEachByte * 0x76) | values) & (kEachByte * 0x80);
-}
-
-// The number that eight digit values stand for, the first in the lowest
-// byte, in three multiplications: first each byte pair's two digits (10a + b
-// fits its low byte, no carry), then the four pairs, two by two, each
-// multiplied to its place in the upper half of a 64-bit product.
-std::uint64_t EightDigitsValue(std::uint64_t values) {
-    constexpr std::uint64_t kPairsAtZeroAndFour = 0x000000ff000000ff;
-    values = values * 10 + (values >> 8);
-    const std::uint64_t firstAndThirdPair = values & kPairsAtZeroAndFour;
-    const std::uint64_t secondAndFourthPair = (values >> 16) & kPairsAtZeroAndFour;
-    return (firstAndThirdPair * (100 + (1000000ull << 32)) + secondAndFourthPair * (1 + (10000ull << 32))) >> 32;
-}
-
-// The value of the `count` (0 to 8) bytes before `end`, which must all be
-// digits; the 8 bytes before `end` must lie inside the text.
-bool DigitsEndingAt(const char* end, int count, std::uint64_t& value) {
-    value = 0;
-    if (count == 0) return true;
-    const std::uint64_t word = LoadWord(end - kWordBytes);
-    const std::uint64_t taken = ~std::uint64_t{0} << (8 * (kWordBytes - count));  // the last `count` bytes
-    if ((NonDigitBytes(word) & taken) != 0) return false;
-    value = EightDigitsValue(DigitValues(word) & taken);
-    return true;
-}
-
-// The text's common form read a byte at a time: any text the reading by
-// words below leaves.
-bool ReadCommonFormByBytes(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
-    digits = 0;
-    fractionDigits = 0;
-    std::size_t i = 0;
-    while (i < text.size() && IsDigit(text[i])) digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-    const std::size_t wholeDigits = i;
-    if (wholeDigits == 0) return false;
-    if (i == text.size()) return wholeDigits <= internal::kShortDigits;
-    if (text[i++] != decimalSymbol) return false;
-    while (i < text.size() && IsDigit(text[i])) {
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-        ++fractionDigits;
-    }
-    return i == text.size() && fractionDigits <= internal::kShortFractionDigits;
-}
-
-// The fraction digits the reading by words takes: up to 8 in the last word,
-// and up to 8 more in the word before it where that lies inside the text.
-bool FractionFitsTheWords(std::size_t textSize, int fractionCount) {
-    constexpr int kTwoWords = 2 * kWordBytes;
-    return fractionCount <= kWordBytes || (fractionCount <= kTwoWords && textSize >= std::size_t{kTwoWords});
-}
-
-// The common form of a text of 8 bytes or more, with whole digits 1 to 7,
-// eight bytes at a time: the first word holds the whole digits and the
-// symbol behind them, the last one or two the fraction digits (the bytes
-// before them masked off). No word reaches past the text. With at most 20
-// bytes the text holds at most 19 digits, which stay below 2^64.
-bool ReadCommonFormByWords(std::string_view text, char decimalSymbol, std::uint64_t firstWord, int wholeDigits,
-                           std::uint64_t& digits, int& fractionDigits) {
-    if (wholeDigits == 0 || text[static_cast<std::size_t>(wholeDigits)] != decimalSymbol) return false;
-    // The whole digits moved to the top of the word, zeros before them.
-    digits = EightDigitsValue(DigitValues(firstWord) << (8 * (kWordBytes - wholeDigits)));
-    fractionDigits = static_cast<int>(text.size()) - wholeDigits - 1;
-    std::uint64_t part = 0;
-    const std::size_t end = text.size();
-    if (fractionDigits > kWordBytes) {
-        const int count = fractionDigits - kWordBytes;
-        if (!DigitsEndingAt(text.data() + end - kWordBytes, count, part)) return false;
-        digits = digits * kPowersOfTen[count] + part;
-    }
-    const int count = std::min(fractionDigits, kWordBytes);
-    if (!DigitsEndingAt(text.data() + end, count, part)) return false;
-    digits = digits * kPowersOfTen[count] + part;
-    return true;
-}
-
-// ReadCommonForm, for ParseDayValue to take inline: the texts of 8 to 20
-// bytes whose fraction the words hold by words, any other by bytes.
-inline bool ReadCommonFormOf(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
-    // A 0x00 symbol would read on where the general reading ends the text.
-    if (text.empty() || text.size() > internal::kShortDigits + 1 || decimalSymbol == '\0') return false;
-    if (text.size() >= kWordBytes) {
-        const std::uint64_t firstWord = LoadWord(text.data());
-        const int wholeDigits = std::countr_zero(NonDigitBytes(firstWord)) / 8;  // 8: no byte but digits
-        const int fractionCount = static_cast<int>(text.size()) - wholeDigits - 1;
-        if (wholeDigits < kWordBytes && FractionFitsTheWords(text.size(), fractionCount))
-            return ReadCommonFormByWords(text, decimalSymbol, firstWord, wholeDigits, digits, fractionDigits);
-    }
-    return ReadCommonFormByBytes(text, decimalSymbol, digits, fractionDigits);
-}
+std::uint64_t PowerOfTen(int exponent) { return internal::kPowersOfTen[static_cast<std::size_t>(exponent)]; }
 
 }  // namespace
 
@@ -235,21 +112,41 @@ bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number
     return true;
 }
 
-bool CannotStartNumber(std::string_view text, char decimalSymbol) { return CannotStartDayValue(text, decimalSymbol); }
-
+// Digits, the symbol, digits, a byte at a time. At most 19 digits in all
+// (the text at most 20 bytes), so the value stays below 2^64. A 0x00 symbol
+// would read on where the general reading ends the text.
 bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
-    return ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits);
+    digits = 0;
+    fractionDigits = 0;
+    if (text.empty() || text.size() > kCommonFormDigits + 1 || decimalSymbol == '\0') return false;
+    std::size_t i = 0;
+    while (i < text.size() && IsDigit(text[i])) digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+    const std::size_t wholeDigits = i;
+    if (wholeDigits == 0) return false;
+    if (i == text.size()) return wholeDigits <= kCommonFormDigits;
+    if (text[i++] != decimalSymbol) return false;
+    while (i < text.size() && IsDigit(text[i])) {
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+        ++fractionDigits;
+    }
+    return i == text.size() && fractionDigits <= kCommonFormFractionDigits;
 }
 
-DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol) {
+}  // namespace internal
+
+DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
+    using internal::DecimalNumber;
+    using internal::Extended;
     DecimalNumber number;
-    if (!ReadNumber(text, decimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
+    if (!internal::ReadNumber(text, decimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
     Extended extended;
-    if (!DecimalToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
+    if (!internal::DecimalToExtended(number, extended)) return {DayValueStatus::OutOfRange, 0.0};
     double value = 0.0;
-    if (ExtendedToDouble(extended, value) != DayValueStatus::Ok) return {DayValueStatus::Overflow, 0.0};
+    if (internal::ExtendedToDouble(extended, value) != DayValueStatus::Ok) return {DayValueStatus::Overflow, 0.0};
     return {DayValueStatus::Ok, number.negative ? -value : value};
 }
+
+namespace internal {
 
 // The day number counted from 0000-03-01 instead, so that the leap day
 // ends a year, then the 400-year era, the year of the era, the day of that
@@ -299,11 +196,10 @@ DayValueStatus SplitDayValue(double dayValue, DayAndTime& out) {
 // The day value of a text split as ParseDayValue and SplitDayValue split it:
 // a text of the common form the short way, when the short way may be taken.
 DayValueStatus SplitDayValueOfText(std::string_view text, char decimalSymbol, DayAndTime& out) {
-    if (CannotStartDayValue(text, decimalSymbol)) return DayValueStatus::NotANumber;
     std::uint64_t digits = 0;
     int fractionDigits = 0;
     std::int64_t ms = 0;
-    if (ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits) &&
+    if (internal::ReadCommonForm(text, decimalSymbol, digits, fractionDigits) &&
         internal::CommonFormMilliseconds(digits, fractionDigits, ms))
         return SplitMilliseconds(ms, out);
     const DayValue day = ParseDayValue(text, decimalSymbol);
@@ -311,43 +207,25 @@ DayValueStatus SplitDayValueOfText(std::string_view text, char decimalSymbol, Da
     return SplitDayValue(day.value, out);
 }
 
-// "00" to "99", the two characters of each number below 100 side by side.
-constexpr auto kTwoDigitTable = [] {
-    std::array<char, 200> table{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        table[2 * i] = static_cast<char>('0' + i / 10);
-        table[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return table;
-}();
-
 // The two digits of a number below 100.
-void PutTwoDigits(std::uint32_t number, char* out) { std::memcpy(out, &kTwoDigitTable[std::size_t{2} * number], 2); }
-
-// The year's digits without leading zeros; the four-digit years of every
-// real log without the general routine.
-int PutYear(std::uint32_t year, char* out) {
-    if (year >= 1000 && year <= 9999) {
-        PutTwoDigits(year / 100, out);
-        PutTwoDigits(year % 100, out + 2);
-        return 4;
-    }
-    return static_cast<int>(std::to_chars(out, out + 8, year).ptr - out);
+void PutTwoDigits(std::uint32_t number, char* out) {
+    out[0] = static_cast<char>('0' + number / 10);
+    out[1] = static_cast<char>('0' + number % 10);
 }
 
 DayValueStatus DateDigitsOf(const DayAndTime& split, DateDigits& out) {
-    if (split.dayNumber < kFirstDayWithDate || split.dayNumber > kLastDayWithDate) return DayValueStatus::OutOfTable;
+    if (split.dayNumber < kFirstDayWithDate || split.dayNumber > kLastDayWithDate)
+        return DayValueStatus::BeyondCalendar;
     internal::CivilDate date;
     if (split.dayNumber > kLastDayOfYearZero) date = internal::CivilDateOfDay(split.dayNumber);
-    out.size = PutYear(date.year, out.text);
+    out.size = static_cast<int>(std::to_chars(out.text, out.text + 8, date.year).ptr - out.text);  // no leading zeros
     PutTwoDigits(date.month, out.text + out.size);
     PutTwoDigits(date.day, out.text + out.size + 2);
     out.size += 4;
     return DayValueStatus::Ok;
 }
 
-// The millisecond of the day (below 86,400,000) in 32-bit steps, where a
-// division by a constant is a multiplication: the whole seconds first, as
+// The millisecond of the day (below 86,400,000): the whole seconds first, as
 // hours, minutes and seconds all come from them.
 void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
     const auto second = static_cast<std::uint32_t>(split.msOfDay) / 1000;
@@ -357,19 +235,6 @@ void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
 }
 
 }  // namespace
-
-// Nearly every date text of a log is of the common form, which is read the
-// short way; the rest take the general reading. At the record starts that
-// noise and damage give, most texts fail at their first byte, which says so
-// at once.
-DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
-    if (CannotStartDayValue(text, decimalSymbol)) return {DayValueStatus::NotANumber, 0.0};
-    std::uint64_t digits = 0;
-    int fractionDigits = 0;
-    if (!ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits))
-        return internal::ParseDayValueGeneral(text, decimalSymbol);
-    return {DayValueStatus::Ok, internal::ShortDecimalToDouble(digits, fractionDigits)};
-}
 
 DayValueStatus FormatQsoDate(double dayValue, DateDigits& out) {
     DayAndTime split{};
@@ -384,19 +249,12 @@ DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out) {
     return DayValueStatus::Ok;
 }
 
-DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date, TimeDigits& time,
-                                          LastDate& last) {
+DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date,
+                                          TimeDigits& time) {
     DayAndTime split{};
     if (const auto status = SplitDayValueOfText(text, decimalSymbol, split); status != DayValueStatus::Ok)
         return status;
-    if (split.dayNumber != last.dayNumber) {
-        if (const auto status = DateDigitsOf(split, last.digits); status != DayValueStatus::Ok) {
-            last = LastDate{};
-            return status;
-        }
-        last.dayNumber = split.dayNumber;
-    }
-    date = last.digits;
+    if (const auto status = DateDigitsOf(split, date); status != DayValueStatus::Ok) return status;
     TimeDigitsOf(split, time);
     return DayValueStatus::Ok;
 }

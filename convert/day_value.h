@@ -11,9 +11,10 @@ namespace tolvane::convert {
 
 enum class DayValueStatus {
     Ok,
-    NotANumber,  // the conversion error: the text breaks the number grammar
-    Overflow,    // the overflow error: beyond the double range, or too many days
-    OutOfTable,  // a day number beyond the years a calendar date can hold
+    NotANumber,      // the conversion error: the text breaks the number grammar
+    OutOfRange,      // the conversion error too: a number beyond the extended range
+    Overflow,        // the overflow error: beyond the double range, or too many days
+    BeyondCalendar,  // a day number beyond the years a calendar date can hold
 };
 
 struct DayValue {
@@ -21,27 +22,10 @@ struct DayValue {
     double value = 0.0;
 };
 
-// True when the text's first byte already says it is no number (there is
-// none, or it is no blank, sign, digit or decimal symbol): what reading it
-// would say, told at once, as for most texts at the false record starts of
-// noise and damage.
-inline bool CannotStartDayValue(std::string_view text, char decimalSymbol) {
-    if (text.empty()) return true;
-    const char first = text[0];
-    const bool digit = first >= '0' && first <= '9';
-    return !(digit || first == ' ' || first == '+' || first == '-' || first == decimalSymbol);
-}
-
 // Reads a decimal number with the given decimal symbol: leading and trailing
 // blanks, a sign, digits, the symbol and a fraction, an exponent. The text
 // ends at its first 0x00 byte. Computed in extended precision, rounded once.
 DayValue ParseDayValue(std::string_view text, char decimalSymbol);
-
-// "0" in front of the number's digits, the last two characters taken.
-inline void TwoDigits(int number, char* out) {
-    out[0] = static_cast<char>('0' + (number / 10) % 10);
-    out[1] = static_cast<char>('0' + number % 10);
-}
 
 // The digits of a date, year without leading zeros then month and day.
 struct DateDigits {
@@ -59,20 +43,12 @@ struct TimeDigits {
 DayValueStatus FormatQsoDate(double dayValue, DateDigits& out);
 DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out);
 
-// The date digits of the day formatted last. A log holds its QSOs of one
-// day one after another, so a caller that keeps this formats each day once.
-struct LastDate {
-    std::int64_t dayNumber = std::numeric_limits<std::int64_t>::min();  // none yet: no day has this number
-    DateDigits digits;
-};
-
 // A text's date and time, or its time alone: what ParseDayValue and then
 // FormatQsoDateAndTime or FormatQsoTime give (the status of the first that
 // fails), with a text of the common form taken straight to its milliseconds
-// wherever that is proved to give the same. The date of the same day as the
-// last is taken from `last`.
-DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date, TimeDigits& time,
-                                          LastDate& last);
+// wherever that is proved to give the same.
+DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date,
+                                          TimeDigits& time);
 DayValueStatus FormatQsoTimeOfText(std::string_view text, char decimalSymbol, TimeDigits& time);
 
 // Both of a record's date and time, the day value split once: the status

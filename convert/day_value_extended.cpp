@@ -23,14 +23,12 @@ constexpr int kDoubleBits = 53;                  // significand of a double
 constexpr int kLargestExtendedExponent = 16383;  // 2^16384 is past the extended range
 constexpr int kLargestDoubleExponent = 1023;     // 2^1024 is past the double range
 constexpr int kLastSubnormalBit = -1074;         // the smallest double, 2^-1074
-constexpr std::uint64_t kMsPerDay = 86400000;
 
 // The layout of a double's bits: 52 stored significand bits under an 11-bit
 // exponent biased by 1023; a biased exponent of 0 marks a subnormal.
 constexpr int kStoredSignificandBits = kDoubleBits - 1;
 constexpr std::uint64_t kStoredSignificandMask = (std::uint64_t{1} << kStoredSignificandBits) - 1;
 constexpr int kExponentBias = 1023;
-constexpr int kInfinityExponent = 0x7ff;  // the biased exponent of infinities and NaNs
 
 // The bits of a double as an integer, and back. (std::bit_cast would do; the
 // standard library of Debian's emscripten does not have it yet.)
@@ -59,45 +57,7 @@ constexpr int kSmallestDecimalMagnitude = -330;
 // on numbers of at most 2155 bits (65 bits more than 10^629).
 constexpr int kWideWords = 260;
 
-constexpr std::uint64_t kPowersOfTen[] = {
-    1ull,
-    10ull,
-    100ull,
-    1000ull,
-    10000ull,
-    100000ull,
-    1000000ull,
-    10000000ull,
-    100000000ull,
-    1000000000ull,
-    10000000000ull,
-    100000000000ull,
-    1000000000000ull,
-    10000000000000ull,
-    100000000000000ull,
-    1000000000000000ull,
-    10000000000000000ull,
-    100000000000000000ull,
-    1000000000000000000ull,
-    10000000000000000000ull,
-};
 constexpr int kLargestWordPower = 19;  // 10^19 < 2^64
-
-// For the short way's division by 10^k (k = 1 to 18), w the bit width of
-// 10^k: R = 2^(63 + w) / 10^k rounded down, which lies in (2^63, 2^64) as
-// 10^k lies in [2^(w-1), 2^w) and is no power of two. For a numerator
-// t x 2^(w+1) with t < 2^64, (t x R) / 2^62 rounded down falls short of the
-// quotient t x 2^(w+1) / 10^k by less than t / 2^62 < 4, as R falls short of
-// 2^(63 + w) / 10^k by less than 1. So the estimate is the quotient or at
-// most 4 below it, which the exact remainder then puts right.
-constexpr std::array<std::uint64_t, kLargestWordPower> kReciprocalsOfTen = [] {
-    std::array<std::uint64_t, kLargestWordPower> reciprocals{};
-    for (int k = 1; k < kLargestWordPower; ++k) {
-        const int width = static_cast<int>(std::bit_width(kPowersOfTen[k]));
-        reciprocals[k] = static_cast<std::uint64_t>((Wide128{1} << (63 + width)) / kPowersOfTen[k]);
-    }
-    return reciprocals;
-}();
 
 // The number of bits up to the highest 1, as a signed int (std::bit_width
 // gives the unsigned type of its argument, which would wrap below zero in
@@ -149,23 +109,6 @@ Extended RoundToExtended(Wide128 value, int exponent, bool nonzeroBelow) {
         ++exponent;
     }
     return {static_cast<std::uint64_t>(rounded), exponent};
-}
-
-// A quotient of 65 or 66 bits rounded to 64, as RoundToExtended rounds it,
-// in 64-bit steps: the one or two bits below the 64 kept decide, and
-// `nonzeroRemainder` (the quotient stood for a little more) breaks a tie.
-Extended RoundWideQuotient(Wide128 quotient, int exponent, bool nonzeroRemainder) {
-    const int shift = (quotient >> (kExtendedBits + 1)) != 0 ? 2 : 1;
-    std::uint64_t kept = static_cast<std::uint64_t>(quotient >> shift);
-    const std::uint64_t rest = static_cast<std::uint64_t>(quotient) & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    const bool roundUp = rest > half || (rest == half && (nonzeroRemainder || (kept & 1) != 0));
-    exponent += shift;
-    if (roundUp && ++kept == 0) {  // rounded up to 2^64: the same as 2^63 x 2
-        kept = std::uint64_t{1} << (kExtendedBits - 1);
-        ++exponent;
-    }
-    return {kept, exponent};
 }
 
 // A whole number of up to kWideWords 64-bit words on the stack, the least
@@ -292,20 +235,6 @@ Extended RoundWhole(const WideNumber& n) {
     return RoundToExtended(BitsFrom(n, low), low, AnyBitBelow(n, low));
 }
 
-// numerator / divisor for a quotient below 2^66 and a divisor of one word
-// (10^19 and less, the usual case): a word of the quotient at a time.
-Wide128 DivideByWord(const WideNumber& numerator, std::uint64_t divisor, bool& nonzeroRemainder) {
-    Wide128 quotient = 0;
-    std::uint64_t remainder = 0;
-    for (int i = numerator.used - 1; i >= 0; --i) {
-        const Wide128 part = (static_cast<Wide128>(remainder) << 64) | numerator.word[i];
-        quotient = (quotient << 64) | (part / divisor);  // only the last step shifts anything but 0 out
-        remainder = static_cast<std::uint64_t>(part % divisor);
-    }
-    nonzeroRemainder = remainder != 0;
-    return quotient;
-}
-
 // numerator / divisor for a quotient below 2^66, one bit at a time; the
 // numerator is left holding the remainder.
 Wide128 DivideBitByBit(WideNumber& numerator, WideNumber& divisor, bool& nonzeroRemainder) {
@@ -339,106 +268,14 @@ Extended RoundQuotient(WideNumber& numerator, int power) {
     // The numerator is now 65 bits wider than the divisor: the quotient lies
     // in [2^64, 2^66).
     bool nonzeroRemainder = false;
-    const Wide128 quotient = divisor.used == 1 ? DivideByWord(numerator, divisor.word[0], nonzeroRemainder)
-                                               : DivideBitByBit(numerator, divisor, nonzeroRemainder);
+    const Wide128 quotient = DivideBitByBit(numerator, divisor, nonzeroRemainder);
     return RoundToExtended(quotient, -scale, nonzeroRemainder);
 }
 
-// value / 2^shift to the nearest whole number, a tie to the even one, for
-// a shift of 1 or more: ShiftRightRounded in 64 bits.
-std::uint64_t ShiftRightRounded64(std::uint64_t value, int shift) {
-    if (shift > kExtendedBits) return 0;  // value < 2^64 <= 2^(shift - 1): less than a half
-    if (shift == kExtendedBits) return value > (std::uint64_t{1} << 63) ? 1 : 0;  // a tie goes to the even 0
-    const std::uint64_t kept = value >> shift;
-    const std::uint64_t rest = value & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    const bool roundUp = rest > half || (rest == half && (kept & 1) != 0);
-    return kept + (roundUp ? 1 : 0);
-}
+}  // namespace
 
-// A significand with its top bit at bit 63, standing for a value whose
-// highest bit is 2^highestBit within the normal doubles' range, rounded to
-// the double's 53 bits (ties to even) and laid down as a double's bits. The
-// 11 bits dropped are all that decide: the value was rounded to these 64
-// bits before, and the double rounding of x87 extended arithmetic takes no
-// account of what lay below them.
-DayValueStatus NormalToDouble(std::uint64_t significand, int highestBit, double& result) {
-    constexpr int kDropped = kExtendedBits - kDoubleBits;
-    std::uint64_t kept = significand >> kDropped;
-    const std::uint64_t rest = significand & ((std::uint64_t{1} << kDropped) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (kDropped - 1);
-    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
-    if (kept >> kDoubleBits != 0) {  // rounded up to 2^53: the next power of two
-        kept >>= 1;
-        ++highestBit;
-        if (highestBit > kLargestDoubleExponent) return DayValueStatus::Overflow;
-    }
-    const int biasedExponent = highestBit + kExponentBias;  // 1 to 2046
-    const auto biased = static_cast<std::uint64_t>(biasedExponent);
-    result = DoubleOfBits((biased << kStoredSignificandBits) | (kept & kStoredSignificandMask));
-    return DayValueStatus::Ok;
-}
-
-// MillisecondCount for a normal double: its 53-bit significand times
-// 86,400,000 has 79 or 80 bits, rounded to 64 as RoundToExtended rounds it
-// (no bits below), and that rounded to whole as ShiftRightRounded does,
-// all in 64-bit steps.
-DayValueStatus NormalMillisecondCount(std::uint64_t bits, std::int64_t& count) {
-    const auto biased = static_cast<int>((bits >> kStoredSignificandBits) & kInfinityExponent);
-    const std::uint64_t significand = (bits & kStoredSignificandMask) | (std::uint64_t{1} << kStoredSignificandBits);
-    const int exponent = biased - kExponentBias - kStoredSignificandBits;
-    const Wide128 exact = static_cast<Wide128>(significand) * kMsPerDay;
-    // The bits past 64, 15 or 16: the product lies in [2^78, 2^80).
-    const int shift = (exact >> (kExtendedBits + 15)) != 0 ? 16 : 15;
-    std::uint64_t product = static_cast<std::uint64_t>(exact >> shift);
-    const std::uint64_t rest = static_cast<std::uint64_t>(exact) & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    int productExponent = exponent + shift;
-    if ((rest > half || (rest == half && (product & 1) != 0)) && ++product == 0) {  // up to 2^64
-        product = std::uint64_t{1} << 63;
-        ++productExponent;
-    }
-    // The product has its top bit at bit 63: from 2^63 on with no fraction,
-    // past the largest count.
-    if (productExponent >= 0) return DayValueStatus::Overflow;
-    const std::uint64_t whole = ShiftRightRounded64(product, -productExponent);
-    if (whole >> 63 != 0) return DayValueStatus::Overflow;
-    const auto magnitude = static_cast<std::int64_t>(whole);
-    count = (bits >> 63) != 0 ? -magnitude : magnitude;
-    return DayValueStatus::Ok;
-}
-
-// digits x 10^-fractionDigits rounded to 64 bits for nonzero digits below
-// 2^64 and 1 to 18 fraction digits; the significand has its top bit set.
-inline Extended ShortQuotient(std::uint64_t digits, int fractionDigits) {
-    // As RoundQuotient does it, the numerator scaled by a power of two so
-    // that the quotient lies in [2^64, 2^66): the digits moved up until
-    // their top bit is bit 63, then by w + 1 more bits, w the width of the
-    // divisor. (The scale is that of RoundQuotient: 65 + w - width(digits).)
-    const std::uint64_t divisor = kPowersOfTen[fractionDigits];
-    const int divisorWidth = BitWidth(divisor);
-    const int lift = kExtendedBits - BitWidth(digits);
-    const std::uint64_t top = digits << lift;
-    const int scale = lift + divisorWidth + 1;
-    // The quotient top x 2^(w+1) / divisor, estimated with the reciprocal:
-    // at most 4 below it (see kReciprocalsOfTen), never above.
-    Wide128 quotient = (static_cast<Wide128>(top) * kReciprocalsOfTen[fractionDigits]) >> 62;
-    // The remainder that the estimate leaves lies in [0, 5 x divisor), below
-    // 2^63, so its low 64 bits are all of it: the numerator's low word less
-    // the low word of quotient x divisor, in wrapping arithmetic.
-    const std::uint64_t numeratorLow = top << (divisorWidth + 1);
-    std::uint64_t remainder = numeratorLow - static_cast<std::uint64_t>(quotient) * divisor;
-    while (remainder >= divisor) {  // the estimate made exact: the remainder below the divisor
-        ++quotient;
-        remainder -= divisor;
-    }
-    return RoundWideQuotient(quotient, -scale, remainder != 0);
-}
-
-// MillisecondCount for any double, in 128-bit steps: the zeros, subnormals,
-// infinities and NaNs take it. Kept out of line, so that the short way for
-// the normal doubles needs no registers saved for it.
-[[gnu::noinline]] DayValueStatus AnyMillisecondCount(double dayValue, std::int64_t& count) {
+DayValueStatus MillisecondCount(double dayValue, std::int64_t& count) {
+    count = 0;
     if (!std::isfinite(dayValue)) return DayValueStatus::Overflow;
     if (dayValue == 0.0) return DayValueStatus::Ok;
     // The double as a whole number of at most 53 bits times a power of two
@@ -448,7 +285,8 @@ inline Extended ShortQuotient(std::uint64_t digits, int fractionDigits) {
     SplitDouble(std::fabs(dayValue), significand, exponent);
     // The product is exact in 128 bits (below 2^80); the extended
     // multiplication then rounds it to 64 bits.
-    const Extended product = RoundToExtended(static_cast<Wide128>(significand) * kMsPerDay, exponent, false);
+    const Wide128 exact = static_cast<Wide128>(significand) * static_cast<std::uint64_t>(kMsPerDay);
+    const Extended product = RoundToExtended(exact, exponent, false);
     // The extended product to the nearest whole number, which must stay below 2^63.
     Wide128 whole = 0;
     if (product.exponent >= 0) {
@@ -462,8 +300,6 @@ inline Extended ShortQuotient(std::uint64_t digits, int fractionDigits) {
     count = dayValue < 0 ? -magnitude : magnitude;
     return DayValueStatus::Ok;
 }
-
-}  // namespace
 
 bool DecimalToExtended(const DecimalNumber& number, Extended& result) {
     result = {};
@@ -482,36 +318,9 @@ bool DecimalToExtended(const DecimalNumber& number, Extended& result) {
     return BitWidth(result.significand) - 1 + result.exponent <= kLargestExtendedExponent;
 }
 
-Extended ShortDecimalToExtended(std::uint64_t digits, int fractionDigits) {
-    if (digits == 0) return {};
-    if (fractionDigits == 0) return {digits, 0};  // below 2^64: exact
-    return ShortQuotient(digits, fractionDigits);
-}
-
-double ShortDecimalToDouble(std::uint64_t digits, int fractionDigits) {
-    if (digits == 0) return 0.0;
-    // From 10^-18 to below 10^19, the value is a normal double: its 64-bit
-    // significand, with the top bit set, goes straight to the double.
-    Extended extended{digits, 0};
-    if (fractionDigits != 0) {
-        extended = ShortQuotient(digits, fractionDigits);
-    } else {
-        const int leadingZeros = std::countl_zero(digits);
-        extended = {digits << leadingZeros, -leadingZeros};
-    }
-    double value = 0.0;
-    NormalToDouble(extended.significand, extended.exponent + kExtendedBits - 1, value);
-    return value;
-}
-
 DayValueStatus ExtendedToDouble(Extended value, double& result) {
     result = 0.0;
     if (value.significand == 0) return DayValueStatus::Ok;
-    // Nearly every value is a normal double: the short way there.
-    const int leadingZeros = std::countl_zero(value.significand);
-    const int highestBit = value.exponent + kExtendedBits - 1 - leadingZeros;
-    if (highestBit >= kSmallestNormalExponent && highestBit <= kLargestDoubleExponent)
-        return NormalToDouble(value.significand << leadingZeros, highestBit, result);
     // Keep 53 significant bits, or fewer where the double is subnormal and
     // its last bit stands for 2^-1074.
     const int width = BitWidth(value.significand);
@@ -542,14 +351,6 @@ DayValueStatus ExtendedToDouble(Extended value, double& result) {
     const auto biased = static_cast<std::uint64_t>(biasedExponent);
     result = DoubleOfBits((biased << kStoredSignificandBits) | (significand & kStoredSignificandMask));
     return DayValueStatus::Ok;
-}
-
-DayValueStatus MillisecondCount(double dayValue, std::int64_t& count) {
-    count = 0;
-    const std::uint64_t bits = BitsOf(dayValue);
-    const auto biased = static_cast<int>((bits >> kStoredSignificandBits) & kInfinityExponent);
-    if (biased != 0 && biased != kInfinityExponent) return NormalMillisecondCount(bits, count);
-    return AnyMillisecondCount(dayValue, count);
 }
 
 }  // namespace tolvane::convert::internal

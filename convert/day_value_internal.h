@@ -39,30 +39,43 @@ struct Extended {
 // magnitude too small to be anything but the double 0 gives 0.
 bool DecimalToExtended(const DecimalNumber& number, Extended& result);
 
-// The most digits, and fraction digits, of a number the short way below
-// takes: 10^19 < 2^64 holds the digits, 10^18 < 2^60 the divisor.
-constexpr int kShortDigits = 19;
-constexpr int kShortFractionDigits = 18;
+// The most digits, and fraction digits, of the common form of a date text:
+// 10^19 < 2^64 holds the digits.
+constexpr int kCommonFormDigits = 19;
+constexpr int kCommonFormFractionDigits = 18;
 
-// What DecimalToExtended gives for digits x 10^-fractionDigits, for at most
-// kShortDigits digits and kShortFractionDigits fraction digits: the same
-// rounding, with one division of 128 bits by 64.
-Extended ShortDecimalToExtended(std::uint64_t digits, int fractionDigits);
+// 10^0 to 10^19, the powers of ten a 64-bit word holds.
+inline constexpr std::uint64_t kPowersOfTen[] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull,
+};
 
-// ExtendedToDouble of ShortDecimalToExtended, for the same numbers, in one
-// step: they all lie in the normal doubles' range.
-double ShortDecimalToDouble(std::uint64_t digits, int fractionDigits);
-
-// True when the grammar of a number rejects the text at its first byte
-// (none, or one that is no blank, sign, digit or decimal symbol): what the
-// general reading would say after its whole setup.
-bool CannotStartNumber(std::string_view text, char decimalSymbol);
+// The milliseconds of a day.
+constexpr std::int64_t kMsPerDay = 86400000;
 
 // The common form of a date text, digits, the decimal symbol and digits
-// (no blank, sign or exponent; at most kShortDigits digits, of them at most
-// kShortFractionDigits after the symbol), read the short way: its value in
-// `digits` and `fractionDigits`. False for any other text, which the
-// general reading then takes.
+// (no blank, sign or exponent; at most kCommonFormDigits digits, of them at most
+// kCommonFormFractionDigits after the symbol): its value in `digits` and
+// `fractionDigits`. False for any other text, which the general reading
+// then takes.
 bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits);
 
 // The millisecond count MillisecondCount gives for the double ParseDayValue
@@ -70,10 +83,6 @@ bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& di
 // ReadCommonForm gives them), straight from the digits; false where that is
 // not proved equal, and the chain must be taken.
 bool CommonFormMilliseconds(std::uint64_t digits, int fractionDigits, std::int64_t& ms);
-
-// ParseDayValue without the short way: every text through ReadNumber and
-// DecimalToExtended. The fuzzer and the tests hold the short way to it.
-DayValue ParseDayValueGeneral(std::string_view text, char decimalSymbol);
 
 // The extended magnitude rounded to a double, ties to even, with the
 // double's subnormals; Overflow when it rounds beyond the largest double.

@@ -24,15 +24,13 @@ private:
 }  // namespace
 
 isd::RecordReport DecimalSymbolVote::Decode(const isd::RecordStart& record) {
-    if (Settled()) return {isd::RecordEnd::FailedDate};
-    const int size = record.dateLengthByte > 1 ? record.dateLengthByte - 1 : 0;
-    const std::uint8_t* bytes = record.area.Bytes(record.marker + 1, size, scratch_);
-    const std::string_view text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    if (Settled()) return {isd::RecordEnd::Dropped};
+    const std::string_view text = record.DateText(scratch_);
     const bool readsWithPoint = ParseDayValue(text, '.').status == DayValueStatus::Ok;
     const bool readsWithComma = ParseDayValue(text, ',').status == DayValueStatus::Ok;
     if (readsWithPoint && !readsWithComma) ++pointVotes_;
     if (readsWithComma && !readsWithPoint) ++commaVotes_;
-    return {isd::RecordEnd::FailedDate};
+    return {isd::RecordEnd::Dropped};
 }
 
 char DecimalSymbolVote::Winner(char fallback) const {

@@ -30,7 +30,7 @@ public:
 private:
     std::int64_t pointVotes_ = 0;
     std::int64_t commaVotes_ = 0;
-    std::uint8_t scratch_[255] = {};
+    isd::DateTextScratch scratch_ = {};
 };
 
 // Votes over the source from its start with the scanner's own record-start

@@ -11,7 +11,10 @@ namespace {
 using isd::ChainForm;
 using isd::RecordEnd;
 
-constexpr int kLargestLimit = 300;
+// The most bytes the walk reads at once: a field's text at its limit, or a
+// length word's span. The checked reader's scratch holds them.
+constexpr int kLargestLimit = isd::LargestLimit();
+static_assert(kLargestLimit >= isd::kLengthWordSpan, "a length word's span fits where the longest text fits");
 
 constexpr adif::FieldTag kQsoDateTag{"<QSO_DATE:"};
 constexpr adif::FieldTag kTimeOnTag{" <TIME_ON:"};
@@ -91,14 +94,8 @@ private:
 // the line. False when the text gives no date (not a number, too large, or a
 // day beyond the calendar); the line is then left as it was.
 bool FieldChain::DateStep(const isd::RecordStart& record) {
-    const int size = record.dateLengthByte > 1 ? record.dateLengthByte - 1 : 0;
-    detail_.dateText = AsText(record.area.Bytes(record.marker + 1, size, dateScratch_), static_cast<std::size_t>(size));
-    if (CannotStartDayValue(detail_.dateText, decimalSymbol_)) {
-        detail_.dateStatus = DayValueStatus::NotANumber;
-        return false;
-    }
-    detail_.dateStatus =
-        FormatQsoDateAndTimeOfText(detail_.dateText, decimalSymbol_, detail_.date, detail_.time, lastDate_);
+    detail_.dateText = record.DateText(dateScratch_);
+    detail_.dateStatus = FormatQsoDateAndTimeOfText(detail_.dateText, decimalSymbol_, detail_.date, detail_.time);
     if (detail_.dateStatus != DayValueStatus::Ok) return false;
     adif::QsoLine& line = output_.qsoLine;
     line.Clear();
@@ -116,14 +113,10 @@ void FieldChain::CountIfReadableWithOtherSymbol() {
 // The text, and any part of it, lies in bytes a reader gives, which may be
 // read past its end; a converted time does not.
 inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text) {
-    if (step.handling == Handling::Plain) {  // by far the most common, so tested first
-        writer.AppendReadAheadField(*step.tag, text);
-        return;
-    }
     switch (step.handling) {
     case Handling::Plain: break;
-    case Handling::NoZeros: text = StripLeadingZeros(text); break;
-    case Handling::NTest:
+    case Handling::WithoutLeadingZeros: text = StripLeadingZeros(text); break;
+    case Handling::OmittedWhenNo:
         if (IsNoFlag(text)) return;
         break;
     case Handling::Call:
@@ -173,9 +166,7 @@ isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::in
             detail_.limit = static_cast<int>(step.limit);
             return EndLine(writer, RecordEnd::CutShort, firstLengthWordAt + wordOffset, step.place);
         }
-        // The place is tested first: whether a skipped place holds text is
-        // left to chance in real logs, and no branch need guess it.
-        if (step.handling != Handling::Skip && length > 0)
+        if (length > 0)
             AppendHandled(writer, step,
                           TrimField(AsText(reader.Bytes(wordOffset + 2, static_cast<int>(length)), length)));
         nextWordOffset = wordOffset + step.wordAndBytesAfterText + length;
@@ -187,7 +178,7 @@ isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::in
 isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
     if (!DateStep(record)) {
         CountIfReadableWithOtherSymbol();
-        return {RecordEnd::FailedDate};
+        return {RecordEnd::Dropped};
     }
     callStart_ = 0;
     callSize_ = 0;

@@ -18,7 +18,8 @@ namespace tolvane::convert {
 // What the last record yielded beyond its line: what a salvage report tells
 // of it. Views stay valid until the next record is decoded.
 struct RecordDetail {
-    // A failed date: why, and the date text as it stands in the record.
+    // A dropped record: why its date text gave no date, and the text as it
+    // stands in the record.
     DayValueStatus dateStatus = DayValueStatus::Ok;
     std::string_view dateText;
     // A record cut short: the length read at the place it stopped, and that
@@ -68,11 +69,10 @@ private:
     char decimalSymbol_;
     adif::AdifOutput& output_;
     RecordDetail detail_;
-    LastDate lastDate_;
     std::size_t callStart_ = 0;  // where the CALL value begins in the line; 0: no CALL
     std::size_t callSize_ = 0;
     std::int64_t droppedReadableWithOtherSymbol_ = 0;
-    std::uint8_t dateScratch_[255] = {};  // a date text that does not lie wholly inside its area
+    isd::DateTextScratch dateScratch_ = {};  // a date text that does not lie wholly inside its area
 };
 
 }  // namespace tolvane::convert

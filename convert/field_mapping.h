@@ -12,13 +12,13 @@
 namespace tolvane::convert {
 
 enum class Handling {
-    Plain,    // the trimmed text
-    Call,     // the trimmed text, which the salvage report shows for the line
-    NoZeros,  // leading "0" characters removed
-    NTest,    // not written when the text is exactly "N"
-    County,   // written, then the STATE taken from it
-    Time,     // a day value, written as its six-digit time of day
-    Skip,     // passed over, never written
+    Plain,                // the trimmed text
+    Call,                 // the trimmed text, which the salvage report shows for the line
+    WithoutLeadingZeros,  // leading "0" characters removed
+    OmittedWhenNo,        // not written when the text is exactly "N"
+    County,               // written, then the STATE taken from it
+    Time,                 // a day value, written as its six-digit time of day
+    Skip,                 // passed over, never written
 };
 
 struct FieldMapping {
@@ -31,9 +31,8 @@ struct FieldMapping {
     }
 };
 
-// What each place becomes, in order. TIME_OFF's value is always six
-// characters, so its tag is written as " <TIME_OFF:6>" like every other
-// field's count.
+// What each place becomes, in order. TIME_OFF's tag is written like every
+// other, its count (always 6) and value after it.
 // clang-format off
 inline constexpr std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping = {{
     {" <ADDRESS:", " <ADDRESS:", Handling::Plain},  // 1
@@ -47,7 +46,7 @@ inline constexpr std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping = {{
     {" <CQZ:", " <CQZ:", Handling::Plain},  // 9
     {" <APP_LOGGER32_USER_1:", " <APP_LOGGER32_USER_1:", Handling::Plain},  // 10
     {" <DXCC:", " <DXCC:", Handling::Plain},  // 11
-    {" <FREQ:", " <FREQ:", Handling::NoZeros},  // 12
+    {" <FREQ:", " <FREQ:", Handling::WithoutLeadingZeros},  // 12
     {" <GRIDSQUARE:", " <GRIDSQUARE:", Handling::Plain},  // 13
     {" <IOTA:", " <IOTA:", Handling::Plain},  // 14
     {" <ITUZ:", " <ITUZ:", Handling::Plain},  // 15
@@ -62,8 +61,8 @@ inline constexpr std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping = {{
     {" <QSLMSG:", " <QSLMSG:", Handling::Plain},  // 24
     {" <QSLRDATE:", " <QSLRDATE:", Handling::Plain},  // 25
     {" <QSLSDATE:", " <QSLSDATE:", Handling::Plain},  // 26
-    {" <QSL_RCVD:", " <QSL_RCVD:", Handling::NTest},  // 27
-    {" <QSL_SENT:", " <QSL_SENT:", Handling::NTest},  // 28
+    {" <QSL_RCVD:", " <QSL_RCVD:", Handling::OmittedWhenNo},  // 27
+    {" <QSL_SENT:", " <QSL_SENT:", Handling::OmittedWhenNo},  // 28
     {" <QSL_VIA:", " <QSL_VIA:", Handling::Plain},  // 29
     {" <QTH:", " <QTH:", Handling::Plain},  // 30
     {" <RST_RCVD:", " <RST_RCVD:", Handling::Plain},  // 31
@@ -79,11 +78,11 @@ inline constexpr std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping = {{
     {" <TIME_OFF:", " <TIME_OFF:", Handling::Time},  // 41
     {" <TX_PWR:", " <TX_PWR:", Handling::Plain},  // 42
     {" <A_INDEX:", " <A_INDEX:", Handling::Plain},  // 43
-    {" <APP_LOGGER32_QSO_NUMBER:", " <APP_LOGGER32_QSO_NUMBER:", Handling::NoZeros},  // 44
+    {" <APP_LOGGER32_QSO_NUMBER:", " <APP_LOGGER32_QSO_NUMBER:", Handling::WithoutLeadingZeros},  // 44
     {"", "", Handling::Skip},  // 45
-    {" <APP_LOGGER32_QSL:", " <APP_LOGGER32_QSL:", Handling::NTest},  // 46
-    {" <APP_LOGGER32_LoTW:", " <APP_LOGGER32_LoTW:", Handling::NTest},  // 47
-    {" <APP_LOGGER32_eQSL:", " <APP_LOGGER32_eQSL:", Handling::NTest},  // 48
+    {" <APP_LOGGER32_QSL:", " <APP_LOGGER32_QSL:", Handling::OmittedWhenNo},  // 46
+    {" <APP_LOGGER32_LoTW:", " <APP_LOGGER32_LoTW:", Handling::OmittedWhenNo},  // 47
+    {" <APP_LOGGER32_eQSL:", " <APP_LOGGER32_eQSL:", Handling::OmittedWhenNo},  // 48
     {"", "", Handling::Skip},  // 49
     {"", "", Handling::Skip},  // 50
     {"", "", Handling::Skip},  // 51
@@ -92,11 +91,11 @@ inline constexpr std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping = {{
     {"", "", Handling::Skip},  // 54
     {"", "", Handling::Skip},  // 55
     {"", "", Handling::Skip},  // 56
-    {" <eQSL_QSL_SENT:", " <APP_LOGGER32_eQSL_SENT:", Handling::NTest},  // 57
-    {" <eQSL_QSL_RCVD:", " <APP_LOGGER32_eQSL_RCVD:", Handling::NTest},  // 58
-    {" <LOTW_QSL_SENT:", " <APP_LOGGER32_LOTW_SENT:", Handling::NTest},  // 59
-    {" <LOTW_QSL_RCVD:", " <APP_LOGGER32_LOTW_RCVD:", Handling::NTest},  // 60
-    {" <FREQ_RX:", " <FREQ_RX:", Handling::NoZeros},  // 61
+    {" <eQSL_QSL_SENT:", " <APP_LOGGER32_eQSL_SENT:", Handling::OmittedWhenNo},  // 57
+    {" <eQSL_QSL_RCVD:", " <APP_LOGGER32_eQSL_RCVD:", Handling::OmittedWhenNo},  // 58
+    {" <LOTW_QSL_SENT:", " <APP_LOGGER32_LOTW_SENT:", Handling::OmittedWhenNo},  // 59
+    {" <LOTW_QSL_RCVD:", " <APP_LOGGER32_LOTW_RCVD:", Handling::OmittedWhenNo},  // 60
+    {" <FREQ_RX:", " <FREQ_RX:", Handling::WithoutLeadingZeros},  // 61
     {" <BAND_RX:", " <BAND_RX:", Handling::Plain},  // 62
 }};
 // clang-format on

@@ -39,7 +39,7 @@ void CheckEveryReadChecked(const std::uint8_t* data, std::size_t size, char deci
         Broken("records read straight from memory give other lines than records read with every byte checked");
     const auto& a = checked.state.counts;
     const auto& b = salvage.state.counts;
-    if (a.complete != b.complete || a.cutShort != b.cutShort || a.droppedForDate != b.droppedForDate)
+    if (a.complete != b.complete || a.cutShort != b.cutShort || a.dropped != b.dropped)
         Broken("records read straight from memory end otherwise than records read with every byte checked");
 }
 

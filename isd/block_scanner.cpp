@@ -10,30 +10,32 @@ namespace {
 
 struct Scan {
     BlockSource& source;
-    ScanState& s;
+    ScanState& state;
     RecordDecoder& decoder;
     ScanProgress* progress;
 
     // One read of up to a block. Positions the read did not deliver are
     // cleared, so a record cut off by the end of the file meets zeros.
     void Read() {
-        s.bytesRead = source.ReadBlock(s.blockBuffer, kBlockSize);
-        std::memset(s.blockBuffer + s.bytesRead, 0, static_cast<std::size_t>(kBlockSize - s.bytesRead));
-        s.totalBytesRead += s.bytesRead;
-        if (progress != nullptr) progress->BytesScanned(s.totalBytesRead);
+        state.bytesRead = source.ReadBlock(state.blockBuffer, kBlockSize);
+        std::memset(state.blockBuffer + state.bytesRead, 0, static_cast<std::size_t>(kBlockSize - state.bytesRead));
+        state.totalBytesRead += state.bytesRead;
+        if (progress != nullptr) progress->BytesScanned(state.totalBytesRead);
     }
 
-    ByteArea Block() const { return {s.blockBuffer, kBlockSize, kZerosAfterArea}; }
+    ByteArea Block() const { return {state.blockBuffer, kBlockSize, kZerosAfterArea}; }
 
     // The source offset of a position of the block now in blockBuffer.
-    std::int64_t OffsetInSource(std::int64_t position) const { return s.totalBytesRead - s.bytesRead + position - 1; }
+    std::int64_t OffsetInSource(std::int64_t position) const {
+        return state.totalBytesRead - state.bytesRead + position - 1;
+    }
 
     RecordReport Decode(const RecordStart& record) {
         const RecordReport report = decoder.Decode(record);
         switch (report.end) {
-        case RecordEnd::Complete: ++s.counts.complete; break;
-        case RecordEnd::CutShort: ++s.counts.cutShort; break;
-        case RecordEnd::FailedDate: ++s.counts.droppedForDate; break;
+        case RecordEnd::Complete: ++state.counts.complete; break;
+        case RecordEnd::CutShort: ++state.counts.cutShort; break;
+        case RecordEnd::Dropped: ++state.counts.dropped; break;
         }
         return report;
     }
@@ -42,13 +44,13 @@ struct Scan {
     // front of the block. From p = 6 on, both its bytes lie in the block.
     int RecordLength(std::int64_t p) const {
         if (p < 6) return 0;
-        return SpaceAsZeroLength(s.blockBuffer[p - 6], s.blockBuffer[p - 5]);
+        return SpaceAsZeroLength(state.blockBuffer[p - 6], state.blockBuffer[p - 5]);
     }
 
     void DecodeInPlace(std::int64_t p) {
-        const std::uint8_t dateLengthByte = p == 1 ? s.carryByte : Block().At(p - 1);
+        const std::uint8_t dateLengthByte = p == 1 ? state.carryByte : Block().At(p - 1);
         const RecordReport report = Decode({Block(), p, dateLengthByte, ChainForm::InPlace, OffsetInSource(p)});
-        s.scanPos = ResumeAfterInPlace(p, report);
+        state.scanPos = ResumeAfterInPlace(p, report);
     }
 
     // A record that runs past its block: its tail and the start of the next
@@ -56,34 +58,25 @@ struct Scan {
     // start of that next block, whose bytes are scanned once more.
     void DecodeStraddled(std::int64_t p, int recordLength) {
         const std::int64_t sourceOffset = OffsetInSource(p);
-        std::memset(s.carryArea, 0, kLargestRecord + 1);  // what lies beyond is never written
+        std::memset(state.carryArea, 0, kLargestRecord + 1);  // what lies beyond is never written
         const int tail = static_cast<int>(kBlockSize + 2 - p);
-        std::memcpy(s.carryArea, s.blockBuffer + (p - 2), static_cast<std::size_t>(tail));
-        s.carryByte = s.blockBuffer[kBlockSize - 1];
+        std::memcpy(state.carryArea, state.blockBuffer + (p - 2), static_cast<std::size_t>(tail));
+        state.carryByte = state.blockBuffer[kBlockSize - 1];
         Read();
         const int continuation = recordLength + 1 - tail;
-        std::memcpy(s.carryArea + tail, s.blockBuffer, static_cast<std::size_t>(continuation));
-        const ByteArea carry{s.carryArea, recordLength + 1, kLargestRecord - recordLength + kZerosAfterArea};
+        std::memcpy(state.carryArea + tail, state.blockBuffer, static_cast<std::size_t>(continuation));
+        const ByteArea carry{state.carryArea, recordLength + 1, kLargestRecord - recordLength + kZerosAfterArea};
         Decode({carry, 2, carry.At(1), ChainForm::Straddled, sourceOffset});
-        s.scanPos = 1;
+        state.scanPos = 1;
     }
 
     // The next position from `from` on where a record may start: a marker
     // among the delivered bytes whose record length is not over the largest.
-    // Past the delivered bytes when there is none. Every position in between
-    // fails the record-start test, so the scan passes over them at once; in
-    // noise, most markers fail it, and the loop keeps its state in locals.
+    // Past the delivered bytes when there is none.
     std::int64_t NextRecordStart(std::int64_t from) const {
-        const std::uint8_t* const block = s.blockBuffer;
-        const std::int64_t delivered = s.bytesRead;
-        while (from <= delivered) {
-            const void* found = std::memchr(block + from - 1, kMarker, static_cast<std::size_t>(delivered - from + 1));
-            if (found == nullptr) break;
-            const std::int64_t p = static_cast<const std::uint8_t*>(found) - block + 1;
-            if (RecordLength(p) <= kLargestRecord) return p;
-            from = p + 1;
-        }
-        return delivered + 1;
+        for (std::int64_t p = from; p <= state.bytesRead; ++p)
+            if (state.blockBuffer[p - 1] == kMarker && RecordLength(p) <= kLargestRecord) return p;
+        return state.bytesRead + 1;
     }
 
     // Decodes the record whose marker a record start was found at, in place
@@ -98,11 +91,11 @@ struct Scan {
         do {
             if (progress != nullptr && progress->StopRequested()) return;
             Read();
-            s.blocksRead += 1;
-            s.scanPos = 1;
-            for (std::int64_t p = NextRecordStart(1); p <= s.bytesRead; p = NextRecordStart(s.scanPos)) DecodeAt(p);
-            s.carryByte = s.blockBuffer[kBlockSize - 1];
-        } while (s.bytesRead != 0);
+            state.scanPos = 1;
+            for (std::int64_t p = NextRecordStart(1); p <= state.bytesRead; p = NextRecordStart(state.scanPos))
+                DecodeAt(p);
+            state.carryByte = state.blockBuffer[kBlockSize - 1];
+        } while (state.bytesRead != 0);
     }
 };
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "isd/byte_area.h"
 #include "isd/field_table.h"
@@ -41,6 +42,9 @@ public:
     virtual bool StopRequested() { return false; }
 };
 
+// Room for the longest date text, for one that does not lie wholly in memory.
+using DateTextScratch = std::uint8_t[255];
+
 // A record start, as the scanner hands it over.
 struct RecordStart {
     ByteArea area;                // the block, or the carry area of a straddled record
@@ -48,19 +52,29 @@ struct RecordStart {
     std::uint8_t dateLengthByte;  // the byte in front of the marker
     ChainForm form;
     std::int64_t sourceOffset;  // the marker's offset in the source, counted from 0
+
+    // The date text: the dateLengthByte - 1 bytes after the marker (none for
+    // a date-length byte of 0 or 1), each as the area's At() gives it. A view
+    // into the area, or into `scratch` where the text runs past what memory
+    // holds; valid while both are.
+    std::string_view DateText(DateTextScratch& scratch) const {
+        const int size = dateLengthByte > 1 ? dateLengthByte - 1 : 0;
+        const std::uint8_t* bytes = area.Bytes(marker + 1, size, scratch);
+        return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)};
+    }
 };
 
 enum class RecordEnd {
-    Complete,    // every field read; the line written
-    CutShort,    // a length over its limit; the fields before it written
-    FailedDate,  // the date text gives no date; nothing written
+    Complete,  // every field read; the line written
+    CutShort,  // a length over its limit; the fields before it written
+    Dropped,   // the date text gives no date; nothing written
 };
 
 // How a record ended and where its decoding stopped.
 struct RecordReport {
     RecordEnd end;
     // The low byte of the length word the chain stopped on: field 62's
-    // (Complete) or the one over its limit (CutShort). Unused for FailedDate.
+    // (Complete) or the one over its limit (CutShort). Unused for Dropped.
     std::int64_t lengthWordAt = 0;
     int place = 0;  // the place of that length word, 1 to 62
 };
@@ -76,7 +90,7 @@ public:
 struct SalvageCounts {
     std::int64_t complete = 0;
     std::int64_t cutShort = 0;
-    std::int64_t droppedForDate = 0;
+    std::int64_t dropped = 0;
 };
 
 // The scanner's state: one run's, fixed in size whatever the file's.
@@ -85,10 +99,9 @@ struct ScanState {
     // Holds any straddled record: the byte in front of the marker, then up to
     // 1000 bytes from the marker on.
     std::uint8_t carryArea[kLargestRecord + 1 + kZerosAfterArea] = {};
-    std::uint8_t carryByte = 0;   // the last byte of the block before
-    std::int64_t scanPos = 0;     // the position in blockBuffer, counted from 1
-    std::int32_t bytesRead = 0;   // what the latest read delivered
-    std::int64_t blocksRead = 0;  // block-loop reads, the one that delivers nothing included
+    std::uint8_t carryByte = 0;  // the last byte of the block before
+    std::int64_t scanPos = 0;    // the position in blockBuffer, counted from 1
+    std::int32_t bytesRead = 0;  // what the latest read delivered
     std::int64_t totalBytesRead = 0;
     SalvageCounts counts;
 };
@@ -105,7 +118,7 @@ inline std::int64_t ResumeAfterInPlace(std::int64_t marker, const RecordReport& 
     case RecordEnd::Complete: return report.lengthWordAt + 2;  // where field 62's text begins
     case RecordEnd::CutShort:  // on the offending length word, which is tested as a marker in turn
         return report.lengthWordAt + (LayoutOfPlace(report.place).limitTestedOnHighByte ? 1 : 0);
-    case RecordEnd::FailedDate: break;
+    case RecordEnd::Dropped: break;
     }
     return marker + 1;
 }

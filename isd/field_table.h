@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 
-#include "isd/byte_area.h"
 #include "isd/length_word.h"
 
 namespace tolvane::isd {
@@ -16,7 +15,7 @@ namespace tolvane::isd {
 // straddled, from the carry area it was reassembled in.
 enum class ChainForm { InPlace, Straddled };
 
-enum class LengthRule {
+enum class PlaceRule {
     SpaceAsZero,       // FixLengthBytes
     PairedInPlace,     // paired-space in place, space-as-zero straddled (ADDRESS)
     CommentException,  // space-as-zero, then the comment exception
@@ -26,7 +25,7 @@ struct FieldLayout {
     int place;
     int limitInPlace;
     int limitStraddled;
-    LengthRule rule;
+    PlaceRule rule;
     int bytesAfterText;          // two unread bytes follow DISTANCE's text
     bool limitTestedOnHighByte;  // places 49 to 56, in place: a length over the limit is met on the word's
                                  // second byte, and scanning resumes there
@@ -39,68 +38,68 @@ constexpr int kFieldPlaces = 62;
 // The layout of each place, in order.
 // clang-format off
 inline constexpr std::array<FieldLayout, kFieldPlaces> kFieldLayout = {{
-    {1, 300, 100, LengthRule::PairedInPlace, 0, false},
-    {2, 100, 100, LengthRule::SpaceAsZero, 2, false},
-    {3, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {4, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {5, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {6, 100, 200, LengthRule::CommentException, 0, false},
-    {7, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {8, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {9, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {10, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {11, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {12, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {13, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {14, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {15, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {16, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {17, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {18, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {19, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {20, 200, 100, LengthRule::SpaceAsZero, 0, false},
-    {21, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {22, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {23, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {24, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {25, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {26, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {27, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {28, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {29, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {30, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {31, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {32, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {33, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {34, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {35, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {36, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {37, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {38, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {39, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {40, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {41, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {42, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {43, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {44, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {45, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {46, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {47, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {48, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {49, 100, 100, LengthRule::SpaceAsZero, 0, true},
-    {50, 100, 100, LengthRule::SpaceAsZero, 0, true},
-    {51, 100, 100, LengthRule::SpaceAsZero, 0, true},
-    {52, 100, 100, LengthRule::SpaceAsZero, 0, true},
-    {53, 100, 100, LengthRule::SpaceAsZero, 0, true},
-    {54, 100, 100, LengthRule::SpaceAsZero, 0, true},
-    {55, 100, 100, LengthRule::SpaceAsZero, 0, true},
-    {56, 100, 100, LengthRule::SpaceAsZero, 0, true},
-    {57, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {58, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {59, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {60, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {61, 100, 100, LengthRule::SpaceAsZero, 0, false},
-    {62, 100, 100, LengthRule::SpaceAsZero, 0, false},
+    {1, 300, 100, PlaceRule::PairedInPlace, 0, false},
+    {2, 100, 100, PlaceRule::SpaceAsZero, 2, false},
+    {3, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {4, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {5, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {6, 100, 200, PlaceRule::CommentException, 0, false},
+    {7, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {8, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {9, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {10, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {11, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {12, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {13, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {14, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {15, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {16, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {17, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {18, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {19, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {20, 200, 100, PlaceRule::SpaceAsZero, 0, false},
+    {21, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {22, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {23, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {24, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {25, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {26, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {27, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {28, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {29, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {30, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {31, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {32, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {33, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {34, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {35, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {36, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {37, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {38, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {39, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {40, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {41, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {42, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {43, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {44, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {45, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {46, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {47, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {48, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {49, 100, 100, PlaceRule::SpaceAsZero, 0, true},
+    {50, 100, 100, PlaceRule::SpaceAsZero, 0, true},
+    {51, 100, 100, PlaceRule::SpaceAsZero, 0, true},
+    {52, 100, 100, PlaceRule::SpaceAsZero, 0, true},
+    {53, 100, 100, PlaceRule::SpaceAsZero, 0, true},
+    {54, 100, 100, PlaceRule::SpaceAsZero, 0, true},
+    {55, 100, 100, PlaceRule::SpaceAsZero, 0, true},
+    {56, 100, 100, PlaceRule::SpaceAsZero, 0, true},
+    {57, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {58, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {59, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {60, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {61, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {62, 100, 100, PlaceRule::SpaceAsZero, 0, false},
 }};
 // clang-format on
 
@@ -117,9 +116,9 @@ enum class WordRule {
 // The rule a field's length word is read by in this form.
 constexpr WordRule RuleInForm(const FieldLayout& field, ChainForm form) {
     switch (field.rule) {
-    case LengthRule::PairedInPlace: return form == ChainForm::InPlace ? WordRule::PairedSpace : WordRule::SpaceAsZero;
-    case LengthRule::CommentException: return WordRule::CommentException;
-    case LengthRule::SpaceAsZero: break;
+    case PlaceRule::PairedInPlace: return form == ChainForm::InPlace ? WordRule::PairedSpace : WordRule::SpaceAsZero;
+    case PlaceRule::CommentException: return WordRule::CommentException;
+    case PlaceRule::SpaceAsZero: break;
     }
     return WordRule::SpaceAsZero;
 }
@@ -139,6 +138,17 @@ constexpr int GreatestFieldsExtent() {
     return extent + 2;  // the last word's span reaches two bytes past the word
 }
 static_assert(GreatestFieldsExtent() == kGreatestFieldsExtent);
+
+// The greatest limit of any place in either form: the longest text a field
+// may have.
+constexpr int LargestLimit() {
+    int largest = 0;
+    for (const FieldLayout& field : kFieldLayout) {
+        if (field.limitInPlace > largest) largest = field.limitInPlace;
+        if (field.limitStraddled > largest) largest = field.limitStraddled;
+    }
+    return largest;
+}
 
 // The bytes a length word is decoded from: its two and the two after them
 // (the comment exception reads the second of those).
@@ -162,13 +172,6 @@ inline std::uint32_t WordLength(WordRule rule, const std::uint8_t* span) {
     else if (rule == WordRule::PairedSpace) length = PairedSpaceLength(lowByte, highByte);
     else length = CommentLength(lowByte, highByte, span[3]);
     return static_cast<std::uint32_t>(length);
-}
-
-// The length word of a field whose low byte stands at `at`, decoded under
-// the field's rule in this form.
-inline int FieldLength(const FieldLayout& field, ChainForm form, const ByteArea& area, std::int64_t at) {
-    std::uint8_t scratch[kLengthWordSpan];
-    return static_cast<int>(WordLength(RuleInForm(field, form), area.Bytes(at, kLengthWordSpan, scratch)));
 }
 
 }  // namespace tolvane::isd

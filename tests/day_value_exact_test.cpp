@@ -1,8 +1,10 @@
 // The day-value arithmetic in whole numbers gives the bits of x87 extended
 // arithmetic. On every CPU: a table of the hardest cases (ties, the second
 // rounding to a double, subnormals, the range limits), with the results
-// x86-64 has always given. Where long double is the x87 format: the same on
-// many generated texts and doubles against the long double routine itself.
+// x86-64 has always given, and many generated cases against what GNU MPFR
+// gives, case by case where the library is built and through a golden file
+// of digests elsewhere. Where long double is the x87 format, it is a second
+// reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,14 +12,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/day_value.h"
 #include "convert/day_value_internal.h"
+#include "support/day_value_cases.h"
 #include "support/x87_day_value.h"
+#ifdef TOLVANE_HAS_MPFR
+#include "support/mpfr_day_value.h"
+#endif
 
 namespace tolvane {
 namespace {
@@ -54,7 +62,7 @@ TEST(DayValueExact, HardTextsGiveTheExtendedResult) {
         {"2.2250738585072011e-308", DayValueStatus::Ok, 0x0.fffffffffffffp-1022, "the largest subnormal"},
         {"-1e-320", DayValueStatus::Ok, -0x0.00000000007e8p-1022, "a negative subnormal"},
         {"1.18973149535723176502e4932", DayValueStatus::Overflow, 0.0, "the largest extended: a double overflow"},
-        {"1.18973149535723176509e4932", DayValueStatus::NotANumber, 0.0, "rounds to 2^16384: beyond extended"},
+        {"1.18973149535723176509e4932", DayValueStatus::OutOfRange, 0.0, "rounds to 2^16384: beyond extended"},
         {"1e-4950", DayValueStatus::Ok, 0.0, "an extended subnormal: the double 0"},
         {"0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001e99",
          DayValueStatus::Ok, 1.0, "a long fraction scaled back to one"},
@@ -71,10 +79,11 @@ TEST(DayValueExact, HardTextsGiveTheExtendedResult) {
     }
 }
 
-// Date texts of the common form are read the short way (one 128-bit
-// division); it must give the general reading's bits, ties and the second
-// rounding to a double included, and leave every other form to it.
-TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
+// Date texts of the common form are taken straight from their digits to
+// milliseconds where that is proved equal; the date and time must be what
+// reading the double and formatting it give, and every other form must be
+// left to that reading.
+TEST(DayValueExact, CommonFormGivesWhatTheDoubleGives) {
     const std::string nulInside("39000.5\0\x37", 9);  // "7" behind the 0x00
     struct Case {
         std::string_view text;
@@ -93,23 +102,22 @@ TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
         {"1.999999999999999999", true, "18 fraction digits, the most it takes"},
         {"39000.99999999421296", true, "near half a millisecond before midnight"},
         {"0.000000000000000001", true, "the smallest fraction it takes"},
-        // Texts of 8 bytes and more are read eight bytes at a time.
         {"1234567.", true, "8 bytes: seven whole digits and the symbol"},
-        {"12345678", true, "8 whole digits, no symbol: read byte by byte"},
+        {"12345678", true, "8 whole digits, no symbol"},
         {"12345678.5", true, "8 whole digits and a fraction"},
         {"0.5423611", true, "a TIME_OFF text: one whole digit, 7 fraction digits"},
         {"45123.5423611134", true, "16 bytes: the fraction in two words"},
-        {"4.5423611123", true, "9 fraction digits in a text under 16 bytes: read byte by byte"},
+        {"4.5423611123", true, "9 fraction digits"},
         {"4.54236111234567891", true, "17 fraction digits"},
         {".54236111", false, "no whole digit in front of the symbol"},
         {"45123:5423611", false, "the byte after '9' in place of the symbol"},
         {"45123/5423611", false, "the byte before '0'"},
-        {"45123.54236:1", false, "a non-digit in the last word"},
-        {"45123.54:36111134", false, "a non-digit in the word before the last"},
+        {"45123.54236:1", false, "a non-digit near the end"},
+        {"45123.54:36111134", false, "a non-digit further in"},
         {"45123.5423611\xb9", false, "a byte with its top bit set, '9' in the low seven bits"},
         {"45123.\xfa\xfa"
          "3611",
-         false, "bytes that would carry into the next in a byte-wise sum"},
+         false, "bytes with their top bit set"},
         {"45123.5.423611", false, "a second symbol"},
         {"18446744073709551617", false, "20 digits: over 2^64"},
         {"1.9999999999999999999", false, "19 fraction digits"},
@@ -128,81 +136,33 @@ TEST(DayValueExact, ShortWayGivesTheGeneralReading) {
         int fractionDigits = 0;
         const std::string_view text = c.text;
         EXPECT_EQ(convert::internal::ReadCommonForm(text, '.', digits, fractionDigits), c.shortWay);
-        const auto fast = convert::ParseDayValue(text, '.');
-        const auto general = convert::internal::ParseDayValueGeneral(text, '.');
-        EXPECT_EQ(fast.status, general.status);
-        EXPECT_EQ(Bits(fast.value), Bits(general.value));
-    }
-}
-
-// The short way divides by 10^k with a reciprocal and puts its estimate
-// right with the exact remainder: for every k it takes, numerators at the
-// edges (the least, powers of ten and of two, the most) and exact multiples
-// of 10^k, whose remainder is 0, give the general division's 64 bits.
-TEST(DayValueExact, ShortDivisionGivesTheGeneralQuotient) {
-    std::uint64_t powerOfTen = 1;
-    for (int k = 1; k <= convert::internal::kShortFractionDigits; ++k) {
-        powerOfTen *= 10;
-        const std::uint64_t most = 9999999999999999999ull;  // 19 digits
-        const std::uint64_t numerators[] = {
-            1,
-            2,
-            7,
-            powerOfTen - 1,
-            powerOfTen,
-            powerOfTen + 1,
-            1ull << 63,
-            (1ull << 63) - 1,
-            (1ull << 63) + 1,
-            most,
-            most / powerOfTen * powerOfTen,
-            (1ull << 53) * 5 + 1,
-            0x5555555555555555ull,
-            most - powerOfTen / 2,
-        };
-        for (const std::uint64_t digits : numerators) {
-            const std::string text = std::to_string(digits);
-            SCOPED_TRACE(text + " / 10^" + std::to_string(k));
-            convert::internal::DecimalNumber number;
-            const std::size_t firstDigit = text.find_first_not_of('0');
-            for (std::size_t i = firstDigit; i < text.size(); ++i) number.digits[number.count++] = text[i];
-            number.power = -k;
-            convert::internal::Extended general;
-            ASSERT_TRUE(convert::internal::DecimalToExtended(number, general));
-            const auto fast = convert::internal::ShortDecimalToExtended(digits, k);
-            EXPECT_EQ(fast.significand, general.significand);
-            EXPECT_EQ(fast.exponent, general.exponent);
-            double generalValue = 0.0;
-            ASSERT_EQ(convert::internal::ExtendedToDouble(general, generalValue), DayValueStatus::Ok);
-            EXPECT_EQ(Bits(convert::internal::ShortDecimalToDouble(digits, k)), Bits(generalValue));
-        }
-    }
-}
-
-// Many common-form texts of every length the short way takes, both symbols.
-TEST(DayValueExact, ShortWayGivesTheGeneralReadingOnGeneratedTexts) {
-    std::mt19937_64 random(12);
-    for (int i = 0; i < 200000; ++i) {
-        const int whole = 1 + static_cast<int>(random() % 19);
-        const int fraction = static_cast<int>(random() % static_cast<std::uint64_t>(20 - whole));
-        const char symbol = i % 2 == 0 ? '.' : ',';
-        std::string text;
-        for (int d = 0; d < whole; ++d) text.push_back(static_cast<char>('0' + random() % 10));
-        if (fraction > 0 || random() % 4 == 0) text.push_back(symbol);
-        for (int d = 0; d < fraction; ++d) text.push_back(static_cast<char>('0' + random() % 10));
-        const auto fast = convert::ParseDayValue(text, symbol);
-        const auto general = convert::internal::ParseDayValueGeneral(text, symbol);
-        ASSERT_EQ(fast.status, general.status) << text;
-        ASSERT_EQ(Bits(fast.value), Bits(general.value)) << text;
+        const auto day = convert::ParseDayValue(text, '.');
+        convert::DateDigits date, dateByDouble;
+        convert::TimeDigits time, timeByDouble;
+        const auto byText = convert::FormatQsoDateAndTimeOfText(text, '.', date, time);
+        const auto byDouble = day.status == DayValueStatus::Ok
+                                  ? convert::FormatQsoDateAndTime(day.value, dateByDouble, timeByDouble)
+                                  : day.status;
+        ASSERT_EQ(byText, byDouble);
+        if (byText != DayValueStatus::Ok) continue;
+        EXPECT_EQ(date.View(), dateByDouble.View());
+        EXPECT_EQ(time.View(), timeByDouble.View());
     }
 }
 
 // The chain the short way to milliseconds stands for: the common form's
 // double, then its millisecond count.
 std::int64_t ChainMilliseconds(std::uint64_t digits, int fractionDigits) {
+    std::string text = std::to_string(digits);
+    if (fractionDigits > 0) {
+        if (static_cast<int>(text.size()) <= fractionDigits)
+            text.insert(0, static_cast<std::size_t>(fractionDigits + 1) - text.size(), '0');
+        text.insert(text.size() - static_cast<std::size_t>(fractionDigits), ".");
+    }
+    const auto day = convert::ParseDayValue(text, '.');
+    EXPECT_EQ(day.status, DayValueStatus::Ok) << text;
     std::int64_t ms = 0;
-    const double value = convert::internal::ShortDecimalToDouble(digits, fractionDigits);
-    EXPECT_EQ(convert::internal::MillisecondCount(value, ms), DayValueStatus::Ok);
+    EXPECT_EQ(convert::internal::MillisecondCount(day.value, ms), DayValueStatus::Ok) << text;
     return ms;
 }
 
@@ -216,7 +176,7 @@ TEST(DayValueExact, MillisecondsStraightFromTheDigitsNearEveryHalf) {
     const std::int64_t counts[] = {0, 1, 999, 3898713600000, 3898713600499, 3898799999999, 86399999, 200000000000000};
     int answered = 0;
     int refused = 0;
-    for (int fractionDigits = 0; fractionDigits <= convert::internal::kShortFractionDigits; ++fractionDigits) {
+    for (int fractionDigits = 0; fractionDigits <= convert::internal::kCommonFormFractionDigits; ++fractionDigits) {
         Wide tenToTheK = 1;
         for (int i = 0; i < fractionDigits; ++i) tenToTheK *= 10;
         for (const std::int64_t count : counts) {
@@ -278,11 +238,10 @@ TEST(DayValueExact, MillisecondsStraightFromTheDigitsNearEveryHalf) {
 // what reading the double and formatting it give.
 TEST(DayValueExact, MillisecondsStraightFromTheDigitsOnGeneratedTexts) {
     std::mt19937_64 random(13);
-    convert::LastDate last;  // kept across texts, as the date step keeps it
     for (int i = 0; i < 200000; ++i) {
         const int whole = 1 + static_cast<int>(random() % 19);
         const int fraction = static_cast<int>(random() % static_cast<std::uint64_t>(20 - whole));
-        const int fractionDigits = std::min(fraction, convert::internal::kShortFractionDigits);
+        const int fractionDigits = std::min(fraction, convert::internal::kCommonFormFractionDigits);
         std::string text;
         for (int d = 0; d < whole; ++d) text.push_back(static_cast<char>('0' + random() % 10));
         text.push_back('.');
@@ -297,7 +256,7 @@ TEST(DayValueExact, MillisecondsStraightFromTheDigitsOnGeneratedTexts) {
 
         convert::DateDigits date, dateByDouble;
         convert::TimeDigits time, timeByDouble, timeAlone, timeAloneByDouble;
-        const auto byText = convert::FormatQsoDateAndTimeOfText(text, '.', date, time, last);
+        const auto byText = convert::FormatQsoDateAndTimeOfText(text, '.', date, time);
         const auto day = convert::ParseDayValue(text, '.');
         ASSERT_EQ(day.status, DayValueStatus::Ok) << text;
         ASSERT_EQ(byText, convert::FormatQsoDateAndTime(day.value, dateByDouble, timeByDouble)) << text;
@@ -344,91 +303,112 @@ TEST(DayValueExact, HardDoublesGiveTheExtendedMillisecondCount) {
     }
 }
 
+// The golden file: for each block of generated cases, the digest of the
+// lines MPFR gives for it (tests/day_value_golden.cpp writes it).
+struct GoldenDigests {
+    std::vector<std::uint64_t> texts;
+    std::vector<std::uint64_t> doubles;
+};
+
+GoldenDigests ReadGolden() {
+    GoldenDigests golden;
+    std::ifstream in(TOLVANE_DAY_VALUE_GOLDEN);
+    std::string line;
+    while (std::getline(in, line)) {
+        char kind[16] = {};
+        int block = 0;
+        unsigned long long digest = 0;
+        if (line.empty() || line[0] == '#') continue;
+        if (std::sscanf(line.c_str(), "%15s %d %llx", kind, &block, &digest) != 3) continue;
+        auto& digests = std::string_view(kind) == "text" ? golden.texts : golden.doubles;
+        if (static_cast<int>(digests.size()) == block) digests.push_back(digest);
+    }
+    return golden;
+}
+
+// Every day-value step, on generated texts (both decimal symbols) and
+// doubles, against GNU MPFR: case by case where the library is built, and
+// on every CPU block by block against the digests of what MPFR gave.
+TEST(DayValueExact, GeneratedCasesGiveWhatMpfrGives) {
+    const GoldenDigests golden = ReadGolden();
+    ASSERT_EQ(golden.texts.size(), std::size_t{testing::kGoldenTextBlocks}) << TOLVANE_DAY_VALUE_GOLDEN;
+    ASSERT_EQ(golden.doubles.size(), std::size_t{testing::kGoldenDoubleBlocks}) << TOLVANE_DAY_VALUE_GOLDEN;
+    int againstMpfr = 0;
+    int againstDigests = 0;
+    testing::DayValueTextMaker texts(testing::kGoldenTextSeed);
+    for (int block = 0; block < testing::kGoldenTextBlocks; ++block) {
+        testing::LineDigest digest;
+        for (int i = 0; i < testing::kGoldenBlock; ++i) {
+            const char symbol = testing::SymbolOfCase(i);
+            const std::string text = testing::WithSymbol(texts.Next(), symbol);
+            const std::string line = testing::OutcomeLine(testing::OutcomeOfText(text, symbol));
+#ifdef TOLVANE_HAS_MPFR
+            ASSERT_EQ(line, testing::OutcomeLine(testing::mpfr::OutcomeOfText(text, symbol))) << "[" << text << "]";
+            ++againstMpfr;
+#endif
+            digest.Add(line);
+            ++againstDigests;
+        }
+        ASSERT_EQ(digest.Value(), golden.texts[static_cast<std::size_t>(block)]) << "text block " << block;
+    }
+    testing::DayValueDoubleMaker doubles(testing::kGoldenDoubleSeed);
+    for (int block = 0; block < testing::kGoldenDoubleBlocks; ++block) {
+        testing::LineDigest digest;
+        for (int i = 0; i < testing::kGoldenBlock; ++i) {
+            const double value = doubles.Next();
+            const std::string line = testing::OutcomeLine(testing::OutcomeOfDouble(value));
+#ifdef TOLVANE_HAS_MPFR
+            ASSERT_EQ(line, testing::OutcomeLine(testing::mpfr::OutcomeOfDouble(value))) << Bits(value);
+            ++againstMpfr;
+#endif
+            digest.Add(line);
+            ++againstDigests;
+        }
+        ASSERT_EQ(digest.Value(), golden.doubles[static_cast<std::size_t>(block)]) << "double block " << block;
+    }
+    std::printf("day value: %d cases against the digests of MPFR's results, %d against MPFR itself\n", againstDigests,
+                againstMpfr);
+}
+
+#ifdef TOLVANE_HAS_MPFR
+
+// The reading's 64-bit rounding itself, before the double: every way the
+// digits are divided or multiplied (by one word, bit by bit, the short way).
+TEST(DayValueExact, GeneratedTextsRoundToTheExtendedMpfrGives) {
+    testing::DayValueTextMaker texts(7);
+    int compared = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const std::string text = texts.Next();
+        convert::internal::DecimalNumber number;
+        if (!convert::internal::ReadNumber(text, '.', number)) continue;
+        convert::internal::Extended exact;
+        convert::internal::Extended reference;
+        const bool inRange = convert::internal::DecimalToExtended(number, exact);
+        ASSERT_EQ(inRange, testing::mpfr::DecimalToExtended(number, reference)) << "[" << text << "]";
+        if (!inRange) continue;
+        // Below 2^-1076 the reading gives 0 without rounding: the double is 0 whatever the bits.
+        if (exact.significand == 0 && reference.significand != 0 && reference.exponent + 63 < -1076) continue;
+        if (exact.significand != 0 && reference.significand != 0) {
+            // The same value, whatever the width of the significand.
+            const int shift = std::countl_zero(exact.significand);
+            exact.significand <<= shift;
+            exact.exponent -= shift;
+        }
+        ASSERT_EQ(exact.significand, reference.significand) << "[" << text << "]";
+        if (exact.significand != 0) {
+            ASSERT_EQ(exact.exponent, reference.exponent) << "[" << text << "]";
+        }
+        ++compared;
+    }
+    std::printf("day value: %d extended roundings against MPFR\n", compared);
+}
+
+#endif
+
 #ifdef TOLVANE_HAS_X87_REFERENCE
 
-// Texts of many shapes: realistic date texts, long digit strings, exponents
-// of every size, values near half a millisecond and near the range limits.
-class TextMaker {
-public:
-    explicit TextMaker(std::uint64_t seed) : random_(seed) {}
-
-    std::string Next() {
-        std::string text;
-        if (Below(10) == 0) text += std::string(Below(3), ' ');
-        if (Below(3) == 0) text += Below(2) == 0 ? '-' : '+';
-        switch (Below(6)) {
-        case 0: text += Realistic(); break;
-        case 1: text += LongDigits(); break;
-        case 2: text += WithExponent(); break;
-        case 3: text += NearHalfMillisecond(); break;
-        case 4: text += NearRangeLimit(); break;
-        default: text += Digits(Below(6)) + "." + Digits(Below(25)) + Exponent(20); break;
-        }
-        if (Below(10) == 0) text += std::string(Below(3), ' ');
-        return text;
-    }
-
-private:
-    int Below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
-
-    std::string Digits(int count) {
-        std::string digits;
-        for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Below(10));
-        return digits;
-    }
-
-    std::string Exponent(int largest) {
-        if (Below(2) == 0) return "";
-        const int exponent = Below(2 * largest + 1) - largest;
-        return (Below(2) == 0 ? "E" : "e") + std::to_string(exponent);
-    }
-
-    std::string Realistic() {
-        std::string text = std::to_string(Below(70000));
-        if (Below(5) > 0) text += "." + Digits(Below(13));
-        return text;
-    }
-
-    std::string LongDigits() {
-        std::string digits = std::string(Below(3), '0') + Digits(20 + Below(60));
-        const std::size_t point = static_cast<std::size_t>(Below(static_cast<int>(digits.size())));
-        return digits.insert(point, ".") + Exponent(30);
-    }
-
-    std::string WithExponent() {
-        static const int kWidths[] = {30, 330, 400, 4960};
-        return Digits(1 + Below(25)) + (Below(2) == 0 ? "." + Digits(Below(5)) : "") + Exponent(kWidths[Below(4)]);
-    }
-
-    // (n + 1/2) / 86,400,000 for a count n of milliseconds, to 16 to 24
-    // significant digits, the last one sometimes moved by one.
-    std::string NearHalfMillisecond() {
-        const long double count = static_cast<long double>(random_() % 6000000000000ull) + 0.5L;
-        char text[64];
-        std::snprintf(text, sizeof text, "%.*Lg", 16 + Below(9), count / 86400000.0L);
-        std::string result = text;
-        const std::size_t last = result.find_last_of("0123456789");
-        if (Below(2) == 0 && result[last] > '0' && result[last] < '9')
-            result[last] = static_cast<char>(result[last] + (Below(2) == 0 ? 1 : -1));
-        return result;
-    }
-
-    std::string NearRangeLimit() {
-        static const char* const kLimits[] = {
-            "1.18973149535723176502e4932", "1.7976931348623158079e308",  "4.9406564584124654e-324",
-            "2.4703282292062327209e-324",  "2.2250738585072013831e-308", "3.3621031431120935063e-4932",
-            "1.0675210918567131e11",  // 2^63 milliseconds in days
-        };
-        std::string limit = kLimits[Below(7)];
-        const std::size_t e = limit.find('e');
-        std::string mantissa = limit.substr(0, e);
-        const std::string exponent = e == std::string::npos ? "" : limit.substr(e);
-        mantissa.resize(static_cast<std::size_t>(3 + Below(static_cast<int>(mantissa.size()) - 2)));
-        return mantissa + Digits(Below(6)) + exponent;
-    }
-
-    std::mt19937_64 random_;
-};
+// long double as a second reference where it is the x87 format (x86-64).
+using TextMaker = testing::DayValueTextMaker;
 
 TEST(DayValueExact, GeneratedTextsGiveWhatLongDoubleGave) {
     TextMaker maker(20261216);
@@ -469,12 +449,6 @@ TEST(DayValueExact, GeneratedDoublesGiveTheMillisecondCountLongDoubleGave) {
         check(std::nextafter(0x1.8daea1d7f4cf7p+36, (random() & 1) != 0 ? 0.0 : INFINITY) * ((random() & 1) ? 1 : -1));
         if (::testing::Test::HasFatalFailure()) return;
     }
-}
-
-#else
-
-TEST(DayValueExact, GeneratedTextsGiveWhatLongDoubleGave) {
-    GTEST_SKIP() << "long double is not the x87 extended format here: no reference to compare with";
 }
 
 #endif

@@ -23,7 +23,7 @@ std::string DateLine(const std::string& dateText, char decimalSymbol = '.') {
     convert::FieldChain chain(decimalSymbol, output);
     const isd::ByteArea area(bytes.data(), static_cast<int>(bytes.size()));
     const auto report = chain.Decode({area, 6, bytes[4], isd::ChainForm::InPlace, 0});
-    if (report.end == isd::RecordEnd::FailedDate) return "failed";
+    if (report.end == isd::RecordEnd::Dropped) return "failed";
     EXPECT_EQ(sink.lines.size(), 1u);
     return sink.lines.empty() ? "" : sink.lines[0];
 }
@@ -34,7 +34,7 @@ std::string Expect(const std::string& date, const std::string& time) {
 
 struct DateCase {
     std::string text;
-    std::string date;  // empty: a failed date
+    std::string date;  // empty: the record is dropped
     std::string time;
     const char* why;
 };
@@ -113,26 +113,6 @@ TEST(DateStep, DateAndTimeTogetherAsEachAlone) {
     }
 }
 
-// The date step keeps the digits of the day it formatted last; a text of
-// the same day takes them, any other day or a failure must give what a
-// fresh start gives.
-TEST(DateStep, TheLastDateServesOnlyTheSameDay) {
-    const char* texts[] = {"45000.1", "45000.9", "45001.2", "45000.5", "99999999.5", "45000.3",
-                           "-0.25",   "-0.75",   "0.25",    "x",       "45000.0",    "44999.99999999"};
-    convert::LastDate last;
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
-        convert::DateDigits date, fresh;
-        convert::TimeDigits time, freshTime;
-        convert::LastDate none;
-        const auto kept = convert::FormatQsoDateAndTimeOfText(text, '.', date, time, last);
-        ASSERT_EQ(kept, convert::FormatQsoDateAndTimeOfText(text, '.', fresh, freshTime, none));
-        if (kept != convert::DayValueStatus::Ok) continue;
-        EXPECT_EQ(date.View(), fresh.View());
-        EXPECT_EQ(time.View(), freshTime.View());
-    }
-}
-
 TEST(DateStep, FollowsTheDecimalSymbol) {
     EXPECT_EQ(DateLine("39000,5", ','), Expect("20061010", "120000"));
     EXPECT_EQ(DateLine("39000.5", ','), "failed") << "a point where the symbol is a comma";
@@ -167,7 +147,7 @@ TEST(CivilDate, EveryDayIsTheDayAfterTheOneBefore) {
 
 TEST(DayValue, ExponentsOfFiveHundredAndMoreAreRead) {
     EXPECT_EQ(convert::ParseDayValue("1E500", '.').status, convert::DayValueStatus::Overflow);
-    EXPECT_EQ(convert::ParseDayValue("1E4999", '.').status, convert::DayValueStatus::NotANumber)
+    EXPECT_EQ(convert::ParseDayValue("1E4999", '.').status, convert::DayValueStatus::OutOfRange)
         << "beyond the extended range";
     EXPECT_EQ(convert::ParseDayValue("1E308", '.').status, convert::DayValueStatus::Ok);
 }
@@ -176,18 +156,6 @@ TEST(DayValue, TypicalLogTextsGiveTheNearestDouble) {
     const auto v = convert::ParseDayValue("45123.5423611", '.');
     ASSERT_EQ(v.status, convert::DayValueStatus::Ok);
     EXPECT_EQ(v.value, 45123.5423611);
-}
-
-TEST(TwoDigits, PadsAndKeepsTheLastTwo) {
-    const struct {
-        int n;
-        const char* text;
-    } cases[] = {{5, "05"}, {12, "12"}, {0, "00"}, {99, "99"}};
-    for (const auto& c : cases) {
-        char out[2];
-        convert::TwoDigits(c.n, out);
-        EXPECT_EQ(std::string(out, 2), c.text);
-    }
 }
 
 }  // namespace

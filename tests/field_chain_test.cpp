@@ -180,7 +180,7 @@ TEST(FieldChain, WhereTheChainStopsAndScanningResumes) {
     IsdRecord failed;
     failed.dateText = "x";
     const auto dropped = RunChain(failed, ChainForm::InPlace);
-    EXPECT_EQ(dropped.end, ChainEnd::FailedDate);
+    EXPECT_EQ(dropped.end, ChainEnd::Dropped);
     EXPECT_EQ(isd::ResumeAfterInPlace(6, dropped.report), 7) << "the byte after the marker";
     EXPECT_EQ(dropped.line, "");
 }

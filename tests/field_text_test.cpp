@@ -38,11 +38,19 @@ TEST(StripLeadingZeros, Table) {
 }
 
 TEST(IsNoFlag, ExactAndCaseSensitive) {
-    EXPECT_TRUE(IsNoFlag("N"));
-    EXPECT_FALSE(IsNoFlag("n"));
-    EXPECT_FALSE(IsNoFlag("NO"));
-    EXPECT_FALSE(IsNoFlag("No"));
-    EXPECT_FALSE(IsNoFlag(""));
+    const struct {
+        const char* text;
+        bool noFlag;
+        const char* why;
+    } cases[] = {
+        {"N", true, ""},
+        {"n", false, "case matters"},
+        {"NO", false, "the text as a whole, not its first letter"},
+        {"No", false, ""},
+        {"Y", false, ""},
+        {"", false, "an empty text is no flag"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsNoFlag(c.text), c.noFlag) << "[" << c.text << "] " << c.why;
 }
 
 TEST(StateFromCounty, Table) {

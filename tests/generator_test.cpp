@@ -149,7 +149,7 @@ TEST(LogGenerator, RealisticLogReadsBackWholeThroughTheScanner) {
         EXPECT_GT(summary.records, c.bytes / 1000);
         EXPECT_EQ(salvage.counts.complete, summary.records);
         EXPECT_EQ(salvage.counts.cutShort, 0);
-        EXPECT_EQ(salvage.counts.droppedForDate, 0);
+        EXPECT_EQ(salvage.counts.dropped, 0);
         ASSERT_EQ(static_cast<std::int64_t>(salvage.lines.size()), summary.records);
 
         std::int64_t straddled = 0, inPlace = 0, longAddresses = 0, comments32 = 0, timesOff = 0;
@@ -185,7 +185,7 @@ TEST(LogGenerator, DamagedLogEndsRecordsInEveryWay) {
     EXPECT_GT(salvage.counts.complete, summary.records / 2);
     EXPECT_LT(salvage.counts.complete, summary.records);
     EXPECT_GT(salvage.counts.cutShort, 0);
-    EXPECT_GT(salvage.counts.droppedForDate, 0);
+    EXPECT_GT(salvage.counts.dropped, 0);
 }
 
 TEST(LogGenerator, NoiseReachesTheFieldChain) {
@@ -193,7 +193,7 @@ TEST(LogGenerator, NoiseReachesTheFieldChain) {
     options.kind = LogKind::Noise;
     options.targetBytes = 256 * 1024;
     const Salvage salvage = Salvaged(GenerateLog(options), '.');
-    EXPECT_GT(salvage.counts.droppedForDate, 0);
+    EXPECT_GT(salvage.counts.dropped, 0);
     EXPECT_GT(salvage.counts.cutShort + salvage.counts.complete, 0);
 }
 
@@ -216,7 +216,7 @@ TEST(LogGenerator, RecordsReadStraightFromMemoryAsWithEveryReadChecked) {
         EXPECT_EQ(direct.sink.lines, checked.sink.lines);
         EXPECT_EQ(direct.state.counts.complete, checked.state.counts.complete);
         EXPECT_EQ(direct.state.counts.cutShort, checked.state.counts.cutShort);
-        EXPECT_EQ(direct.state.counts.droppedForDate, checked.state.counts.droppedForDate);
+        EXPECT_EQ(direct.state.counts.dropped, checked.state.counts.dropped);
     }
 }
 

@@ -108,6 +108,7 @@ TEST(SalvageReport, DroppedDatesSayWhy) {
     } cases[] = {
         {"", "the date text is empty"},
         {"1E400", "the date text is too large for a date: 1E400"},
+        {"1E4999", "the date text is too large for a number: 1E4999"},
         {"99999999", "the date text gives a day beyond the calendar: 99999999"},
         {std::string("x\0\x7F", 3), "the date text is not a number: x\\x00\\x7F"},
         {std::string(50, '7') + "x", "the date text is not a number: " + std::string(32, '7') + "..."},

@@ -39,13 +39,12 @@ const std::string kDateTime = "<QSO_DATE:8>20061010 <TIME_ON:6>120000";
 
 std::string Line(const std::string& fields) { return kDateTime + fields + " <EOR>\r\n"; }
 
-std::vector<std::string> Salvage(const Bytes& file, isd::SalvageCounts* counts = nullptr,
-                                 std::int32_t* blocksRead = nullptr) {
+std::vector<std::string> Salvage(const Bytes& file, isd::SalvageCounts* counts = nullptr, int* reads = nullptr) {
     testing::MemorySalvage salvage;
     salvage.Run(file);
     EXPECT_EQ(static_cast<std::size_t>(salvage.output.qsoCount), salvage.sink.lines.size());
     if (counts != nullptr) *counts = salvage.state.counts;
-    if (blocksRead != nullptr) *blocksRead = static_cast<std::int32_t>(salvage.state.blocksRead);
+    if (reads != nullptr) *reads = salvage.sourceReads;
     return salvage.sink.lines;
 }
 
@@ -62,13 +61,13 @@ TEST(Scanner, RecordInPlaceGivesOneLine) {
                                                            " <FREQ:6>14.025")});
 }
 
-TEST(Scanner, BlocksReadCountsTheLastEmptyRead) {
+TEST(Scanner, ReadsBlocksUntilAReadDeliversNothing) {
     const struct {
         std::size_t size;
-        std::int32_t reads;
+        int reads;
     } cases[] = {{0, 1}, {100, 2}, {10 * kBlock, 11}};
     for (const auto& c : cases) {
-        std::int32_t reads = 0;
+        int reads = 0;
         Salvage(Bytes(c.size, 0), nullptr, &reads);
         EXPECT_EQ(reads, c.reads) << c.size << " bytes";
     }
@@ -181,21 +180,25 @@ Bytes CutShortAtMarker(int place) {
 }
 
 TEST(Scanner, CutShortRecordResumesOnTheOffendingLengthWord) {
-    isd::SalvageCounts counts;
-    const auto lines = Salvage(CutShortAtMarker(4), &counts);
-    ASSERT_EQ(lines.size(), 2u) << "the offending word's first byte is tested as a marker";
-    EXPECT_EQ(lines[0], Line(" <BAND:3>20M"));
-    EXPECT_EQ(lines[1], Line(""));
-    EXPECT_EQ(counts.cutShort, 1);
-    EXPECT_EQ(counts.complete, 1);
-}
-
-TEST(Scanner, CutShortInPlaces49To56ResumesOnTheWordsSecondByte) {
-    // The skipped places test their limit one byte later, so the 0xFE in
-    // front of the scan position is never tested.
-    const auto lines = Salvage(CutShortAtMarker(50));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], Line(""));
+    const struct {
+        int place;
+        std::vector<std::string> lines;
+        std::int64_t complete;
+        const char* why;
+    } cases[] = {
+        {4, {Line(" <BAND:3>20M"), Line("")}, 1, "the offending word's first byte is tested as a marker"},
+        {50,
+         {Line("")},
+         0,
+         "places 49 to 56 test their limit on the word's second byte: the 0xFE in front is never tested"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("place ") + std::to_string(c.place) + ": " + c.why);
+        isd::SalvageCounts counts;
+        EXPECT_EQ(Salvage(CutShortAtMarker(c.place), &counts), c.lines);
+        EXPECT_EQ(counts.cutShort, 1);
+        EXPECT_EQ(counts.complete, c.complete);
+    }
 }
 
 TEST(Scanner, StraddledRecordResumesAtTheStartOfTheNextBlock) {
@@ -220,7 +223,7 @@ TEST(Scanner, StraddledRecordResumesAtTheStartOfTheNextBlock) {
     EXPECT_EQ(lines[1], Line(""));
 }
 
-TEST(Scanner, FailedDateDropsTheRecordAndScansOn) {
+TEST(Scanner, RecordWithoutADateIsDroppedAndScanningGoesOn) {
     Bytes file(600, 0);
     IsdRecord bad = CallRecord("BAD");
     bad.dateText = "abc";
@@ -228,7 +231,7 @@ TEST(Scanner, FailedDateDropsTheRecordAndScansOn) {
     Place(file, 400, CallRecord("GOOD"));
     isd::SalvageCounts counts;
     EXPECT_EQ(Salvage(file, &counts), std::vector<std::string>{Line(" <CALL:4>GOOD")});
-    EXPECT_EQ(counts.droppedForDate, 1);
+    EXPECT_EQ(counts.dropped, 1);
 }
 
 TEST(Scanner, FieldsPastTheBlockEndReadAsZeros) {

@@ -47,7 +47,7 @@ TEST(WholeRun, DamagedLogGivesWellFormedLinesAndTheirCount) {
     EXPECT_GT(outcome.qsoCount, 500);
     EXPECT_EQ(outcome.qsoCount, outcome.counts.complete + outcome.counts.cutShort);
     EXPECT_GT(outcome.counts.cutShort, 0);
-    EXPECT_GT(outcome.counts.droppedForDate, 0);
+    EXPECT_GT(outcome.counts.dropped, 0);
     EXPECT_EQ(frontEnd.completions, std::vector<std::string>{std::to_string(outcome.qsoCount) +
                                                              " QSOs were recovered and saved in the ADIF file."});
     EXPECT_TRUE(frontEnd.errors.empty());
@@ -227,7 +227,7 @@ TEST(WholeRun, ANamedSymbolIsNeverOverridden) {
     const auto outcome = app::RecoveryRun(request, frontEnd);
     EXPECT_EQ(outcome.decimalSymbol.symbol, '.');
     EXPECT_EQ(outcome.decimalSymbol.source, app::SymbolSource::Named);
-    EXPECT_LT(outcome.qsoCount, outcome.counts.droppedForDate) << "most dates do not read with the named symbol";
+    EXPECT_LT(outcome.qsoCount, outcome.counts.dropped) << "most dates do not read with the named symbol";
 }
 
 TEST(WholeRun, RefusalsTouchNothing) {

@@ -64,6 +64,7 @@ struct MemorySalvage {
     MemorySink sink;
     adif::AdifOutput output{sink};
     isd::ScanState state;
+    int sourceReads = 0;  // the one that delivers nothing included
 
     void Run(std::vector<std::uint8_t> bytes, char decimalSymbol = '.',
              RecordReads reads = RecordReads::AsTheRunReadsThem) {
@@ -73,6 +74,7 @@ struct MemorySalvage {
         isd::RecordDecoder& decoder = reads == RecordReads::EveryReadChecked ? static_cast<isd::RecordDecoder&>(checked)
                                                                              : static_cast<isd::RecordDecoder&>(chain);
         isd::ScanSource(source, state, decoder, nullptr);
+        sourceReads = source.reads();
     }
 };
 

@@ -1,10 +1,10 @@
 // The day-value arithmetic as Tolvane did it before it became independent of
 // the machine: long double taken to be the x87 extended format, strtold for
 // long digit strings and large exponents, and rounding to whole by adding
-// 2^63. Kept only as the yardstick that the exact integer arithmetic is held
-// to, on compilers where long double is that format (LDBL_MANT_DIG == 64:
-// x86-64 Linux and Windows); elsewhere it means something else and this
-// header defines nothing.
+// 2^63. Kept as a second yardstick, beside GNU MPFR (mpfr_day_value.h), that
+// the exact integer arithmetic is held to, on compilers where long double is
+// that format (LDBL_MANT_DIG == 64: x86-64 Linux and Windows); elsewhere it
+// means something else and this header defines nothing.
 #pragma once
 
 #include <cerrno>
@@ -70,7 +70,7 @@ inline DayValue ParseDayValue(std::string_view text, char decimalSymbol) {
     DecimalNumber number;
     if (!convert::internal::ReadNumber(text, decimalSymbol, number)) return {DayValueStatus::NotANumber, 0.0};
     long double extended = 0.0L;
-    if (!ToExtended(number, extended)) return {DayValueStatus::NotANumber, 0.0};
+    if (!ToExtended(number, extended)) return {DayValueStatus::OutOfRange, 0.0};
     const double value = static_cast<double>(extended);
     if (std::isinf(value)) return {DayValueStatus::Overflow, 0.0};
     return {DayValueStatus::Ok, number.negative ? -value : value};

@@ -128,22 +128,41 @@ private slots:
         QCOMPARE(window->objectName(), QStringLiteral("mainWindow"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Tolvane for Logger32"));
         QCOMPARE(window->size(), QSize(453, 146));
-        for (const app::ControlLayout& layout : app::kControls) {
-            const QString name = QString::fromLatin1(layout.name);
-            auto* control = window->findChild<QWidget*>(name);
-            QVERIFY2(control != nullptr, qPrintable(name));
-            QCOMPARE(control->pos(), QPoint(layout.left, layout.top));
-            QCOMPARE(control->height(), layout.height);
+        // Where each control stands and what it shows, as the user sees it:
+        // the design's figures (pixels at 96 dpi) written out here, not read
+        // from the table that placed the controls.
+        const struct {
+            const char* name;
+            QWidget* control;
+            QRect geometry;
             QString caption;
-            if (auto* label = qobject_cast<QLabel*>(control)) {
+        } expected[] = {
+            {"sourceLabel", window->sourceLabel, QRect(16, 8, 71, 13), "Source ISD file"},
+            {"versionLabel", window->versionLabel, QRect(328, 0, 118, 11), "V. " TOLVANE_VERSION_TEXT},
+            {"outputLabel", window->outputLabel, QRect(16, 48, 75, 13), "Output ADIF file"},
+            {"sourceEdit", window->sourceEdit, QRect(16, 24, 321, 21), ""},
+            {"browseSourceButton", window->browseSourceButton, QRect(360, 24, 75, 25), "Browse"},
+            {"endButton", window->endButton, QRect(360, 104, 75, 25), "End"},
+            {"recoveryButton", window->recoveryButton, QRect(16, 104, 323, 25), "Recovery"},
+            {"outputEdit", window->outputEdit, QRect(16, 64, 321, 21), ""},
+            {"browseOutputButton", window->browseOutputButton, QRect(360, 64, 75, 25), "Browse"},
+            {"progressBar", window->progressBar, QRect(0, 136, 453, 10), ""},
+        };
+        for (const auto& c : expected) {
+            const QString name = QString::fromLatin1(c.name);
+            QCOMPARE(window->findChild<QWidget*>(name), c.control);
+            QCOMPARE(c.control->pos(), c.geometry.topLeft());
+            QCOMPARE(c.control->height(), c.geometry.height());
+            QString caption;
+            if (auto* label = qobject_cast<QLabel*>(c.control)) {
                 caption = label->text();
                 // A label may grow to the right to show its whole caption.
-                QVERIFY2(control->width() >= layout.width, qPrintable(name));
+                QVERIFY2(c.control->width() >= c.geometry.width(), qPrintable(name));
             } else {
-                QCOMPARE(control->width(), layout.width);
-                if (auto* button = qobject_cast<QPushButton*>(control)) caption = button->text();
+                QCOMPARE(c.control->width(), c.geometry.width());
+                if (auto* button = qobject_cast<QPushButton*>(c.control)) caption = button->text();
             }
-            QCOMPARE(caption, QString::fromLatin1(layout.caption));
+            QCOMPARE(caption, c.caption);
         }
         QVERIFY(window->sourceEdit->text().isEmpty());  // its design text is cleared at creation
         QVERIFY(window->sourceEdit->isReadOnly());

@@ -56,6 +56,7 @@ RunTime Timed(Run run) {
 
 double Median(const std::vector<RunTime>& runs, double RunTime::*figure) {
     std::vector<double> values;
+    values.reserve(runs.size());
     for (const RunTime& run : runs) values.push_back(run.*figure);
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
