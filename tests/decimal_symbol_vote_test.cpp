@@ -62,9 +62,9 @@ TEST(DecimalSymbolVote, TheSymbolMoreTextsReadWithWins) {
         {Joined(Joined(Times(kEnough / 2, "39000.5"), Times(kEnough / 2, "39000,5")),
                 Joined({kGap}, Times(5, "39000,5"))),
          '?', "enough in a tie: settled, the fallback"},
-        {Joined(Joined(Times(kEnough / 2, "39000.5"), Times(kEnough / 2 - 1, "39000,5")),
-                Joined({kGap}, Times(5, "39000,5"))),
-         ',', "one short of enough: the next block decides"},
+        {Joined(Joined(Times(kEnough / 2 - 2, "39000.5"), Times(kEnough / 2 + 1, "39000,5")),
+                Joined({kGap}, Times(5, "39000.5"))),
+         ',', "one short of enough: the first text of the next block settles it, and no text after it counts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -73,6 +73,7 @@ TEST(DecimalSymbolVote, TheSymbolMoreTextsReadWithWins) {
         convert::DecimalSymbolVote vote;
         convert::VoteOverLogStart(source, *state, vote);
         EXPECT_EQ(vote.Winner('?'), c.winner);
+        EXPECT_LE(vote.PointVotes() + vote.CommaVotes(), kEnough) << "no vote counts once it is settled";
     }
 }
 

@@ -182,7 +182,6 @@ int SourceFile::Read(std::uint8_t* buffer, int max) {
 
 void SourceFile::Close() { handle_ = FileHandle(); }
 
-
 void WrittenFile::Create(const std::string& path) {
     path_ = path;
     StartOutput(path);
