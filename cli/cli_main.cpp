@@ -52,12 +52,20 @@ struct Options {
 
 using tolvane::platform::UsageError;
 
-enum OptionId { kDecimalSymbol, kReport, kQuiet, kVerbose, kHelp, kVersion };
+enum class OptionId { DecimalSymbol, Report, Quiet, Verbose, Help, Version };
 
+constexpr int Id(OptionId id) { return static_cast<int>(id); }
+
+// clang-format off
 const std::vector<tolvane::platform::OptionDefinition> kOptions = {
-    {"decimal-symbol", 0, true, kDecimalSymbol}, {"report", 0, true, kReport}, {"quiet", 'q', false, kQuiet},
-    {"verbose", 'v', false, kVerbose},           {"help", 'h', false, kHelp},  {"version", 0, false, kVersion},
+    {"decimal-symbol", 0,   true,  Id(OptionId::DecimalSymbol)},
+    {"report",         0,   true,  Id(OptionId::Report)},
+    {"quiet",          'q', false, Id(OptionId::Quiet)},
+    {"verbose",        'v', false, Id(OptionId::Verbose)},
+    {"help",           'h', false, Id(OptionId::Help)},
+    {"version",        0,   false, Id(OptionId::Version)},
 };
+// clang-format on
 
 // A name given for a file: not empty, and not "-", which other tools take
 // for standard input or output: the ADIF file and the report are written
@@ -70,23 +78,22 @@ void CheckFileOperand(const std::string& name, const std::string& what) {
 }
 
 void Apply(const tolvane::platform::GivenOption& option, Options& options) {
-    switch (option.id) {
-    case kDecimalSymbol:
+    switch (static_cast<OptionId>(option.id)) {
+    case OptionId::DecimalSymbol:
         // A date text is written with one of the two; any other symbol
         // would drop nearly every record.
         if (option.value != "." && option.value != ",")
             throw UsageError("invalid decimal symbol '" + option.value + "': it must be \".\" or \",\"");
         options.decimalSymbol = option.value[0];
         return;
-    case kReport:
+    case OptionId::Report:
         CheckFileOperand(option.value, "--report");
         options.report = option.value;
         return;
-    case kQuiet: options.quiet = true; return;
-    case kVerbose: options.verbose = true; return;
-    case kHelp: options.help = true; return;
-    case kVersion: options.version = true; return;
-    default: return;
+    case OptionId::Quiet: options.quiet = true; return;
+    case OptionId::Verbose: options.verbose = true; return;
+    case OptionId::Help: options.help = true; return;
+    case OptionId::Version: options.version = true; return;
     }
 }
 

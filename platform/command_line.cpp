@@ -26,6 +26,7 @@ constexpr int kFirstLongOption = 256;
 
 std::vector<option> LongOptions(const std::vector<OptionDefinition>& definitions) {
     std::vector<option> longOptions;
+    longOptions.reserve(definitions.size() + 1);
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         const OptionDefinition& definition = definitions[i];
         longOptions.push_back({definition.longName, definition.takesValue ? required_argument : no_argument, nullptr,
@@ -62,6 +63,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             const std::vector<OptionDefinition>& definitions) {
     std::vector<std::string> texts = arguments;  // getopt_long reorders its argv
     std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
     for (auto& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(texts.size());

@@ -83,37 +83,39 @@ bool ParseKind(const std::string& text, LogKind& kind) {
     return true;
 }
 
-enum OptionId { kSeed, kKind, kSize, kDecimalSymbol, kDamage, kQuiet, kHelp };
+enum class OptionId { Seed, Kind, Size, DecimalSymbol, Damage, Quiet, Help };
+
+constexpr int Id(OptionId id) { return static_cast<int>(id); }
 
 const std::vector<tolvane::platform::OptionDefinition> kOptions = {
-    {"seed", 0, true, kSeed},     {"kind", 0, true, kKind},
-    {"size", 0, true, kSize},     {"decimal-symbol", 0, true, kDecimalSymbol},
-    {"damage", 0, true, kDamage}, {"quiet", 'q', false, kQuiet},
-    {"help", 'h', false, kHelp},
+    {"seed", 0, true, Id(OptionId::Seed)},     {"kind", 0, true, Id(OptionId::Kind)},
+    {"size", 0, true, Id(OptionId::Size)},     {"decimal-symbol", 0, true, Id(OptionId::DecimalSymbol)},
+    {"damage", 0, true, Id(OptionId::Damage)}, {"quiet", 'q', false, Id(OptionId::Quiet)},
+    {"help", 'h', false, Id(OptionId::Help)},
 };
 
 // Applies one option; false when its value is bad.
 bool Apply(const tolvane::platform::GivenOption& option, CliOptions& options) {
     std::uint64_t number = 0;
-    switch (option.id) {
-    case kSeed:
+    switch (static_cast<OptionId>(option.id)) {
+    case OptionId::Seed:
         if (!ParseCount(option.value, UINT64_MAX, number)) return false;
         options.log.seed = number;
         return true;
-    case kKind: return ParseKind(option.value, options.log.kind);
-    case kSize: return ParseSize(option.value, options.log.targetBytes);
-    case kDecimalSymbol:
+    case OptionId::Kind: return ParseKind(option.value, options.log.kind);
+    case OptionId::Size: return ParseSize(option.value, options.log.targetBytes);
+    case OptionId::DecimalSymbol:
         if (option.value.size() != 1) return false;
         options.log.decimalSymbol = option.value[0];
         return true;
-    case kDamage:
+    case OptionId::Damage:
         if (!ParseCount(option.value, 100, number)) return false;
         options.log.damagePercent = static_cast<int>(number);
         return true;
-    case kQuiet: options.quiet = true; return true;
-    case kHelp: options.help = true; return true;
-    default: return false;
+    case OptionId::Quiet: options.quiet = true; return true;
+    case OptionId::Help: options.help = true; return true;
     }
+    return false;
 }
 
 // False on bad usage: an option the program does not know, a bad value, or
