@@ -41,13 +41,18 @@ int WriteAll(int fd, const char* data, std::size_t size, std::size_t& written) {
     return 0;
 }
 
+// Cuts the file back to `size` bytes. Best effort: the failed write's own
+// error is the one reported, so a failure here is not.
+void CutBackTo(int fd, off_t size) {
+    if (::ftruncate(fd, size) != 0) return;
+}
+
 // Takes back the `written` bytes a failed write left at the end of the file,
-// so the file ends where the last whole request ended. Best effort: the
-// write's own error is the one reported.
+// so the file ends where the last whole request ended.
 void CutBackTornTail(int fd, std::size_t written) {
     struct stat info {};
     if (written == 0 || ::fstat(fd, &info) != 0) return;
-    (void)::ftruncate(fd, info.st_size - static_cast<off_t>(written));
+    CutBackTo(fd, info.st_size - static_cast<off_t>(written));
 }
 
 EntryKind KindOfMode(mode_t mode) {
@@ -161,7 +166,7 @@ void WrittenFile::Create(const std::string& path) {
 void WrittenFile::Write(const char* data, std::size_t size) {
     std::size_t written = 0;
     if (const int error = WriteAll(Fd(handle_), data, size, written); error != 0) {
-        (void)::ftruncate(Fd(handle_), size_);
+        CutBackTo(Fd(handle_), static_cast<off_t>(size_));
         ThrowIoError(error, path_);
     }
     size_ += static_cast<std::int64_t>(size);
