@@ -54,9 +54,16 @@ pids+=("$!")
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # The window's own settings (its dialogs' folders) stay in the test's folder.
 export HOME=$workdir XDG_CONFIG_HOME=$workdir/config
-"$tolvane" "$log" >"$workdir/tolvane.log" 2>&1 &
-tolvane_pid=$!
-pids+=("$tolvane_pid")
+# A freshly started Xvfb has been seen to refuse the window's first
+# connection although it answered xdotool: a window that ends at once is
+# started again, a few times.
+for _ in 1 2 3 4 5; do
+    "$tolvane" "$log" >"$workdir/tolvane.log" 2>&1 &
+    tolvane_pid=$!
+    pids+=("$tolvane_pid")
+    sleep 1
+    kill -0 "$tolvane_pid" 2>/dev/null && break
+done
 
 # Debian's Python, which has pyatspi.
 /usr/bin/python3 "$here/atspi_read.py" "$log" || fail "the window read over AT-SPI"
