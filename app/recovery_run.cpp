@@ -37,7 +37,7 @@ private:
 
 // The same stop for the reading that learns the decimal symbol, which shows
 // no progress.
-class StopWatch final : public isd::ScanProgress {
+class StopCheck final : public isd::ScanProgress {
 public:
     void BytesScanned(std::int64_t /*total*/) override {}
     bool StopRequested() override { return platform::StopRequested() != platform::StopRequest::None; }
@@ -133,8 +133,8 @@ DecimalSymbolChoice ChooseDecimalSymbol(const RunRequest& request, platform::Sou
     if (request.namedDecimalSymbol) return {*request.namedDecimalSymbol, SymbolSource::Named};
     convert::DecimalSymbolVote vote;
     FileBlockSource blocks(source);
-    StopWatch stopWatch;
-    convert::VoteOverLogStart(blocks, state, vote, &stopWatch);
+    StopCheck stopCheck;
+    convert::VoteOverLogStart(blocks, state, vote, &stopCheck);
     const bool told = vote.PointVotes() != vote.CommaVotes();
     return {vote.Winner(request.regionalDecimalSymbol), told ? SymbolSource::FromLog : SymbolSource::Regional,
             vote.PointVotes(), vote.CommaVotes()};

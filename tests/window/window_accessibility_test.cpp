@@ -18,7 +18,7 @@
 
 #include "app/qt/main_window.h"
 #include "app/window_logic.h"
-#include "tools/record_builder.h"
+#include "tests/window/small_log.h"
 
 namespace app = tolvane::app;
 
@@ -40,17 +40,6 @@ QAccessibleInterface* Accessible(QObject* control) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
     if (accessible == nullptr) qFatal("no accessible interface for %s", qPrintable(control->objectName()));
     return accessible;
-}
-
-QByteArray SmallLog(int records) {
-    tolvane::tools::IsdRecord record;
-    record.field[1] = "DL1ABC";
-    QByteArray log;
-    for (int i = 0; i < records; ++i) {
-        const auto bytes = tolvane::tools::EncodeRecord(record);
-        log.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    }
-    return log;
 }
 
 // What a box shown by the window tells, read while it is up.

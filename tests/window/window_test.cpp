@@ -15,7 +15,7 @@
 
 #include "app/qt/main_window.h"
 #include "app/window_logic.h"
-#include "tools/record_builder.h"
+#include "tests/window/small_log.h"
 
 namespace app = tolvane::app;
 
@@ -56,18 +56,6 @@ private:
         return true;
     }
 };
-
-// A log of `records` well-formed QSO records back to back.
-QByteArray SmallLog(int records) {
-    tolvane::tools::IsdRecord record;
-    record.field[1] = "DL1ABC";
-    QByteArray log;
-    for (int i = 0; i < records; ++i) {
-        const auto bytes = tolvane::tools::EncodeRecord(record);
-        log.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    }
-    return log;
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
