@@ -12,12 +12,12 @@
 namespace tolvane {
 namespace {
 
-using ChainEnd = isd::RecordEnd;
 using isd::ChainForm;
+using isd::RecordEnd;
 using tools::IsdRecord;
 
 struct ChainRun {
-    ChainEnd end;
+    RecordEnd end;
     isd::RecordReport report;
     std::string line;  // "" when nothing was written
 };
@@ -73,7 +73,7 @@ TEST(FieldChain, FormsDifferInLimits) {
         for (ChainForm form : {ChainForm::InPlace, ChainForm::Straddled}) {
             const bool cut = form == ChainForm::InPlace ? c.cutInPlace : c.cutStraddled;
             const auto run = RunChain(record, form);
-            EXPECT_EQ(run.end, cut ? ChainEnd::CutShort : ChainEnd::Complete);
+            EXPECT_EQ(run.end, cut ? RecordEnd::CutShort : RecordEnd::Complete);
             EXPECT_EQ(run.line, cut ? Line("") : full);
         }
     }
@@ -83,10 +83,10 @@ TEST(FieldChain, LimitsAreInclusive) {
     IsdRecord record;
     record.rawLength[1] = {{0x2C, 0x01}};  // 300
     record.field[1] = std::string(300, 'a');
-    EXPECT_EQ(RunChain(record, ChainForm::InPlace).end, ChainEnd::Complete);
+    EXPECT_EQ(RunChain(record, ChainForm::InPlace).end, RecordEnd::Complete);
     record.rawLength[1] = {{0x2D, 0x01}};  // 301
     const auto run = RunChain(record, ChainForm::InPlace);
-    EXPECT_EQ(run.end, ChainEnd::CutShort);
+    EXPECT_EQ(run.end, RecordEnd::CutShort);
     EXPECT_EQ(run.line, Line("")) << "damage in field 1 leaves the date and time alone";
 }
 
@@ -110,7 +110,7 @@ TEST(FieldChain, AddressLengthRuleDiffersBetweenForms) {
     record.field[1] = std::string(32, 'a');
     EXPECT_EQ(RunChain(record, ChainForm::InPlace).line, Line(" <ADDRESS:32>" + std::string(32, 'a')));
     // Straddled, the 32 bytes are read as length words: 'aa' is over the limit.
-    EXPECT_EQ(RunChain(record, ChainForm::Straddled).end, ChainEnd::CutShort);
+    EXPECT_EQ(RunChain(record, ChainForm::Straddled).end, RecordEnd::CutShort);
 }
 
 TEST(FieldChain, CommentExceptionInBothForms) {
@@ -164,7 +164,7 @@ TEST(FieldChain, TimeOffThatIsNoNumberIsLeftOut) {
         record.field[41] = c.text;
         record.field[42] = "100";
         const auto run = RunChain(record, ChainForm::InPlace);
-        EXPECT_EQ(run.end, ChainEnd::Complete);
+        EXPECT_EQ(run.end, RecordEnd::Complete);
         EXPECT_EQ(run.line, Line(c.written + " <TX_PWR:3>100"));
     }
 }
@@ -180,7 +180,7 @@ TEST(FieldChain, WhereTheChainStopsAndScanningResumes) {
     IsdRecord failed;
     failed.dateText = "x";
     const auto dropped = RunChain(failed, ChainForm::InPlace);
-    EXPECT_EQ(dropped.end, ChainEnd::Dropped);
+    EXPECT_EQ(dropped.end, RecordEnd::Dropped);
     EXPECT_EQ(isd::ResumeAfterInPlace(6, dropped.report), 7) << "the byte after the marker";
     EXPECT_EQ(dropped.line, "");
 }
