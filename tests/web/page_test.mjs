@@ -106,9 +106,16 @@ async function downloadBytes(page, href) {
 }
 
 async function waitForRunEnd(page, timeout = 120000) {
-    // The page sets it when the status and the links are in place.
-    await page.waitForFunction('window.tolvaneLastRun !== null', {timeout, polling: 50});
-    return page.evaluate(() => window.tolvaneLastRun);
+    // The page sets it when the status and the links are in place. Asked in a
+    // loop rather than with waitForFunction: on Firefox ESR 140 that compiles
+    // its poller with Function(), which the page's policy (no eval) refuses.
+    const deadline = Date.now() + timeout;
+    for (;;) {
+        const run = await page.evaluate(() => window.tolvaneLastRun);
+        if (run !== null) return run;
+        if (Date.now() > deadline) throw new Error(`the run did not end within ${timeout} ms`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
 }
 
 async function statusLines(page) {
