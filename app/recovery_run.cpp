@@ -22,25 +22,23 @@ private:
     platform::SourceFile& file_;
 };
 
-// The bar counts the bytes read so far in units of 128 bytes, so it is full
-// exactly when the whole file has been read. The scan stops when the user
-// asked the program to stop.
-class BarProgress final : public isd::ScanProgress {
-public:
-    explicit BarProgress(RunFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
-    void BytesScanned(std::int64_t total) override { frontEnd_.SetProgressPosition(total / kProgressUnit); }
-    bool StopRequested() override { return platform::StopRequested() != platform::StopRequest::None; }
-
-private:
-    RunFrontEnd& frontEnd_;
-};
-
-// The same stop for the reading that learns the decimal symbol, which shows
-// no progress.
-class StopCheck final : public isd::ScanProgress {
+// A reading of the source stops when the user asked the program to stop.
+// The reading that learns the decimal symbol shows no progress.
+class StopCheck : public isd::ScanProgress {
 public:
     void BytesScanned(std::int64_t /*total*/) override {}
     bool StopRequested() override { return platform::StopRequested() != platform::StopRequest::None; }
+};
+
+// The scan's bar counts the bytes read so far in units of 128 bytes, so it
+// is full exactly when the whole file has been read.
+class BarProgress final : public StopCheck {
+public:
+    explicit BarProgress(RunFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
+    void BytesScanned(std::int64_t total) override { frontEnd_.SetProgressPosition(total / kProgressUnit); }
+
+private:
+    RunFrontEnd& frontEnd_;
 };
 
 // The names that must be set, and those that must not denote one file:
@@ -82,22 +80,18 @@ std::string NotAFileText(platform::EntryKind kind) {
     return "Is not a regular file";
 }
 
-// Only a file is a log: a folder, a pipe or a device is refused before
-// anything is touched (a pipe would block, a device never end). A missing
-// source is reported by its open.
-void CheckSourceName(const std::string& name) {
+// A name the run reads or writes is a file or nothing yet: a folder, a pipe
+// or a device is refused before anything is touched (a pipe would block, a
+// device never end). A missing source is reported by its open.
+void RefuseWhatIsNoFile(const std::string& name) {
     const platform::EntryKind kind = platform::KindOf(name);
     if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::RegularFile)
         throw RunError(NotAFileText(kind), name);
 }
 
-// A name the run writes is a file, or nothing yet: never a folder, a pipe (a
-// run would wait for a reader for ever), a device, nor where the program's
-// own messages go.
+// A name the run writes is not where the program's own messages go either.
 void CheckWrittenName(const std::string& name) {
-    const platform::EntryKind kind = platform::KindOf(name);
-    if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::RegularFile)
-        throw RunError(NotAFileText(kind), name);
+    RefuseWhatIsNoFile(name);
     if (platform::DenotesStandardStream(name))
         throw RunError("Is where this program's own messages go: its standard input, output or error", name);
 }
@@ -146,7 +140,7 @@ DecimalSymbolChoice ChooseDecimalSymbol(const RunRequest& request, platform::Sou
 bool PrepareRun(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome,
                 platform::OutputClaim& outputClaim, platform::OutputClaim& reportClaim) {
     if (!NamesAccepted(request, frontEnd)) return false;
-    CheckSourceName(request.sourceName);
+    RefuseWhatIsNoFile(request.sourceName);
     CheckWrittenName(request.outputName);
     if (!request.reportName.empty()) CheckWrittenName(request.reportName);
 
@@ -212,6 +206,15 @@ std::optional<char> SymbolThatWouldSaveMore(const RunOutcome& outcome) {
 
 std::string ShownErrorText(const std::string& text) {
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') return text + ".";
+    return text;
+}
+
+std::string ErrorLineWithFile(const std::exception& error) {
+    std::string text = ShownErrorText(error.what());
+    if (const auto* runError = dynamic_cast<const RunError*>(&error)) {
+        if (!runError->Path().empty()) text = runError->Path() + ": " + text;
+        if (runError->FileInUse()) text += " The file is in use by another program.";
+    }
     return text;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -94,6 +95,10 @@ RunOutcome RecoveryRun(const RunRequest& request, RunFrontEnd& frontEnd);
 // The text of an error as it is shown: a full stop is added when the last
 // character sorts after ".".
 std::string ShownErrorText(const std::string& text);
+
+// A failed run's error as a line of text: "FILE: Reason.", and what else is
+// known of the cause.
+std::string ErrorLineWithFile(const std::exception& error);
 
 // The output name derived from a source name: its folder, and its file name
 // with the extension (from the last ".") replaced by ".adi".

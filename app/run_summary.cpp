@@ -3,11 +3,8 @@
 #include <utility>
 
 namespace tolvane::app {
-namespace {
 
-std::string Quoted(char symbol) { return std::string("\"") + symbol + "\""; }
-
-}  // namespace
+std::string QuotedSymbol(char symbol) { return std::string("\"") + symbol + "\""; }
 
 std::string CountsLine(const isd::SalvageCounts& counts) {
     return "complete: " + std::to_string(counts.complete) + ", cut short: " + std::to_string(counts.cutShort) +
@@ -15,14 +12,14 @@ std::string CountsLine(const isd::SalvageCounts& counts) {
 }
 
 std::string SymbolLine(const DecimalSymbolChoice& choice, const std::string& namedHow) {
-    const std::string symbol = "decimal symbol: " + Quoted(choice.symbol);
+    const std::string symbol = "decimal symbol: " + QuotedSymbol(choice.symbol);
     switch (choice.source) {
     case SymbolSource::Named: return symbol + " (" + namedHow + ")";
     case SymbolSource::FromLog: {
         const auto [used, other] = choice.symbol == ',' ? std::pair{choice.commaVotes, choice.pointVotes}
                                                         : std::pair{choice.pointVotes, choice.commaVotes};
         return symbol + " (learned from the log: " + std::to_string(used) + " date texts read only with it, " +
-               std::to_string(other) + " only with " + Quoted(choice.symbol == ',' ? '.' : ',') + ")";
+               std::to_string(other) + " only with " + QuotedSymbol(choice.symbol == ',' ? '.' : ',') + ")";
     }
     case SymbolSource::Regional: break;
     }

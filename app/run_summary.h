@@ -8,6 +8,9 @@
 
 namespace tolvane::app {
 
+// A decimal symbol as the texts show it: in double quotes.
+std::string QuotedSymbol(char symbol);
+
 // How the record starts ended: "complete: 12, cut short: 3, dropped for their date: 1".
 std::string CountsLine(const isd::SalvageCounts& counts);
 

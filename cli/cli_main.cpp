@@ -159,8 +159,6 @@ void PrintSummary(const tolvane::app::RunOutcome& outcome, const Options& option
     std::printf("%s\n", tolvane::app::SymbolLine(outcome.decimalSymbol, "named with --decimal-symbol").c_str());
 }
 
-std::string Quoted(char symbol) { return std::string("\"") + symbol + "\""; }
-
 // QSOs the run may have lost, said on stderr even with --quiet: a log that
 // shrank while it was read, and records that the other decimal symbol reads.
 void PrintWarnings(const tolvane::app::RunOutcome& outcome, const Options& options) {
@@ -173,8 +171,9 @@ void PrintWarnings(const tolvane::app::RunOutcome& outcome, const Options& optio
         std::fprintf(stderr,
                      "tolvane-cli: %lld records were dropped whose date texts read with %s instead of %s; "
                      "run again with --decimal-symbol %c to save them.\n",
-                     static_cast<long long>(outcome.droppedReadableWithOtherSymbol), Quoted(*better).c_str(),
-                     Quoted(outcome.decimalSymbol.symbol).c_str(), *better);
+                     static_cast<long long>(outcome.droppedReadableWithOtherSymbol),
+                     tolvane::app::QuotedSymbol(*better).c_str(),
+                     tolvane::app::QuotedSymbol(outcome.decimalSymbol.symbol).c_str(), *better);
     }
 }
 
@@ -196,16 +195,6 @@ void PrintNotes(const tolvane::app::RunOutcome& outcome, const Options& options)
         std::fprintf(stderr, "tolvane-cli: no QSO records were found in %s. Is it a Logger32 log (.isd)?\n",
                      options.source.c_str());
     }
-}
-
-// "tolvane-cli: FILE: Reason." with what else is known of the cause.
-void PrintRunError(const std::exception& error) {
-    std::string text = tolvane::app::ShownErrorText(error.what());
-    if (const auto* runError = dynamic_cast<const tolvane::RunError*>(&error)) {
-        if (!runError->Path().empty()) text = runError->Path() + ": " + text;
-        if (runError->FileInUse()) text += " The file is in use by another program.";
-    }
-    std::fprintf(stderr, "tolvane-cli: %s\n", text.c_str());
 }
 
 // A report that could not be written to the end: where it stops. The ADIF
@@ -268,7 +257,7 @@ int Run(const Options& options) {
         return 0;
     } catch (const std::exception& error) {
         frontEnd.EndBarLine();
-        PrintRunError(error);
+        std::fprintf(stderr, "tolvane-cli: %s\n", tolvane::app::ErrorLineWithFile(error).c_str());
         return kExitRunError;
     }
 }

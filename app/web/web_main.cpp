@@ -68,8 +68,6 @@ std::string NameWithoutExtension(const std::string& sourceName) {
     return adifName.substr(0, adifName.size() - 4);
 }
 
-std::string Quoted(char symbol) { return std::string("\"") + symbol + "\""; }
-
 // Records dropped for a date text that the other decimal symbol reads, when
 // they are too many to be chance: which choice under "Decimal symbol" saves
 // them. Empty otherwise.
@@ -77,9 +75,9 @@ std::string SymbolWarning(const tolvane::app::RunOutcome& outcome) {
     const auto better = tolvane::app::SymbolThatWouldSaveMore(outcome);
     if (!better) return {};
     return std::to_string(outcome.droppedReadableWithOtherSymbol) +
-           " records were dropped whose date texts read with " + Quoted(*better) + " instead of " +
-           Quoted(outcome.decimalSymbol.symbol) + "; choose " + Quoted(*better) +
-           " under \"Decimal symbol\" and run again to save them.";
+           " records were dropped whose date texts read with " + tolvane::app::QuotedSymbol(*better) + " instead of " +
+           tolvane::app::QuotedSymbol(outcome.decimalSymbol.symbol) + "; choose " +
+           tolvane::app::QuotedSymbol(*better) + " under \"Decimal symbol\" and run again to save them.";
 }
 
 // What the run could not save, in the words tolvane-cli's notes use. A log
@@ -95,16 +93,6 @@ std::string Note(const tolvane::app::RunOutcome& outcome, const std::string& sou
     return std::to_string(outcome.counts.cutShort) + " of the " + std::to_string(outcome.qsoCount) +
            " QSO lines were cut short by damage and hold only the fields read before it; the report " + reportName +
            " lists them.";
-}
-
-// "NAME: Reason." as the window shows a failed file operation.
-std::string ErrorText(const std::exception& error) {
-    std::string text = tolvane::app::ShownErrorText(error.what());
-    if (const auto* runError = dynamic_cast<const tolvane::RunError*>(&error)) {
-        if (!runError->Path().empty()) text = runError->Path() + ": " + text;
-        if (runError->FileInUse()) text += " The file is in use by another program.";
-    }
-    return text;
 }
 
 }  // namespace
@@ -136,7 +124,7 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
             error = frontEnd.Refusal();
         }
     } catch (const std::exception& failure) {
-        error = ErrorText(failure);
+        error = tolvane::app::ErrorLineWithFile(failure);
     }
     // The lines written before a failure reach the page as well.
     tolvane::platform::web::FlushOutputs();

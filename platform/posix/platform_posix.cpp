@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <langinfo.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, declared here
 #include <sys/file.h>
@@ -55,6 +56,18 @@ void CutBackTornTail(int fd, std::size_t written) {
     CutBackTo(fd, info.st_size - static_cast<off_t>(written));
 }
 
+// Writes the bytes at the file's end as one request: whole, or not at all
+// (what a failed write left is taken back before its error is thrown).
+void WriteWholeOrNothing(int fd, const char* data, std::size_t size, const std::string& path) {
+    std::size_t written = 0;
+    if (const int error = WriteAll(fd, data, size, written); error != 0) {
+        CutBackTornTail(fd, written);
+        ThrowIoError(error, path);
+    }
+}
+
+bool SameIdentity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 EntryKind KindOfMode(mode_t mode) {
     if (S_ISREG(mode)) return EntryKind::RegularFile;
     if (S_ISDIR(mode)) return EntryKind::Folder;
@@ -102,7 +115,7 @@ bool DenotesStandardStream(const std::string& path) {
     if (::stat(path.c_str(), &named) != 0) return false;
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         struct stat stream {};
-        if (::fstat(fd, &stream) == 0 && stream.st_dev == named.st_dev && stream.st_ino == named.st_ino) return true;
+        if (::fstat(fd, &stream) == 0 && SameIdentity(stream, named)) return true;
     }
     return false;
 }
@@ -184,11 +197,7 @@ void CreateAndWrite(const std::string& path, const char* data, const std::size_t
     FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.IsOpen()) ThrowIoError(errno, path);
     for (std::size_t i = 0; i < pieceCount; ++i) {
-        std::size_t written = 0;
-        if (const int error = WriteAll(Fd(file), data, pieces[i], written); error != 0) {
-            CutBackTornTail(Fd(file), written);
-            ThrowIoError(error, path);
-        }
+        WriteWholeOrNothing(Fd(file), data, pieces[i], path);
         data += pieces[i];
     }
     file.Close(path);
@@ -198,11 +207,7 @@ void AppendAndClose(const std::string& path, const char* data, std::size_t size)
     // No O_CREAT: an output file removed since the last line is not made again.
     FileHandle file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     if (!file.IsOpen()) ThrowIoError(errno, path);
-    std::size_t written = 0;
-    if (const int error = WriteAll(Fd(file), data, size, written); error != 0) {
-        CutBackTornTail(Fd(file), written);
-        ThrowIoError(error, path);
-    }
+    WriteWholeOrNothing(Fd(file), data, size, path);
     file.Close(path);
 }
 
@@ -240,7 +245,7 @@ bool SameFile(const std::string& a, const std::string& b) {
     struct stat first {};
     struct stat second {};
     if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return SameIdentity(first, second);
 }
 
 char RegionalDecimalSymbol() {
@@ -268,7 +273,7 @@ namespace {
 volatile std::sig_atomic_t gStopRequest = 0;  // a StopRequest, as an int
 
 constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gFormerActions[3];
+struct sigaction gFormerActions[std::size(kWatchedSignals)];
 
 extern "C" void NoteStopRequest(int signal) {
     if (gStopRequest != 0) return;  // the first request is the one answered
@@ -285,11 +290,13 @@ StopRequestWatch::StopRequestWatch() {
     action.sa_handler = NoteStopRequest;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // reads and writes in progress complete
-    for (int i = 0; i < 3; ++i) (void)::sigaction(kWatchedSignals[i], &action, &gFormerActions[i]);
+    for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i)
+        (void)::sigaction(kWatchedSignals[i], &action, &gFormerActions[i]);
 }
 
 StopRequestWatch::~StopRequestWatch() {
-    for (int i = 0; i < 3; ++i) (void)::sigaction(kWatchedSignals[i], &gFormerActions[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i)
+        (void)::sigaction(kWatchedSignals[i], &gFormerActions[i], nullptr);
 }
 
 StopRequest StopRequested() { return static_cast<StopRequest>(gStopRequest); }

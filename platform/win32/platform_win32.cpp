@@ -71,6 +71,22 @@ void CutBackTo(HANDLE file, std::int64_t size) {
     if (::SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) (void)::SetEndOfFile(file);
 }
 
+// Writes the bytes as one request, the file holding `sizeBefore` bytes:
+// whole, or not at all (what a failed write left is taken back before its
+// error is thrown).
+void WriteWholeOrNothing(HANDLE file, const char* data, std::size_t size, std::int64_t sizeBefore,
+                         const std::string& path) {
+    if (const DWORD error = WriteAll(file, data, size); error != 0) {
+        CutBackTo(file, sizeBefore);
+        ThrowIoError(static_cast<int>(error), path);
+    }
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
 // An output file, shared for reading only while it is open.
 HANDLE OpenOutput(const std::string& path, DWORD disposition) {
     return ::CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
@@ -142,9 +158,7 @@ bool DenotesStandardStream(const std::string& path) {
         const HANDLE stream = ::GetStdHandle(which);
         BY_HANDLE_FILE_INFORMATION info{};
         if (stream == nullptr || stream == INVALID_HANDLE_VALUE || ::GetFileType(stream) != FILE_TYPE_DISK) continue;
-        if (::GetFileInformationByHandle(stream, &info) && info.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
-            info.nFileIndexHigh == named.nFileIndexHigh && info.nFileIndexLow == named.nFileIndexLow)
-            return true;
+        if (::GetFileInformationByHandle(stream, &info) && SameIdentity(info, named)) return true;
     }
     return false;
 }
@@ -203,11 +217,7 @@ void WrittenFile::Create(const std::string& path) {
 }
 
 void WrittenFile::Write(const char* data, std::size_t size) {
-    const HANDLE file = Raw(handle_);
-    if (const DWORD error = WriteAll(file, data, size); error != 0) {
-        CutBackTo(file, size_);
-        ThrowIoError(static_cast<int>(error), path_);
-    }
+    WriteWholeOrNothing(Raw(handle_), data, size, size_, path_);
     size_ += static_cast<std::int64_t>(size);
 }
 
@@ -224,10 +234,7 @@ void CreateAndWrite(const std::string& path, const char* data, const std::size_t
     if (!file.IsOpen()) ThrowLastError(path);
     std::int64_t written = 0;
     for (std::size_t i = 0; i < pieceCount; ++i) {
-        if (const DWORD error = WriteAll(Raw(file), data, pieces[i]); error != 0) {
-            CutBackTo(Raw(file), written);
-            ThrowIoError(static_cast<int>(error), path);
-        }
+        WriteWholeOrNothing(Raw(file), data, pieces[i], written, path);
         data += pieces[i];
         written += static_cast<std::int64_t>(pieces[i]);
     }
@@ -242,10 +249,7 @@ void AppendAndClose(const std::string& path, const char* data, std::size_t size)
     if (!file.IsOpen()) ThrowLastError(path);
     LARGE_INTEGER end{};
     if (!::SetFilePointerEx(Raw(file), LARGE_INTEGER{}, &end, FILE_END)) ThrowLastError(path);
-    if (const DWORD error = WriteAll(Raw(file), data, size); error != 0) {
-        CutBackTo(Raw(file), end.QuadPart);
-        ThrowIoError(static_cast<int>(error), path);
-    }
+    WriteWholeOrNothing(Raw(file), data, size, end.QuadPart, path);
     file.Close(path);
 }
 
@@ -301,8 +305,7 @@ void OutputClaim::Release() {
 bool SameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION first{}, second{};
     if (!FileIdentity(a, first) || !FileIdentity(b, second)) return false;
-    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
+    return SameIdentity(first, second);
 }
 
 char RegionalDecimalSymbol() {
