@@ -3,6 +3,7 @@
 // always complete up to its last line.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -92,12 +93,33 @@ private:
     // What a field adds to its value at most: the tag's room, the count, ">".
     static constexpr std::size_t kFieldFrame = FieldTag::kRoom + kLongestCount + 1;
 
-    // Writes the digits of `count` and ">" at `out`; returns the end.
+    // Writes the digits of `count` and ">" at `out`; returns the end. A
+    // field's count is below 1000 wherever a record's limits hold: its text
+    // and ">" then come from a table as one four-byte copy (what lands past
+    // ">" is overwritten by the value that follows, or lies past the line's
+    // end), the same as std::to_chars gives, which serves every other count.
     static char* AppendCountAndClose(char* out, std::size_t count) {
+        if (count < kCountTexts.size()) [[likely]] {
+            std::memcpy(out, kCountTexts[count].data(), 4);
+            return out + 2 + (count >= 10 ? 1 : 0) + (count >= 100 ? 1 : 0);
+        }
         out = std::to_chars(out, out + kLongestCount, count).ptr;
         *out = '>';
         return out + 1;
     }
+
+    // "0>", "1>", ... "999>", each in four bytes.
+    static constexpr std::array<std::array<char, 4>, 1000> kCountTexts = [] {
+        std::array<std::array<char, 4>, 1000> texts{};
+        for (std::size_t count = 0; count < texts.size(); ++count) {
+            std::size_t at = 0;
+            if (count >= 100) texts[count][at++] = static_cast<char>('0' + count / 100);
+            if (count >= 10) texts[count][at++] = static_cast<char>('0' + count / 10 % 10);
+            texts[count][at++] = static_cast<char>('0' + count % 10);
+            texts[count][at] = '>';
+        }
+        return texts;
+    }();
 
     std::unique_ptr<char[]> text_;
     std::size_t size_ = 0;
