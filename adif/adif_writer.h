@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace tolvane::adif {
 
 constexpr int kHeaderLineCount = 3;
@@ -27,14 +29,15 @@ public:
     virtual void WriteLine(const char* bytes, std::size_t size) = 0;
 };
 
-// Appends each line to an existing file: open, one write, close.
+// Appends each line to an existing file: open, one write, close. The name
+// is put in the system's form once, when the sink is made.
 class AdifFileSink final : public LineSink {
 public:
-    explicit AdifFileSink(std::string path) : path_(std::move(path)) {}
+    explicit AdifFileSink(std::string path) : name_(std::move(path)) {}
     void WriteLine(const char* bytes, std::size_t size) override;
 
 private:
-    std::string path_;
+    platform::SystemName name_;
 };
 
 // Creates the output file, or empties it, and writes the header.

@@ -203,7 +203,12 @@ void CreateAndWrite(const std::string& path, const char* data, const std::size_t
     file.Close(path);
 }
 
-void AppendAndClose(const std::string& path, const char* data, std::size_t size) {
+SystemName::SystemName(std::string path) : path_(std::move(path)) {}
+
+void ClaimGuard::Release() noexcept { held_ = 0; }  // no guard here: the lock is on the file's own handle
+
+void AppendAndClose(const SystemName& name, const char* data, std::size_t size) {
+    const std::string& path = name.Path();
     // No O_CREAT: an output file removed since the last line is not made again.
     FileHandle file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     if (!file.IsOpen()) ThrowIoError(errno, path);
@@ -237,7 +242,6 @@ void OutputClaim::SyncToDevice() {
 }
 
 void OutputClaim::Release() {
-    guard_ = FileHandle();  // unused here: the lock is on the file's own handle
     handle_ = FileHandle();
 }
 
