@@ -140,11 +140,7 @@ public:
 
     // Appends " <TAG:count>value".
     void AppendField(const FieldTag& tag, std::string_view value) {
-        // The size is at most kCapacity and a view's size far below the top
-        // of size_t, so the sum cannot wrap.
-        if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
-        std::memcpy(end_, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
-        char* out = QsoLine::AppendCountAndClose(end_ + tag.size, value.size());
+        char* out = AppendFrame(tag, value.size());
         std::memcpy(out, value.data(), value.size());
         end_ = out + value.size();
     }
@@ -156,13 +152,8 @@ public:
     // kValueReadAhead bytes that may be read: it is copied in whole pieces of
     // that size, with no test of its size. What lands past its end is
     // overwritten by what follows; the line's room past its capacity holds it.
-    // The frame's three steps are AppendField's, written out again: drawn
-    // into a shared function, the compiler stopped taking this one inline in
-    // the field chain's walk, and the walk cost a quarter more instructions.
     void AppendReadAheadField(const FieldTag& tag, std::string_view value) {
-        if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
-        std::memcpy(end_, tag.text, FieldTag::kRoom);
-        char* out = QsoLine::AppendCountAndClose(end_ + tag.size, value.size());
+        char* out = AppendFrame(tag, value.size());
         for (std::size_t i = 0; i < value.size(); i += kValueReadAhead)
             std::memcpy(out + i, value.data() + i, kValueReadAhead);
         end_ = out + value.size();
@@ -171,6 +162,18 @@ public:
     void Finish() { line_.size_ = Size(); }
 
 private:
+    // Writes " <TAG:count>" for a value of `size` bytes; returns where the
+    // value goes. Always inline: left to itself, the compiler stopped taking
+    // AppendReadAheadField inline in the field chain's walk, and the walk
+    // cost a quarter more instructions.
+    [[gnu::always_inline]] char* AppendFrame(const FieldTag& tag, std::size_t size) {
+        // The size is at most kCapacity and a view's size far below the top
+        // of size_t, so the sum cannot wrap.
+        if (Size() + size > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
+        std::memcpy(end_, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
+        return QsoLine::AppendCountAndClose(end_ + tag.size, size);
+    }
+
     QsoLine& line_;
     char* text_;
     char* end_;

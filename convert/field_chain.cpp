@@ -36,7 +36,7 @@ constexpr ChainSteps JoinSteps(ChainForm form) {
                     isd::RuleInForm(layout, form),
                     2 + layout.bytesAfterText,
                     mapping.handling,
-                    &mapping.Tag(form)};
+                    &TagOfPlace(layout.place, form)};
     }
     return steps;
 }

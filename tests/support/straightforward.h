@@ -96,7 +96,7 @@ private:
 
     void AppendHandled(std::string& line, int place, isd::ChainForm form, std::string_view text) const {
         const convert::FieldMapping& mapping = convert::kFieldMapping[static_cast<std::size_t>(place - 1)];
-        const std::string_view tag = mapping.Tag(form).View();
+        const std::string_view tag = convert::TagOfPlace(place, form).View();
         switch (mapping.handling) {
         case convert::Handling::Plain:
         case convert::Handling::Call: AppendFieldToString(line, tag, text); break;
