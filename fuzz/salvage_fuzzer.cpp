@@ -86,7 +86,8 @@ void CheckTextTests(const std::uint8_t* data, std::size_t size) {
             if (tolvane::convert::TrimField(text) != tolvane::testing::TrimFieldByLoops(text)) Broken("a trim differs");
             for (const char symbol : {'.', ','}) {
                 if (tolvane::convert::CannotStartDayValue(text, symbol) &&
-                    tolvane::convert::ParseDayValue(text, symbol).status != tolvane::convert::DayValueStatus::NotANumber)
+                    tolvane::convert::ParseDayValue(text, symbol).status !=
+                        tolvane::convert::DayValueStatus::NotANumber)
                     Broken("a date text refused on its first byte reads as a number");
             }
         }

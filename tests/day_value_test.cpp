@@ -98,7 +98,13 @@ TEST(DateStep, TextsToDigits) {
 // refuses too: every first byte, before tails that would make a number of
 // the rest, with either symbol.
 TEST(DateStep, FirstByteRefusalOnlyWhereTheGrammarRefuses) {
-    const std::string tails[] = {"", "39000.5", "39000,5", " 1", "5E2", "\0" "1"};
+    const std::string tails[] = {"",
+                                 "39000.5",
+                                 "39000,5",
+                                 " 1",
+                                 "5E2",
+                                 "\0"
+                                 "1"};
     for (int first = 0; first < 256; ++first) {
         for (const std::string& tail : tails) {
             for (const char symbol : {'.', ','}) {

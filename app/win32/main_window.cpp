@@ -166,8 +166,8 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     const SIZE designFrame =
         FrameSize(app::kClientWidth, app::kClientHeight, kWindowStyle, kWindowExtendedStyle, app::kDesignDpi);
     // The window procedure learns its object from WM_NCCREATE.
-    ::CreateWindowExW(kWindowExtendedStyle, kClassName, WideText(app::kWindowCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
-                      CW_USEDEFAULT, designFrame.cx, designFrame.cy, nullptr, nullptr, instance_, this);
+    ::CreateWindowExW(kWindowExtendedStyle, kClassName, WideText(app::kWindowCaption).c_str(), kWindowStyle,
+                      CW_USEDEFAULT, CW_USEDEFAULT, designFrame.cx, designFrame.cy, nullptr, nullptr, instance_, this);
     dpi_ = DpiOf(window_);
     MakeFonts();
     CreateControls();

@@ -241,9 +241,7 @@ void OutputClaim::SyncToDevice() {
     if (::fsync(Fd(handle_)) != 0) ThrowIoError(errno, path_);
 }
 
-void OutputClaim::Release() {
-    handle_ = FileHandle();
-}
+void OutputClaim::Release() { handle_ = FileHandle(); }
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat first {};

@@ -92,7 +92,9 @@ public:
     }
 
 private:
-    static char ByteAt(const isd::ByteArea& area, std::int64_t position) { return static_cast<char>(area.At(position)); }
+    static char ByteAt(const isd::ByteArea& area, std::int64_t position) {
+        return static_cast<char>(area.At(position));
+    }
 
     void AppendHandled(std::string& line, int place, isd::ChainForm form, std::string_view text) const {
         const convert::FieldMapping& mapping = convert::kFieldMapping[static_cast<std::size_t>(place - 1)];
