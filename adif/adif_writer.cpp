@@ -11,7 +11,7 @@ const std::string_view kHeaderLines[kHeaderLineCount] = {
     "<EOH>",
 };
 
-void AdifFileSink::WriteLine(const char* bytes, std::size_t size) { platform::AppendAndClose(path_, bytes, size); }
+void AdifFileSink::WriteLine(const char* bytes, std::size_t size) { platform::AppendAndClose(name_, bytes, size); }
 
 void WriteAdifHeader(const std::string& outputName) {
     std::string header;

@@ -3,6 +3,7 @@
 // always complete up to its last line.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace tolvane::adif {
 
@@ -26,14 +29,15 @@ public:
     virtual void WriteLine(const char* bytes, std::size_t size) = 0;
 };
 
-// Appends each line to an existing file: open, one write, close.
+// Appends each line to an existing file: open, one write, close. The name
+// is put in the system's form once, when the sink is made.
 class AdifFileSink final : public LineSink {
 public:
-    explicit AdifFileSink(std::string path) : path_(std::move(path)) {}
+    explicit AdifFileSink(std::string path) : name_(std::move(path)) {}
     void WriteLine(const char* bytes, std::size_t size) override;
 
 private:
-    std::string path_;
+    platform::SystemName name_;
 };
 
 // Creates the output file, or empties it, and writes the header.
@@ -92,12 +96,33 @@ private:
     // What a field adds to its value at most: the tag's room, the count, ">".
     static constexpr std::size_t kFieldFrame = FieldTag::kRoom + kLongestCount + 1;
 
-    // Writes the digits of `count` and ">" at `out`; returns the end.
+    // Writes the digits of `count` and ">" at `out`; returns the end. A
+    // field's count is below 1000 wherever a record's limits hold: its text
+    // and ">" then come from a table as one four-byte copy (what lands past
+    // ">" is overwritten by the value that follows, or lies past the line's
+    // end), the same as std::to_chars gives, which serves every other count.
     static char* AppendCountAndClose(char* out, std::size_t count) {
+        if (count < kCountTexts.size()) [[likely]] {
+            std::memcpy(out, kCountTexts[count].data(), 4);
+            return out + 2 + (count >= 10 ? 1 : 0) + (count >= 100 ? 1 : 0);
+        }
         out = std::to_chars(out, out + kLongestCount, count).ptr;
         *out = '>';
         return out + 1;
     }
+
+    // "0>", "1>", ... "999>", each in four bytes.
+    static constexpr std::array<std::array<char, 4>, 1000> kCountTexts = [] {
+        std::array<std::array<char, 4>, 1000> texts{};
+        for (std::size_t count = 0; count < texts.size(); ++count) {
+            std::size_t at = 0;
+            if (count >= 100) texts[count][at++] = static_cast<char>('0' + count / 100);
+            if (count >= 10) texts[count][at++] = static_cast<char>('0' + count / 10 % 10);
+            texts[count][at++] = static_cast<char>('0' + count % 10);
+            texts[count][at] = '>';
+        }
+        return texts;
+    }();
 
     std::unique_ptr<char[]> text_;
     std::size_t size_ = 0;
@@ -115,11 +140,7 @@ public:
 
     // Appends " <TAG:count>value".
     void AppendField(const FieldTag& tag, std::string_view value) {
-        // The size is at most kCapacity and a view's size far below the top
-        // of size_t, so the sum cannot wrap.
-        if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
-        std::memcpy(end_, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
-        char* out = QsoLine::AppendCountAndClose(end_ + tag.size, value.size());
+        char* out = AppendFrame(tag, value.size());
         std::memcpy(out, value.data(), value.size());
         end_ = out + value.size();
     }
@@ -131,13 +152,8 @@ public:
     // kValueReadAhead bytes that may be read: it is copied in whole pieces of
     // that size, with no test of its size. What lands past its end is
     // overwritten by what follows; the line's room past its capacity holds it.
-    // The frame's three steps are AppendField's, written out again: drawn
-    // into a shared function, the compiler stopped taking this one inline in
-    // the field chain's walk, and the walk cost a quarter more instructions.
     void AppendReadAheadField(const FieldTag& tag, std::string_view value) {
-        if (Size() + value.size() > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
-        std::memcpy(end_, tag.text, FieldTag::kRoom);
-        char* out = QsoLine::AppendCountAndClose(end_ + tag.size, value.size());
+        char* out = AppendFrame(tag, value.size());
         for (std::size_t i = 0; i < value.size(); i += kValueReadAhead)
             std::memcpy(out + i, value.data() + i, kValueReadAhead);
         end_ = out + value.size();
@@ -146,6 +162,18 @@ public:
     void Finish() { line_.size_ = Size(); }
 
 private:
+    // Writes " <TAG:count>" for a value of `size` bytes; returns where the
+    // value goes. Always inline: left to itself, the compiler stopped taking
+    // AppendReadAheadField inline in the field chain's walk, and the walk
+    // cost a quarter more instructions.
+    [[gnu::always_inline]] char* AppendFrame(const FieldTag& tag, std::size_t size) {
+        // The size is at most kCapacity and a view's size far below the top
+        // of size_t, so the sum cannot wrap.
+        if (Size() + size > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
+        std::memcpy(end_, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
+        return QsoLine::AppendCountAndClose(end_ + tag.size, size);
+    }
+
     QsoLine& line_;
     char* text_;
     char* end_;

@@ -3,8 +3,9 @@
 // header of ADIF (its first three lines) to OUTPUT in one open, and then, for
 // each record line of ADIF, opens OUTPUT for appending, writes the line with
 // one request and closes it; each line's end is found by a plain search for
-// " <EOR>" and CR LF. tolvane-cli is measured against it, so the ratio of the
-// two is all that Tolvane adds.
+// " <EOR>" and CR LF. At the end it flushes OUTPUT to the device once, as a
+// run does before it reports completion. tolvane-cli is measured against it,
+// so the ratio of the two is all that Tolvane adds.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -72,5 +73,7 @@ int main(int argc, char** argv) {
         if (out < 0 || !WriteAll(out, text.data() + at, end - at) || ::close(out) != 0) return std::perror(argv[3]), 1;
         at = end;
     }
+    const int synced = ::open(argv[3], O_WRONLY | O_CLOEXEC);
+    if (synced < 0 || ::fsync(synced) != 0 || ::close(synced) != 0) return std::perror(argv[3]), 1;
     return 0;
 }

@@ -53,8 +53,51 @@ const std::vector<std::uint8_t>& Log(LogKind kind) {
     return log;
 }
 
-void SalvageInMemory(benchmark::State& state, LogKind kind) {
-    const auto& log = Log(kind);
+// 16 MB of random bytes with no marker among them: what a run meets in the
+// stretches of a damaged log where no record is near, which the scan should
+// pass over at the speed of memchr.
+const std::vector<std::uint8_t>& MarkerlessLog() {
+    static std::vector<std::uint8_t> log;
+    if (log.empty()) {
+        log.resize(std::size_t{16} << 20);
+        std::uint64_t seed = 7;
+        for (auto& byte : log) {
+            seed = seed * 6364136223846793005U + 1442695040888963407U;
+            byte = static_cast<std::uint8_t>(seed >> 56);
+            if (byte == tolvane::isd::kMarker) byte = 0;
+        }
+    }
+    return log;
+}
+
+const std::vector<std::uint8_t>& LogOrMarkerless(int kind) {
+    return kind < 0 ? MarkerlessLog() : Log(static_cast<LogKind>(kind));
+}
+
+// memchr for the marker over the log, block by block as the scanner reads
+// it: the speed the scan of a log without markers is held to.
+// Kept out of line, so that scripts/bench counts its instructions alone.
+[[gnu::noinline]] std::size_t BlocksWithMarker(const std::vector<std::uint8_t>& log) {
+    std::uint8_t block[tolvane::isd::kBlockSize];
+    std::size_t found = 0;
+    ViewSource source(log);
+    for (int got = source.ReadBlock(block, sizeof block); got > 0; got = source.ReadBlock(block, sizeof block))
+        if (std::memchr(block, tolvane::isd::kMarker, static_cast<std::size_t>(got)) != nullptr) ++found;
+    return found;
+}
+
+void MemchrBlocks(benchmark::State& state) {
+    const auto& log = MarkerlessLog();
+    // The loop variable only counts the runs for the library.
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        benchmark::DoNotOptimize(BlocksWithMarker(log));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
+}
+
+// `kind`: a LogKind, or -1 for the log without markers.
+void SalvageInMemory(benchmark::State& state, int kind) {
+    const auto& log = LogOrMarkerless(kind);
     std::int64_t lines = 0;
     // The loop variable only counts the runs for the library.
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
@@ -91,9 +134,11 @@ void SymbolPass(benchmark::State& state, LogKind kind) {
 BENCHMARK_CAPTURE(SymbolPass, realistic, LogKind::Realistic)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SymbolPass, noise, LogKind::Noise)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_CAPTURE(SalvageInMemory, realistic, LogKind::Realistic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SalvageInMemory, damaged, LogKind::Damaged)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SalvageInMemory, noise, LogKind::Noise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, realistic, static_cast<int>(LogKind::Realistic))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, damaged, static_cast<int>(LogKind::Damaged))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, noise, static_cast<int>(LogKind::Noise))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, markerless, -1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemchrBlocks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -196,6 +196,7 @@ DayValueStatus SplitDayValue(double dayValue, DayAndTime& out) {
 // The day value of a text split as ParseDayValue and SplitDayValue split it:
 // a text of the common form the short way, when the short way may be taken.
 DayValueStatus SplitDayValueOfText(std::string_view text, char decimalSymbol, DayAndTime& out) {
+    if (CannotStartDayValue(text, decimalSymbol)) return DayValueStatus::NotANumber;  // as ParseDayValue says
     std::uint64_t digits = 0;
     int fractionDigits = 0;
     std::int64_t ms = 0;

@@ -22,6 +22,17 @@ struct DayValue {
     double value = 0.0;
 };
 
+// True when the text's first byte already says it is no number: there is
+// none, or it is no blank, sign, digit or decimal symbol, with which every
+// text ParseDayValue reads begins (a 0x00 ends the text, which is then
+// empty). Most false record starts of noise and damage are told at once.
+inline bool CannotStartDayValue(std::string_view text, char decimalSymbol) {
+    if (text.empty()) return true;
+    const char first = text[0];
+    const bool digit = first >= '0' && first <= '9';
+    return !(digit || first == ' ' || first == '+' || first == '-' || first == decimalSymbol);
+}
+
 // Reads a decimal number with the given decimal symbol: leading and trailing
 // blanks, a sign, digits, the symbol and a fraction, an exponent. The text
 // ends at its first 0x00 byte. Computed in extended precision, rounded once.

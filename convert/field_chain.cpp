@@ -36,7 +36,7 @@ constexpr ChainSteps JoinSteps(ChainForm form) {
                     isd::RuleInForm(layout, form),
                     2 + layout.bytesAfterText,
                     mapping.handling,
-                    &mapping.Tag(form)};
+                    &TagOfPlace(layout.place, form)};
     }
     return steps;
 }
@@ -106,6 +106,7 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
 
 void FieldChain::CountIfReadableWithOtherSymbol() {
     const char otherSymbol = decimalSymbol_ == ',' ? '.' : ',';
+    if (CannotStartDayValue(detail_.dateText, otherSymbol)) return;
     if (ParseDayValue(detail_.dateText, otherSymbol).status == DayValueStatus::Ok) ++droppedReadableWithOtherSymbol_;
 }
 
@@ -113,6 +114,10 @@ void FieldChain::CountIfReadableWithOtherSymbol() {
 // The text, and any part of it, lies in bytes a reader gives, which may be
 // read past its end; a converted time does not.
 inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text) {
+    if (step.handling == Handling::Plain) [[likely]] {  // most places: what the switch's Plain case does, untested
+        writer.AppendReadAheadField(*step.tag, text);
+        return;
+    }
     switch (step.handling) {
     case Handling::Plain: break;
     case Handling::WithoutLeadingZeros: text = StripLeadingZeros(text); break;

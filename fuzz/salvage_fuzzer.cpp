@@ -5,7 +5,10 @@
 // tag, " <EOR>" and CR LF at its end), and as many lines as were counted.
 // The fast paths the salvage takes must give what the straightforward ways
 // give on the same bytes: records read straight from memory after one check,
-// length words read as one span, fields appended to the fixed line buffer.
+// length words read as one span, fields appended to the fixed line buffer,
+// texts trimmed after a test of both ends, date texts refused on their first
+// byte, the record-start search skipping with memchr; one by one, and the
+// whole chain against the straightforward chain.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +18,9 @@
 #include <vector>
 
 #include "adif/adif_writer.h"
+#include "convert/day_value.h"
+#include "convert/field_text.h"
+#include "isd/block_scanner.h"
 #include "isd/byte_area.h"
 #include "isd/field_table.h"
 #include "support/adif_check.h"
@@ -41,6 +47,51 @@ void CheckEveryReadChecked(const std::uint8_t* data, std::size_t size, char deci
     const auto& b = salvage.state.counts;
     if (a.complete != b.complete || a.cutShort != b.cutShort || a.dropped != b.dropped)
         Broken("records read straight from memory end otherwise than records read with every byte checked");
+}
+
+// The chain done the straightforward way must give the same lines and ends.
+void CheckStraightforwardChain(const std::uint8_t* data, std::size_t size, char decimalSymbol,
+                               const tolvane::testing::MemorySalvage& salvage) {
+    tolvane::testing::MemorySalvage straightforward;
+    straightforward.Run(std::vector<std::uint8_t>(data, data + size), decimalSymbol,
+                        tolvane::testing::RecordReads::Straightforward);
+    if (straightforward.sink.lines != salvage.sink.lines)
+        Broken("the field chain gives other lines than the straightforward chain");
+    const auto& a = straightforward.state.counts;
+    const auto& b = salvage.state.counts;
+    if (a.complete != b.complete || a.cutShort != b.cutShort || a.dropped != b.dropped)
+        Broken("the field chain ends records otherwise than the straightforward chain");
+}
+
+// The input as one block: every record start the memchr search finds, in
+// turn, is the one a test of each byte finds.
+void CheckRecordStartSearch(const std::uint8_t* data, std::size_t size) {
+    const auto delivered = static_cast<std::int64_t>(size);
+    for (std::int64_t from = 1; from <= delivered + 1;) {
+        const std::int64_t fast = tolvane::isd::FindRecordStart(data, from, delivered);
+        if (fast != tolvane::testing::FindRecordStartByteByByte(data, from, delivered))
+            Broken("the record-start search from " + std::to_string(from) + " differs from a test of each byte");
+        from = fast + 1;
+    }
+}
+
+// Every stretch of up to 16 bytes of the input as a field text and as a date
+// text: the trim's test of both ends and the date text's first-byte test must
+// say what their straightforward ways say.
+void CheckTextTests(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (std::size_t from = 0; from < size; ++from) {
+        for (std::size_t count = 0; count <= 16 && from + count <= size; ++count) {
+            const std::string_view text = bytes.substr(from, count);
+            if (tolvane::convert::TrimField(text) != tolvane::testing::TrimFieldByLoops(text)) Broken("a trim differs");
+            for (const char symbol : {'.', ','}) {
+                if (tolvane::convert::CannotStartDayValue(text, symbol) &&
+                    tolvane::convert::ParseDayValue(text, symbol).status !=
+                        tolvane::convert::DayValueStatus::NotANumber)
+                    Broken("a date text refused on its first byte reads as a number");
+            }
+        }
+    }
 }
 
 // Every position of the input as a length word, its edges and beyond them
@@ -101,6 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tolvane::testing::CheckSalvageOutcome(salvage.sink.lines, salvage.output.qsoCount, salvage.state.counts);
     if (!fault.empty()) Broken(fault);
     CheckEveryReadChecked(data, size, decimalSymbol, salvage);
+    CheckStraightforwardChain(data, size, decimalSymbol, salvage);
+    CheckRecordStartSearch(data, size);
+    CheckTextTests(data, size);
     CheckLengthWordSpans(data, size);
     CheckLineBuilding(data, size);
     return 0;

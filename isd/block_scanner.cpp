@@ -6,6 +6,17 @@
 
 namespace tolvane::isd {
 
+std::int64_t FindRecordStart(const std::uint8_t* block, std::int64_t from, std::int64_t delivered) {
+    while (from <= delivered) {
+        const void* found = std::memchr(block + from - 1, kMarker, static_cast<std::size_t>(delivered - from + 1));
+        if (found == nullptr) break;
+        const std::int64_t p = static_cast<const std::uint8_t*>(found) - block + 1;
+        if (RecordLengthAt(block, p) <= kLargestRecord) return p;
+        from = p + 1;
+    }
+    return delivered + 1;
+}
+
 namespace {
 
 struct Scan {
@@ -40,12 +51,7 @@ struct Scan {
         return report;
     }
 
-    // The record length in front of a marker at p; 0 when it would begin in
-    // front of the block. From p = 6 on, both its bytes lie in the block.
-    int RecordLength(std::int64_t p) const {
-        if (p < 6) return 0;
-        return SpaceAsZeroLength(state.blockBuffer[p - 6], state.blockBuffer[p - 5]);
-    }
+    int RecordLength(std::int64_t p) const { return RecordLengthAt(state.blockBuffer, p); }
 
     void DecodeInPlace(std::int64_t p) {
         const std::uint8_t dateLengthByte = p == 1 ? state.carryByte : Block().At(p - 1);
@@ -70,13 +76,8 @@ struct Scan {
         state.scanPos = 1;
     }
 
-    // The next position from `from` on where a record may start: a marker
-    // among the delivered bytes whose record length is not over the largest.
-    // Past the delivered bytes when there is none.
     std::int64_t NextRecordStart(std::int64_t from) const {
-        for (std::int64_t p = from; p <= state.bytesRead; ++p)
-            if (state.blockBuffer[p - 1] == kMarker && RecordLength(p) <= kLargestRecord) return p;
-        return state.bytesRead + 1;
+        return FindRecordStart(state.blockBuffer, from, state.bytesRead);
     }
 
     // Decodes the record whose marker a record start was found at, in place

@@ -9,6 +9,7 @@
 
 #include "isd/byte_area.h"
 #include "isd/field_table.h"
+#include "isd/length_word.h"
 
 namespace tolvane::isd {
 
@@ -110,6 +111,21 @@ struct ScanState {
 // block when `progress` asks to stop. Every record decoded before then has
 // been handed to the decoder whole.
 void ScanSource(BlockSource& source, ScanState& state, RecordDecoder& decoder, ScanProgress* progress);
+
+// The record length in front of a marker at position p of a block (from 1);
+// 0 when it would begin in front of the block. From p = 6 on, both its bytes
+// lie in the block.
+inline int RecordLengthAt(const std::uint8_t* block, std::int64_t p) {
+    if (p < 6) return 0;
+    return SpaceAsZeroLength(block[p - 6], block[p - 5]);
+}
+
+// The first position from `from` to `delivered` (counted from 1) where a
+// record may start: a marker whose record length is not over the largest;
+// delivered + 1 when there is none. The positions memchr passes over hold no
+// marker, so they fail the test that each byte in turn would be put to
+// (testing::FindRecordStartByteByByte); most blocks of a log hold few markers.
+std::int64_t FindRecordStart(const std::uint8_t* block, std::int64_t from, std::int64_t delivered);
 
 // Where scanning goes on in the block after a record decoded in place whose
 // marker stood at `marker`.

@@ -85,6 +85,51 @@ private:
     std::intptr_t value_ = kNone;
 };
 
+// What holds a claim on an output where a lock on the file's own handle
+// cannot: a named mutex on Windows (none elsewhere). Released when its owner
+// goes. No handle is 0, as a failed CreateMutexW gives it.
+class ClaimGuard {
+public:
+    ClaimGuard() = default;
+    explicit ClaimGuard(std::intptr_t held) : held_(held) {}
+    ClaimGuard(const ClaimGuard&) = delete;
+    ClaimGuard& operator=(const ClaimGuard&) = delete;
+    ClaimGuard& operator=(ClaimGuard&& other) noexcept {
+        if (this != &other) {
+            Release();
+            held_ = other.held_;
+            other.held_ = 0;
+        }
+        return *this;
+    }
+    ~ClaimGuard() { Release(); }
+
+    bool IsHeld() const { return held_ != 0; }
+
+private:
+    void Release() noexcept;
+
+    std::intptr_t held_ = 0;
+};
+
+// A file's name with the form the system's calls take, made once: on
+// Windows its UTF-16 form, so that a run appending every line to one file
+// widens the name once, not once per line; elsewhere the name as it stands.
+class SystemName {
+public:
+    explicit SystemName(std::string path);
+    const std::string& Path() const { return path_; }
+#ifdef _WIN32
+    const wchar_t* Wide() const { return wide_.c_str(); }
+#endif
+
+private:
+    std::string path_;
+#ifdef _WIN32
+    std::wstring wide_;
+#endif
+};
+
 // The source log: opened for reading only, shared for reading and writing
 // with other programs, read strictly in sequence. Closed by Close() with a
 // check, or silently by the destructor when a run fails.
@@ -139,7 +184,7 @@ public:
 private:
     std::string path_;
     FileHandle handle_;
-    FileHandle guard_;  // what holds the claim where the file's handle cannot
+    ClaimGuard guard_;
     bool created_ = false;
 };
 
@@ -155,7 +200,7 @@ void CreateAndWrite(const std::string& path, const char* data, const std::size_t
 // with one request, hands them to the system and closes the file. When the
 // write fails part-way, the file is cut back to its end before the call, so
 // it never ends in a torn line.
-void AppendAndClose(const std::string& path, const char* data, std::size_t size);
+void AppendAndClose(const SystemName& name, const char* data, std::size_t size);
 
 // True when both names denote one existing file (links resolved, hard links
 // included).

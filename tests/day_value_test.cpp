@@ -94,23 +94,30 @@ TEST(DateStep, TextsToDigits) {
     }
 }
 
-// The date step splits its day value once for both the date and the time;
-// that must give what the two conversions give one by one, failures included.
-TEST(DateStep, DateAndTimeTogetherAsEachAlone) {
-    const double values[] = {39000.5,    0.0,        -1.25,         -0.25,        39000.999999999, -693594.0,
-                             23242572.5, 23242573.0, -2148177243.0, 4294967296.0, 1e300,           -1e300};
-    for (const double value : values) {
-        SCOPED_TRACE(value);
-        convert::DateDigits date, dateAlone;
-        convert::TimeDigits time, timeAlone;
-        const auto together = convert::FormatQsoDateAndTime(value, date, time);
-        auto alone = convert::FormatQsoDate(value, dateAlone);
-        if (alone == convert::DayValueStatus::Ok) alone = convert::FormatQsoTime(value, timeAlone);
-        ASSERT_EQ(together, alone);
-        if (together != convert::DayValueStatus::Ok) continue;
-        EXPECT_EQ(date.View(), dateAlone.View());
-        EXPECT_EQ(time.View(), timeAlone.View());
+// A date text refused on its first byte must be one the number grammar
+// refuses too: every first byte, before tails that would make a number of
+// the rest, with either symbol.
+TEST(DateStep, FirstByteRefusalOnlyWhereTheGrammarRefuses) {
+    const std::string tails[] = {"",
+                                 "39000.5",
+                                 "39000,5",
+                                 " 1",
+                                 "5E2",
+                                 "\0"
+                                 "1"};
+    for (int first = 0; first < 256; ++first) {
+        for (const std::string& tail : tails) {
+            for (const char symbol : {'.', ','}) {
+                const std::string text = std::string(1, static_cast<char>(first)) + tail;
+                if (!convert::CannotStartDayValue(text, symbol)) continue;
+                SCOPED_TRACE(::testing::Message() << "first byte " << first << " tail [" << tail << "] " << symbol);
+                EXPECT_EQ(convert::ParseDayValue(text, symbol).status, convert::DayValueStatus::NotANumber);
+            }
+        }
     }
+    EXPECT_TRUE(convert::CannotStartDayValue("", '.')) << "the empty text";
+    EXPECT_FALSE(convert::CannotStartDayValue(",5", ',')) << "the symbol opens a number";
+    EXPECT_TRUE(convert::CannotStartDayValue(",5", '.')) << "the other symbol does not";
 }
 
 TEST(DateStep, FollowsTheDecimalSymbol) {

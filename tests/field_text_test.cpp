@@ -3,6 +3,7 @@
 #include <string>
 
 #include "convert/field_text.h"
+#include "support/straightforward.h"
 
 namespace tolvane::convert {
 namespace {
@@ -25,6 +26,28 @@ TEST(TrimField, RemovesControlsAndBlanksAtBothEnds) {
         {"\xA0x\xFF", "\xA0x\xFF", "bytes above 0x20 are never trimmed"},
     };
     for (const auto& c : cases) EXPECT_EQ(TrimField(c.in), c.out) << c.why;
+}
+
+// The test of both ends passes a text to the loops only when one may trim:
+// every text of up to three bytes drawn from the edges of the rule (0x00,
+// 0x1F, 0x20, 0x21, 0xFF) and a letter, against the loops alone.
+TEST(TrimField, AsTheLoopsAloneOnEveryShortText) {
+    const char bytes[] = {'\x00', '\x1F', '\x20', '\x21', 'A', '\xFF'};
+    std::string text;
+    auto check = [&] { EXPECT_EQ(TrimField(text), testing::TrimFieldByLoops(text)) << "[" << text << "]"; };
+    check();
+    for (const char a : bytes) {
+        text = std::string(1, a);
+        check();
+        for (const char b : bytes) {
+            text = std::string{a, b};
+            check();
+            for (const char c : bytes) {
+                text = std::string{a, b, c};
+                check();
+            }
+        }
+    }
 }
 
 TEST(StripLeadingZeros, Table) {

@@ -198,25 +198,33 @@ TEST(LogGenerator, NoiseReachesTheFieldChain) {
 }
 
 // Records the scanner hands over are read straight from memory after one
-// check of their greatest extent; read with every byte checked instead, each
-// kind of log must give the same lines and the same ends.
-TEST(LogGenerator, RecordsReadStraightFromMemoryAsWithEveryReadChecked) {
+// check of their greatest extent, and the chain takes its other fast paths;
+// read with every byte checked, or by the straightforward chain, each kind of
+// log must give the same lines and the same ends, with both decimal symbols.
+TEST(LogGenerator, FastPathsGiveWhatTheirStraightforwardWaysGive) {
+    using testing::RecordReads;
     for (const LogKind kind : {LogKind::Realistic, LogKind::Damaged, LogKind::Noise}) {
-        SCOPED_TRACE(static_cast<int>(kind));
-        LogOptions options;
-        options.kind = kind;
-        options.targetBytes = 512 * 1024;
-        options.damagePercent = 30;
-        const std::vector<std::uint8_t> log = GenerateLog(options);
-        testing::MemorySalvage direct;
-        direct.Run(log);
-        testing::MemorySalvage checked;
-        checked.Run(log, '.', testing::RecordReads::EveryReadChecked);
-        EXPECT_GT(direct.sink.lines.size(), 0U);
-        EXPECT_EQ(direct.sink.lines, checked.sink.lines);
-        EXPECT_EQ(direct.state.counts.complete, checked.state.counts.complete);
-        EXPECT_EQ(direct.state.counts.cutShort, checked.state.counts.cutShort);
-        EXPECT_EQ(direct.state.counts.dropped, checked.state.counts.dropped);
+        for (const char symbol : {'.', ','}) {
+            for (const RecordReads ways : {RecordReads::EveryReadChecked, RecordReads::Straightforward}) {
+                SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << " symbol " << symbol
+                                                  << " way " << static_cast<int>(ways));
+                LogOptions options;
+                options.kind = kind;
+                options.targetBytes = 512 * 1024;
+                options.damagePercent = 30;
+                options.decimalSymbol = symbol;
+                const std::vector<std::uint8_t> log = GenerateLog(options);
+                testing::MemorySalvage direct;
+                direct.Run(log, symbol);
+                testing::MemorySalvage other;
+                other.Run(log, symbol, ways);
+                EXPECT_GT(direct.sink.lines.size(), 0U);
+                EXPECT_EQ(direct.sink.lines, other.sink.lines);
+                EXPECT_EQ(direct.state.counts.complete, other.state.counts.complete);
+                EXPECT_EQ(direct.state.counts.cutShort, other.state.counts.cutShort);
+                EXPECT_EQ(direct.state.counts.dropped, other.state.counts.dropped);
+            }
+        }
     }
 }
 

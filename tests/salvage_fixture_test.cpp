@@ -40,6 +40,9 @@ TEST(SalvageFixtures, EveryFixtureGivesWellFormedLinesAsManyAsCounted) {
             salvage.Run(ReadBytes(file), decimalSymbol);
             EXPECT_EQ(testing::CheckSalvageOutcome(salvage.sink.lines, salvage.output.qsoCount, salvage.state.counts),
                       "");
+            testing::MemorySalvage straightforward;  // the fast paths as a set, against their twins
+            straightforward.Run(ReadBytes(file), decimalSymbol, testing::RecordReads::Straightforward);
+            EXPECT_EQ(salvage.sink.lines, straightforward.sink.lines);
         }
     }
 }

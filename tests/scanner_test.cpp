@@ -2,6 +2,7 @@
 // chosen positions of chosen blocks, and the lines that come out.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,27 @@ TEST(Scanner, MarkerPositions) {
         } else {
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_EQ(lines[0], c.expected);
+        }
+    }
+}
+
+// The record-start search skips with memchr; from every position of blocks
+// thick and thin with markers, it must find what a test of each byte finds.
+TEST(Scanner, RecordStartSearchAsATestOfEachByte) {
+    std::mt19937 random(26);
+    for (const int markerEvery : {2, 8, 300, 5000}) {
+        Bytes block(kBlock);
+        for (auto& byte : block) {
+            const auto roll = random();
+            if (roll % static_cast<unsigned>(markerEvery) == 0) byte = isd::kMarker;
+            else byte = static_cast<std::uint8_t>(roll % 3 == 0 ? 0x20 : roll % 5 == 0 ? 0x03 : (roll >> 8) & 0xFF);
+        }
+        for (const std::int64_t delivered : {std::int64_t{0}, std::int64_t{7}, std::int64_t{kBlock}}) {
+            for (std::int64_t from = 1; from <= delivered + 1; ++from) {
+                SCOPED_TRACE(::testing::Message() << "one marker in " << markerEvery << ", from " << from);
+                ASSERT_EQ(isd::FindRecordStart(block.data(), from, delivered),
+                          testing::FindRecordStartByteByByte(block.data(), from, delivered));
+            }
         }
     }
 }

@@ -12,37 +12,24 @@
 #include <optional>
 #include <vector>
 
+#include "platform/win32/wide_text.h"
+
 namespace app = tolvane::app;
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int length =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), length, nullptr,
-                          nullptr);
-    return narrow;
-}
+using tolvane::platform::Utf8Text;
+using tolvane::platform::WideText;
 
 // Names travel as UTF-8 between the window and the run; the platform layer
 // turns them back into UTF-16 at the file system.
 std::string NameOf(HWND edit) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-    return Utf8(text);
+    return Utf8Text(text);
 }
 
-void SetName(HWND edit, const std::string& name) { ::SetWindowTextW(edit, Wide(name).c_str()); }
+void SetName(HWND edit, const std::string& name) { ::SetWindowTextW(edit, WideText(name).c_str()); }
 
 const app::ControlLayout& Layout(const char* name) { return *app::FindControl(name); }
 
@@ -50,8 +37,8 @@ const app::ControlLayout& Layout(const char* name) { return *app::FindControl(na
 // zero, the whole by a second zero.
 std::wstring DialogFilter(const std::wstring& filter) {
     std::wstring pieces;
-    for (const app::FilterEntry& entry : app::FilterEntries(Utf8(filter))) {
-        pieces += Wide(entry.description) + L'\0' + Wide(entry.pattern) + L'\0';
+    for (const app::FilterEntry& entry : app::FilterEntries(Utf8Text(filter))) {
+        pieces += WideText(entry.description) + L'\0' + WideText(entry.pattern) + L'\0';
     }
     return pieces + L'\0';
 }
@@ -80,7 +67,7 @@ std::optional<std::string> Execute(HWND owner, FileDialogSettings& dialog, bool 
     if (!confirmed) return std::nullopt;
     dialog.fileName = name.data();
     dialog.filterIndex = static_cast<int>(request.nFilterIndex);
-    return Utf8(dialog.fileName);
+    return Utf8Text(dialog.fileName);
 }
 
 HFONT MakeFont(int pixelHeight, int weight, bool italic, const wchar_t* face) {
@@ -135,7 +122,7 @@ void Annotate(HWND control, const MSAAPROPID& property, const char* text) {
                                   reinterpret_cast<void**>(&services)))) {
         return;  // nothing changes for a sighted user; the window works on
     }
-    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, property, Wide(text).c_str());
+    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, property, WideText(text).c_str());
     services->Release();
 }
 
@@ -179,8 +166,8 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     const SIZE designFrame =
         FrameSize(app::kClientWidth, app::kClientHeight, kWindowStyle, kWindowExtendedStyle, app::kDesignDpi);
     // The window procedure learns its object from WM_NCCREATE.
-    ::CreateWindowExW(kWindowExtendedStyle, kClassName, Wide(app::kWindowCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
-                      CW_USEDEFAULT, designFrame.cx, designFrame.cy, nullptr, nullptr, instance_, this);
+    ::CreateWindowExW(kWindowExtendedStyle, kClassName, WideText(app::kWindowCaption).c_str(), kWindowStyle,
+                      CW_USEDEFAULT, CW_USEDEFAULT, designFrame.cx, designFrame.cy, nullptr, nullptr, instance_, this);
     dpi_ = DpiOf(window_);
     MakeFonts();
     CreateControls();
@@ -235,7 +222,7 @@ void MainWindow::MakeFonts() {
 }
 
 HWND MainWindow::Place(const char* name, const wchar_t* windowClass, DWORD style, DWORD extendedStyle) {
-    const std::wstring caption = Wide(Layout(name).caption);
+    const std::wstring caption = WideText(Layout(name).caption);
     HWND control = ::CreateWindowExW(extendedStyle, windowClass, caption.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
                                      0, 0, window_, nullptr, instance_, nullptr);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
@@ -351,7 +338,7 @@ void MainWindow::OnDropFiles(HDROP drop) {
     for (UINT i = 0; i < count; ++i) {
         std::wstring name(static_cast<std::size_t>(::DragQueryFileW(drop, i, nullptr, 0)) + 1, L'\0');
         name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
-        files.push_back(Utf8(name));
+        files.push_back(Utf8Text(name));
     }
     SetNames(app::AfterDroppedFiles(Names(), files));
 }
@@ -424,14 +411,14 @@ void MainWindow::Guarded(Handler handler) {
 }
 
 void MainWindow::ShowApplicationError(const std::exception& error) {
-    const std::wstring text = Wide(app::ShownErrorText(error.what()));
-    ::MessageBoxW(window_, text.c_str(), Wide(app::kApplicationTitle).c_str(), MB_OK | MB_ICONSTOP);
+    const std::wstring text = WideText(app::ShownErrorText(error.what()));
+    ::MessageBoxW(window_, text.c_str(), WideText(app::kApplicationTitle).c_str(), MB_OK | MB_ICONSTOP);
 }
 
 void MainWindow::OnCreate() { ::SetWindowTextW(sourceEdit, L""); }
 
 void MainWindow::OnBrowseSource() {
-    openDialog.filter = Wide(app::kSourceFilter);
+    openDialog.filter = WideText(app::kSourceFilter);
     openDialog.filterIndex = app::kFirstFilterEntry;
     const std::optional<std::string> chosen = Execute(window_, openDialog, false);
     SetNames(app::AfterSourceDialog(Names(), chosen));
@@ -454,19 +441,19 @@ void MainWindow::OnRecovery() {
 }
 
 void MainWindow::OnBrowseOutput() {
-    saveDialog.fileName = Wide(app::SaveDialogStartName(NameOf(outputEdit), Utf8(saveDialog.fileName)));
-    saveDialog.filter = Wide(app::kOutputFilter);
+    saveDialog.fileName = WideText(app::SaveDialogStartName(NameOf(outputEdit), Utf8Text(saveDialog.fileName)));
+    saveDialog.filter = WideText(app::kOutputFilter);
     saveDialog.filterIndex = app::kFirstFilterEntry;
     const std::optional<std::string> chosen = Execute(window_, saveDialog, true);
     SetName(outputEdit, app::AfterOutputDialog(NameOf(outputEdit), chosen));
 }
 
 void MainWindow::ShowErrorBox(const std::string& text) {
-    ::MessageBoxW(window_, Wide(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
+    ::MessageBoxW(window_, WideText(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
 }
 
 void MainWindow::ShowInformationBox(const std::string& text) {
-    ::MessageBoxW(window_, Wide(text).c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
+    ::MessageBoxW(window_, WideText(text).c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
 }
 
 void MainWindow::SetBarMaximum(int maximum) { ::SendMessageW(progressBar, PBM_SETRANGE32, 0, maximum); }

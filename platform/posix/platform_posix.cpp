@@ -203,7 +203,12 @@ void CreateAndWrite(const std::string& path, const char* data, const std::size_t
     file.Close(path);
 }
 
-void AppendAndClose(const std::string& path, const char* data, std::size_t size) {
+SystemName::SystemName(std::string path) : path_(std::move(path)) {}
+
+void ClaimGuard::Release() noexcept { held_ = 0; }  // no guard here: the lock is on the file's own handle
+
+void AppendAndClose(const SystemName& name, const char* data, std::size_t size) {
+    const std::string& path = name.Path();
     // No O_CREAT: an output file removed since the last line is not made again.
     FileHandle file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     if (!file.IsOpen()) ThrowIoError(errno, path);
@@ -236,10 +241,7 @@ void OutputClaim::SyncToDevice() {
     if (::fsync(Fd(handle_)) != 0) ThrowIoError(errno, path_);
 }
 
-void OutputClaim::Release() {
-    guard_ = FileHandle();  // unused here: the lock is on the file's own handle
-    handle_ = FileHandle();
-}
+void OutputClaim::Release() { handle_ = FileHandle(); }
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat first {};

@@ -6,6 +6,7 @@
 // and one chunk per output.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/platform.h"
 #include "platform/web/web_files.h"
@@ -144,8 +145,9 @@ EntryKind KindOf(const std::string& path) {
 }
 
 // There are no handles of a system here: a FileHandle only marks a file as
-// open, with the value 0.
-constexpr std::intptr_t kOpenMark = 0;
+// open, with a value that no system gives a handle (0 is standard input on
+// POSIX, and -1 marks a closed FileHandle).
+constexpr std::intptr_t kOpenMark = std::numeric_limits<std::intptr_t>::max();
 
 void FileHandle::Close(const std::string& /*path*/) { value_ = kNone; }
 
@@ -213,7 +215,12 @@ void CreateAndWrite(const std::string& path, const char* data, const std::size_t
     }
 }
 
-void AppendAndClose(const std::string& path, const char* data, std::size_t size) {
+SystemName::SystemName(std::string path) : path_(std::move(path)) {}
+
+void ClaimGuard::Release() noexcept { held_ = 0; }  // no guard here: nothing else writes the page's outputs
+
+void AppendAndClose(const SystemName& name, const char* data, std::size_t size) {
+    const std::string& path = name.Path();
     // As elsewhere, an output that was never created is not made here.
     OutputStream* output = FindOutput(path);
     if (output == nullptr) ThrowIoError(kFileMissing, path);
@@ -228,9 +235,7 @@ void OutputClaim::Take(const std::string& path) {
     handle_ = FileHandle(kOpenMark);
 }
 void OutputClaim::SyncToDevice() {}
-void OutputClaim::Release() {
-    guard_ = FileHandle();
-    handle_ = FileHandle();
+void OutputClaim::Release() { handle_ = FileHandle(); }
 }
 
 void WrittenFile::SyncToDevice() {}

@@ -2,6 +2,7 @@
 // UTF-8 and are turned into UTF-16 right here, so a file of any name can be
 // read and written.
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -15,31 +16,7 @@
 namespace tolvane::platform {
 namespace {
 
-// The wide form of a UTF-8 name. A name that is not valid UTF-8 is taken in
-// the system's ANSI code page instead, as a Windows program would read it.
-std::wstring WideName(const std::string& name) {
-    if (name.empty()) return {};
-    if (name.size() > static_cast<std::size_t>(INT_MAX)) ThrowIoError(ERROR_FILENAME_EXCED_RANGE, name);
-    const int size = static_cast<int>(name.size());
-    UINT codePage = CP_UTF8;
-    int length = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
-    if (length == 0) {
-        codePage = CP_ACP;
-        length = ::MultiByteToWideChar(codePage, 0, name.data(), size, nullptr, 0);
-    }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(codePage, 0, name.data(), size, wide.data(), length);
-    return wide;
-}
-
-std::string Utf8Text(const wchar_t* text) {
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return {};
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
-    narrow.pop_back();  // the terminating zero
-    return narrow;
-}
+std::wstring WideName(const std::string& name) { return WideText(name); }
 
 [[noreturn]] void ThrowLastError(const std::string& path) { ThrowIoError(static_cast<int>(::GetLastError()), path); }
 
@@ -88,9 +65,9 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
 }
 
 // An output file, shared for reading only while it is open.
-HANDLE OpenOutput(const std::string& path, DWORD disposition) {
-    return ::CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE OpenOutput(const wchar_t* wideName, DWORD disposition) {
+    return ::CreateFileW(wideName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
 }
 
 // The volume and file index of an existing file or folder.
@@ -163,6 +140,37 @@ bool DenotesStandardStream(const std::string& path) {
     return false;
 }
 
+std::wstring WideText(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) ThrowIoError(ERROR_FILENAME_EXCED_RANGE, std::string(text));
+    const int size = static_cast<int>(text.size());
+    UINT codePage = CP_UTF8;
+    int length = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (length == 0) {
+        codePage = CP_ACP;
+        length = ::MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string Utf8Text(std::wstring_view text) {
+    if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return {};
+    const int size = static_cast<int>(text.size());
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+    return narrow;
+}
+
+SystemName::SystemName(std::string path) : path_(std::move(path)), wide_(WideText(path_)) {}
+
+void ClaimGuard::Release() noexcept {
+    if (held_ != 0) ::CloseHandle(reinterpret_cast<HANDLE>(held_));
+    held_ = 0;
+}
+
 void FileHandle::Close(const std::string& path) {
     const HANDLE handle = reinterpret_cast<HANDLE>(value_);
     value_ = kNone;
@@ -211,7 +219,7 @@ void SourceFile::Close() { handle_.Close(path_); }
 void WrittenFile::Create(const std::string& path) {
     path_ = path;
     size_ = 0;
-    const HANDLE file = OpenOutput(path, CREATE_ALWAYS);
+    const HANDLE file = OpenOutput(WideName(path).c_str(), CREATE_ALWAYS);
     if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
     handle_ = Owned(file);
 }
@@ -230,7 +238,7 @@ void WrittenFile::Close() { handle_.Close(path_); }
 void RemoveCreatedFile(const std::string& path) { (void)::DeleteFileW(WideName(path).c_str()); }
 
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
-    FileHandle file = Owned(OpenOutput(path, CREATE_ALWAYS));
+    FileHandle file = Owned(OpenOutput(WideName(path).c_str(), CREATE_ALWAYS));
     if (!file.IsOpen()) ThrowLastError(path);
     std::int64_t written = 0;
     for (std::size_t i = 0; i < pieceCount; ++i) {
@@ -241,11 +249,12 @@ void CreateAndWrite(const std::string& path, const char* data, const std::size_t
     file.Close(path);
 }
 
-void AppendAndClose(const std::string& path, const char* data, std::size_t size) {
+void AppendAndClose(const SystemName& name, const char* data, std::size_t size) {
     // OPEN_EXISTING: an output file removed since the last line is not made
     // again. Nobody else can write while it is open, so the end found here
-    // stays the end.
-    FileHandle file = Owned(OpenOutput(path, OPEN_EXISTING));
+    // stays the end. The name was widened once, for the whole run.
+    const std::string& path = name.Path();
+    FileHandle file = Owned(OpenOutput(name.Wide(), OPEN_EXISTING));
     if (!file.IsOpen()) ThrowLastError(path);
     LARGE_INTEGER end{};
     if (!::SetFilePointerEx(Raw(file), LARGE_INTEGER{}, &end, FILE_END)) ThrowLastError(path);
@@ -279,12 +288,13 @@ void OutputClaim::Take(const std::string& path) {
     wchar_t mutexName[96];
     (void)::swprintf(mutexName, 96, L"Global\\Tolvane output %08lX-%08lX%08lX", identity.dwVolumeSerialNumber,
                      identity.nFileIndexHigh, identity.nFileIndexLow);
-    FileHandle mutex(reinterpret_cast<std::intptr_t>(::CreateMutexW(nullptr, FALSE, mutexName)));
+    // A failed call gives no handle (0), which the guard then does not close.
+    ClaimGuard mutex(reinterpret_cast<std::intptr_t>(::CreateMutexW(nullptr, FALSE, mutexName)));
     const DWORD error = ::GetLastError();
     // ERROR_ACCESS_DENIED: it exists, made by a run of another user.
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED)
         throw RunError(path + " is being written by another run");
-    if (mutex.Get() == 0) ThrowIoError(static_cast<int>(error), path);
+    if (!mutex.IsHeld()) ThrowIoError(static_cast<int>(error), path);
     guard_ = std::move(mutex);
 }
 
@@ -298,7 +308,7 @@ void OutputClaim::SyncToDevice() {
 }
 
 void OutputClaim::Release() {
-    guard_ = FileHandle();
+    guard_ = ClaimGuard();
     handle_ = FileHandle();
 }
 
@@ -358,7 +368,14 @@ StopRequestWatch::StopRequestWatch() {
 
 StopRequestWatch::~StopRequestWatch() {
     (void)::SetConsoleCtrlHandler(NoteStopRequest, FALSE);
-    if (gRunEnded != nullptr) (void)::SetEvent(gRunEnded);
+    // A handler that is waiting goes on now; each watch makes its own event
+    // and closes it, so a program that runs many runs keeps no handles.
+    const HANDLE runEnded = gRunEnded;
+    gRunEnded = nullptr;
+    if (runEnded != nullptr) {
+        (void)::SetEvent(runEnded);
+        (void)::CloseHandle(runEnded);
+    }
 }
 
 StopRequest StopRequested() { return static_cast<StopRequest>(gStopRequest); }
@@ -375,7 +392,7 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> arguments;
     arguments.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) arguments.push_back(Utf8Text(wide.get()[i]));
+    for (int i = 0; i < count; ++i) arguments.push_back(Utf8Text(wide.get()[i]));  // a zero-ended text
     return arguments;
 }
 

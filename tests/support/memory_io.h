@@ -11,6 +11,7 @@
 #include "adif/adif_writer.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
+#include "support/straightforward.h"
 
 namespace tolvane::testing {
 
@@ -57,7 +58,11 @@ private:
     isd::RecordDecoder& decoder_;
 };
 
-enum class RecordReads { AsTheRunReadsThem, EveryReadChecked };
+// How the records of a salvage are decoded: by the field chain as a run
+// decodes them, by the chain with every byte checked, or by the chain done
+// the straightforward way (testing::StraightforwardChain), which every fast
+// path of the chain must agree with.
+enum class RecordReads { AsTheRunReadsThem, EveryReadChecked, Straightforward };
 
 // Everything one in-memory salvage needs, and its outcome.
 struct MemorySalvage {
@@ -71,9 +76,11 @@ struct MemorySalvage {
         MemorySource source(std::move(bytes));
         convert::FieldChain chain(decimalSymbol, output);
         EveryReadChecked checked(chain);
-        isd::RecordDecoder& decoder = reads == RecordReads::EveryReadChecked ? static_cast<isd::RecordDecoder&>(checked)
-                                                                             : static_cast<isd::RecordDecoder&>(chain);
-        isd::ScanSource(source, state, decoder, nullptr);
+        StraightforwardChain straightforward(decimalSymbol, sink);
+        isd::RecordDecoder* decoder = &chain;
+        if (reads == RecordReads::EveryReadChecked) decoder = &checked;
+        if (reads == RecordReads::Straightforward) decoder = &straightforward;
+        isd::ScanSource(source, state, *decoder, nullptr);
         sourceReads = source.reads();
     }
 };

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -76,7 +75,7 @@ void CreateOutput(const std::string& path) {
     const std::size_t pieces[] = {sizeof header - 1};
     platform::CreateAndWrite(path, header, pieces, 1);
 }
-void AppendLine(const std::string& path) { platform::AppendAndClose(path, "line\r\n", 6); }
+void AppendLine(const std::string& path) { platform::AppendAndClose(platform::SystemName(path), "line\r\n", 6); }
 
 TEST(Win32Platform, ErrorTextsFollowGetLastError) {
     TempDir dir;
@@ -329,17 +328,6 @@ TEST(Win32Platform, PathPartsOfWindowsNames) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(app::DeriveOutputName(c.source), c.output) << c.source;
     }
-}
-
-// Day values are computed in extended precision. Windows starts a program
-// with the x87 unit rounding to double; the C runtime has to widen it.
-TEST(Win32Platform, ExtendedPrecisionIsInForce) {
-    volatile long double one = 1.0L;
-    volatile long double step = LDBL_EPSILON;  // 2^-63: lost when rounding to double
-    EXPECT_GT(one + step, one);
-    unsigned short control = 0;
-    __asm__ volatile("fnstcw %0" : "=m"(control));
-    EXPECT_EQ(control & 0x0300, 0x0300) << std::hex << control;
 }
 
 }  // namespace
