@@ -158,6 +158,7 @@ bool PrepareRun(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState
 // for each when a report was asked for.
 void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome) {
     adif::WriteAdifHeader(request.outputName);
+    outcome.headerWritten = true;
     platform::WrittenFile reportFile;
     if (!request.reportName.empty()) reportFile.Create(request.reportName);
 
@@ -184,6 +185,15 @@ void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::Scan
     outcome.stopRequest = platform::StopRequested();
     outcome.sourceShrank =
         outcome.stopRequest == platform::StopRequest::None && outcome.sourceBytes < outcome.sourceSizeAtStart;
+}
+
+// A run stopped before its header (while the symbol was learnt) leaves the
+// outputs as they were: a file its claims created is removed again, as for
+// a refused run; one that existed was never touched.
+void LeaveOutputsAsTheyWere(const RunRequest& request, const platform::OutputClaim& outputClaim,
+                            const platform::OutputClaim& reportClaim) {
+    if (outputClaim.CreatedTheFile()) platform::RemoveCreatedFile(request.outputName);
+    if (reportClaim.CreatedTheFile()) platform::RemoveCreatedFile(request.reportName);
 }
 
 }  // namespace
@@ -232,6 +242,12 @@ RunOutcome RecoveryRun(const RunRequest& request, RunFrontEnd& frontEnd) {
     platform::OutputClaim outputClaim;
     platform::OutputClaim reportClaim;
     if (!PrepareRun(request, frontEnd, *state, outcome, outputClaim, reportClaim)) return outcome;
+    outcome.stopRequest = platform::StopRequested();
+    if (outcome.stopRequest != platform::StopRequest::None) {
+        LeaveOutputsAsTheyWere(request, outputClaim, reportClaim);
+        outcome.finished = true;
+        return outcome;
+    }
 
     frontEnd.ShowProgress();
     *state = isd::ScanState{};

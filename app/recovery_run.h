@@ -63,8 +63,11 @@ struct RunOutcome {
     std::int64_t droppedReadableWithOtherSymbol = 0;
     // Set when the user asked the program to stop: the scan ended after the
     // line in hand, with every line written so far whole in the output and
-    // the report.
+    // the report; or, asked before the header, nothing was written.
     platform::StopRequest stopRequest = platform::StopRequest::None;
+    // False when the run stopped before its header: the output and the
+    // report were left as they were.
+    bool headerWritten = false;
     ReportStop report;  // a report that could not be written to the end
 };
 

@@ -221,6 +221,10 @@ int StoppedRunStatus(tolvane::platform::StopRequest request) {
 }
 
 int ReportStoppedRun(const tolvane::app::RunOutcome& outcome, const Options& options) {
+    if (!outcome.headerWritten) {
+        std::fputs("tolvane-cli: interrupted before anything was written; the files were left as they were.\n", stderr);
+        return StoppedRunStatus(outcome.stopRequest);
+    }
     const std::string files = options.report.empty() ? "the ADIF file holds" : "the ADIF file and the report hold";
     std::fprintf(stderr, "tolvane-cli: interrupted after %lld QSOs; %s every line up to there.\n",
                  static_cast<long long>(outcome.qsoCount), files.c_str());
