@@ -181,7 +181,7 @@ void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::Scan
     outcome.qsoCount = output.qsoCount;
     outcome.counts = state.counts;
     outcome.sourceBytes = state.totalBytesRead;
-    outcome.droppedReadableWithOtherSymbol = chain.DroppedReadableWithOtherSymbol();
+    outcome.readWithOtherSymbol = chain.ReadWithOtherSymbol();
     outcome.stopRequest = platform::StopRequested();
     outcome.sourceShrank =
         outcome.stopRequest == platform::StopRequest::None && outcome.sourceBytes < outcome.sourceSizeAtStart;
@@ -206,12 +206,6 @@ std::string CompletionText(const RunOutcome& outcome) {
     std::string text = CompletionText(outcome.qsoCount);
     if (outcome.sourceShrank) text += std::string(" ") + kSourceShrankText;
     return text;
-}
-
-std::optional<char> SymbolThatWouldSaveMore(const RunOutcome& outcome) {
-    const std::int64_t saved = outcome.droppedReadableWithOtherSymbol;
-    if (saved < 10 || saved * 20 < outcome.qsoCount) return std::nullopt;
-    return outcome.decimalSymbol.symbol == ',' ? '.' : ',';
 }
 
 std::string ShownErrorText(const std::string& text) {
