@@ -158,6 +158,7 @@ bool PrepareRun(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState
 // for each when a report was asked for.
 void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome) {
     adif::WriteAdifHeader(request.outputName);
+    outcome.headerWritten = true;
     platform::WrittenFile reportFile;
     if (!request.reportName.empty()) reportFile.Create(request.reportName);
 
@@ -180,10 +181,19 @@ void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::Scan
     outcome.qsoCount = output.qsoCount;
     outcome.counts = state.counts;
     outcome.sourceBytes = state.totalBytesRead;
-    outcome.droppedReadableWithOtherSymbol = chain.DroppedReadableWithOtherSymbol();
+    outcome.readWithOtherSymbol = chain.ReadWithOtherSymbol();
     outcome.stopRequest = platform::StopRequested();
     outcome.sourceShrank =
         outcome.stopRequest == platform::StopRequest::None && outcome.sourceBytes < outcome.sourceSizeAtStart;
+}
+
+// A run stopped before its header (while the symbol was learnt) leaves the
+// outputs as they were: a file its claims created is removed again, as for
+// a refused run; one that existed was never touched.
+void LeaveOutputsAsTheyWere(const RunRequest& request, const platform::OutputClaim& outputClaim,
+                            const platform::OutputClaim& reportClaim) {
+    if (outputClaim.CreatedTheFile()) platform::RemoveCreatedFile(request.outputName);
+    if (reportClaim.CreatedTheFile()) platform::RemoveCreatedFile(request.reportName);
 }
 
 }  // namespace
@@ -196,12 +206,6 @@ std::string CompletionText(const RunOutcome& outcome) {
     std::string text = CompletionText(outcome.qsoCount);
     if (outcome.sourceShrank) text += std::string(" ") + kSourceShrankText;
     return text;
-}
-
-std::optional<char> SymbolThatWouldSaveMore(const RunOutcome& outcome) {
-    const std::int64_t saved = outcome.droppedReadableWithOtherSymbol;
-    if (saved < 10 || saved * 20 < outcome.qsoCount) return std::nullopt;
-    return outcome.decimalSymbol.symbol == ',' ? '.' : ',';
 }
 
 std::string ShownErrorText(const std::string& text) {
@@ -232,6 +236,12 @@ RunOutcome RecoveryRun(const RunRequest& request, RunFrontEnd& frontEnd) {
     platform::OutputClaim outputClaim;
     platform::OutputClaim reportClaim;
     if (!PrepareRun(request, frontEnd, *state, outcome, outputClaim, reportClaim)) return outcome;
+    outcome.stopRequest = platform::StopRequested();
+    if (outcome.stopRequest != platform::StopRequest::None) {
+        LeaveOutputsAsTheyWere(request, outputClaim, reportClaim);
+        outcome.finished = true;
+        return outcome;
+    }
 
     frontEnd.ShowProgress();
     *state = isd::ScanState{};

@@ -59,12 +59,16 @@ struct RunOutcome {
     // program cut it short meanwhile, and the QSOs past the cut are missing.
     bool sourceShrank = false;
     DecimalSymbolChoice decimalSymbol;
-    // Records dropped for their date that the other decimal symbol reads.
-    std::int64_t droppedReadableWithOtherSymbol = 0;
+    // The date and TIME_OFF texts that did not read with the run's decimal
+    // symbol and were read with the other.
+    convert::OtherSymbolReadings readWithOtherSymbol;
     // Set when the user asked the program to stop: the scan ended after the
     // line in hand, with every line written so far whole in the output and
-    // the report.
+    // the report; or, asked before the header, nothing was written.
     platform::StopRequest stopRequest = platform::StopRequest::None;
+    // False when the run stopped before its header: the output and the
+    // report were left as they were.
+    bool headerWritten = false;
     ReportStop report;  // a report that could not be written to the end
 };
 
@@ -78,11 +82,6 @@ std::string CompletionText(const RunOutcome& outcome);
 // The sentence that says the log shrank while it was read.
 inline constexpr const char* kSourceShrankText =
     "The log shrank while it was read: the QSOs past the point where it was cut are missing.";
-
-// The symbol that would have saved the records dropped for their date, when
-// they are too many to be chance: at least 10, and at least 5% of the lines
-// written. None otherwise.
-std::optional<char> SymbolThatWouldSaveMore(const RunOutcome& outcome);
 
 // Runs one recovery. A failed file operation throws RunError with the text to
 // show; the lines (and report rows) written before it stay in their files,

@@ -6,9 +6,16 @@ namespace tolvane::app {
 
 std::string QuotedSymbol(char symbol) { return std::string("\"") + symbol + "\""; }
 
-std::string CountsLine(const isd::SalvageCounts& counts) {
-    return "complete: " + std::to_string(counts.complete) + ", cut short: " + std::to_string(counts.cutShort) +
-           ", dropped for their date: " + std::to_string(counts.dropped);
+std::string CountsLine(const RunOutcome& outcome) {
+    const isd::SalvageCounts& counts = outcome.counts;
+    std::string line = "complete: " + std::to_string(counts.complete) +
+                       ", cut short: " + std::to_string(counts.cutShort) +
+                       ", dropped for their date: " + std::to_string(counts.dropped);
+    const convert::OtherSymbolReadings& other = outcome.readWithOtherSymbol;
+    if (other.dateTexts == 0 && other.timeOffTexts == 0) return line;
+    return line + "; read with the other decimal symbol " +
+           QuotedSymbol(convert::OtherDecimalSymbol(outcome.decimalSymbol.symbol)) + ": " +
+           std::to_string(other.dateTexts) + " date texts, " + std::to_string(other.timeOffTexts) + " TIME_OFF texts";
 }
 
 std::string SymbolLine(const DecimalSymbolChoice& choice, const std::string& namedHow) {

@@ -11,8 +11,11 @@ namespace tolvane::app {
 // A decimal symbol as the texts show it: in double quotes.
 std::string QuotedSymbol(char symbol);
 
-// How the record starts ended: "complete: 12, cut short: 3, dropped for their date: 1".
-std::string CountsLine(const isd::SalvageCounts& counts);
+// How the record starts ended: "complete: 12, cut short: 3, dropped for their
+// date: 1", and when some texts did not read with the run's decimal symbol,
+// how many were read with the other: "; read with the other decimal symbol
+// ",": 100 date texts, 40 TIME_OFF texts".
+std::string CountsLine(const RunOutcome& outcome);
 
 // Which decimal symbol the run read the date texts with, and why. `namedHow`
 // says how a symbol named by the user was named, in the front end's words

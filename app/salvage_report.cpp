@@ -38,6 +38,17 @@ std::string_view DateFailure(const convert::RecordDetail& detail) {
     return "the date text is not a number: ";
 }
 
+// A line's date text or TIME_OFF that did not read with the run's decimal
+// symbol and was read with the other, in words (the symbol itself would
+// need quoting in a CSV field): after `separator` when there is more.
+void AppendOtherSymbolNote(std::string& out, const convert::RecordDetail& detail, std::string_view separator) {
+    if (!detail.dateWithOtherSymbol && !detail.timeOffWithOtherSymbol) return;
+    out.append(separator);
+    if (detail.dateWithOtherSymbol) out.append(detail.timeOffWithOtherSymbol ? "date text and TIME_OFF" : "date text");
+    else out.append("TIME_OFF");
+    out.append(detail.otherSymbol == ',' ? " read with the decimal comma" : " read with the decimal point");
+}
+
 // The first `byte` in [from, end), or nullptr.
 const char* Find(const char* from, const char* end, char byte) {
     return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
@@ -111,8 +122,10 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
             AppendNumber(out, detail.lengthRead);
             out.append(" is over the limit of ");
             AppendNumber(out, detail.limit);
+            AppendOtherSymbolNote(out, detail, "; ");
         } else {
             out.push_back(',');
+            AppendOtherSymbolNote(out, detail, "");
         }
         break;
     case isd::RecordEnd::Dropped: {

@@ -22,14 +22,16 @@ constexpr const char* kUsage =
     "OUTPUT defaults to SOURCE with its extension replaced by .adi.\n"
     "\n"
     "Options:\n"
-    "  --decimal-symbol C  decimal symbol of the log's date texts (default:\n"
-    "                      learned from the log; the locale's decimal point\n"
-    "                      when the log does not tell)\n"
+    "  --decimal-symbol C  decimal symbol the log's date texts are read with\n"
+    "                      first; a text that does not read with it is read\n"
+    "                      with the other (default: learned from the log; the\n"
+    "                      locale's decimal point when the log does not tell)\n"
     "  --report FILE       also write a salvage report (CSV): a row for every\n"
     "                      record found, complete, cut short or dropped\n"
     "  -q, --quiet         no progress bar and no notes\n"
-    "  -v, --verbose       also print how the record starts ended and which\n"
-    "                      decimal symbol was used\n"
+    "  -v, --verbose       also print how the record starts ended, which\n"
+    "                      decimal symbol was used and how many texts were\n"
+    "                      read with the other\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n";
 
@@ -155,25 +157,17 @@ private:
 
 void PrintSummary(const tolvane::app::RunOutcome& outcome, const Options& options) {
     if (!options.verbose) return;
-    std::printf("%s\n", tolvane::app::CountsLine(outcome.counts).c_str());
+    std::printf("%s\n", tolvane::app::CountsLine(outcome).c_str());
     std::printf("%s\n", tolvane::app::SymbolLine(outcome.decimalSymbol, "named with --decimal-symbol").c_str());
 }
 
 // QSOs the run may have lost, said on stderr even with --quiet: a log that
-// shrank while it was read, and records that the other decimal symbol reads.
+// shrank while it was read.
 void PrintWarnings(const tolvane::app::RunOutcome& outcome, const Options& options) {
     if (outcome.sourceShrank) {
         std::fprintf(stderr, "tolvane-cli: %s: %s It held %lld bytes at the start, %lld were read.\n",
                      options.source.c_str(), tolvane::app::kSourceShrankText,
                      static_cast<long long>(outcome.sourceSizeAtStart), static_cast<long long>(outcome.sourceBytes));
-    }
-    if (const auto better = tolvane::app::SymbolThatWouldSaveMore(outcome)) {
-        std::fprintf(stderr,
-                     "tolvane-cli: %lld records were dropped whose date texts read with %s instead of %s; "
-                     "run again with --decimal-symbol %c to save them.\n",
-                     static_cast<long long>(outcome.droppedReadableWithOtherSymbol),
-                     tolvane::app::QuotedSymbol(*better).c_str(),
-                     tolvane::app::QuotedSymbol(outcome.decimalSymbol.symbol).c_str(), *better);
     }
 }
 
@@ -189,9 +183,7 @@ void PrintNotes(const tolvane::app::RunOutcome& outcome, const Options& options)
                      static_cast<long long>(outcome.counts.cutShort), static_cast<long long>(outcome.qsoCount),
                      where.c_str());
     }
-    // Records whose dates the other symbol reads were found: the warning
-    // above says what to do.
-    if (outcome.qsoCount == 0 && outcome.sourceBytes > 0 && !tolvane::app::SymbolThatWouldSaveMore(outcome)) {
+    if (outcome.qsoCount == 0 && outcome.sourceBytes > 0) {
         std::fprintf(stderr, "tolvane-cli: no QSO records were found in %s. Is it a Logger32 log (.isd)?\n",
                      options.source.c_str());
     }
@@ -221,6 +213,10 @@ int StoppedRunStatus(tolvane::platform::StopRequest request) {
 }
 
 int ReportStoppedRun(const tolvane::app::RunOutcome& outcome, const Options& options) {
+    if (!outcome.headerWritten) {
+        std::fputs("tolvane-cli: interrupted before anything was written; the files were left as they were.\n", stderr);
+        return StoppedRunStatus(outcome.stopRequest);
+    }
     const std::string files = options.report.empty() ? "the ADIF file holds" : "the ADIF file and the report hold";
     std::fprintf(stderr, "tolvane-cli: interrupted after %lld QSOs; %s every line up to there.\n",
                  static_cast<long long>(outcome.qsoCount), files.c_str());

@@ -1,7 +1,9 @@
 // Learns a log's decimal symbol from its own date texts. A log keeps its
 // dates as decimal texts written with the decimal symbol of the machine that
-// wrote it, so a log moved to a machine with another regional setting would
-// lose nearly every record if read with that machine's symbol.
+// wrote it. The run reads every text with the symbol learnt here first and
+// with the other only when it does not read with that, so this one choice
+// is what the summary's counts of texts read with the other symbol are
+// measured against (and fewer texts are read twice).
 #pragma once
 
 #include <cstdint>

@@ -96,6 +96,9 @@ private:
 bool FieldChain::DateStep(const isd::RecordStart& record) {
     detail_.dateText = record.DateText(dateScratch_);
     detail_.dateStatus = FormatQsoDateAndTimeOfText(detail_.dateText, decimalSymbol_, detail_.date, detail_.time);
+    detail_.dateWithOtherSymbol = false;
+    if (detail_.dateStatus == DayValueStatus::NotANumber) [[unlikely]]
+        DateWithOtherSymbol();
     if (detail_.dateStatus != DayValueStatus::Ok) return false;
     adif::QsoLine& line = output_.qsoLine;
     line.Clear();
@@ -104,10 +107,21 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
     return true;
 }
 
-void FieldChain::CountIfReadableWithOtherSymbol() {
-    const char otherSymbol = decimalSymbol_ == ',' ? '.' : ',';
-    if (CannotStartDayValue(detail_.dateText, otherSymbol)) return;
-    if (ParseDayValue(detail_.dateText, otherSymbol).status == DayValueStatus::Ok) ++droppedReadableWithOtherSymbol_;
+// A text the grammar of one symbol takes whole holds no byte of the other
+// (up to its first 0x00), so only a text that is not a number with one
+// symbol may read with the other, and only if it holds that symbol: one
+// that holds neither reads alike with both and is not read again. Where the
+// other symbol gets past the grammar, its status says best why the date
+// failed.
+void FieldChain::DateWithOtherSymbol() {
+    if (detail_.dateText.find(otherSymbol_) == std::string_view::npos) return;
+    const DayValueStatus status =
+        FormatQsoDateAndTimeOfText(detail_.dateText, otherSymbol_, detail_.date, detail_.time);
+    if (status == DayValueStatus::NotANumber) return;
+    detail_.dateStatus = status;
+    if (status != DayValueStatus::Ok) return;
+    detail_.dateWithOtherSymbol = true;
+    ++readWithOtherSymbol_.dateTexts;
 }
 
 // Applies a place's handling to its trimmed text and appends what it yields.
@@ -143,10 +157,18 @@ inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep
     writer.AppendReadAheadField(*step.tag, text);
 }
 
-// A TIME_OFF text as a time of day; false when it is none, and the field is
-// then left out while the record goes on.
-bool FieldChain::TimeOfDay(std::string_view text, TimeDigits& time) const {
-    return FormatQsoTimeOfText(text, decimalSymbol_, time) == DayValueStatus::Ok;
+// A TIME_OFF text as a time of day, read with the other symbol when it is
+// not a number with the run's (as a date text is); false when it is none
+// with either, and the field is then left out while the record goes on.
+bool FieldChain::TimeOfDay(std::string_view text, TimeDigits& time) {
+    const DayValueStatus status = FormatQsoTimeOfText(text, decimalSymbol_, time);
+    if (status != DayValueStatus::NotANumber) [[likely]]
+        return status == DayValueStatus::Ok;
+    if (text.find(otherSymbol_) == std::string_view::npos) return false;
+    if (FormatQsoTimeOfText(text, otherSymbol_, time) != DayValueStatus::Ok) return false;
+    detail_.timeOffWithOtherSymbol = true;
+    ++readWithOtherSymbol_.timeOffTexts;
+    return true;
 }
 
 // Ends, writes and counts the line; notes where its CALL value stands.
@@ -181,12 +203,10 @@ isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::in
 }
 
 isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
-    if (!DateStep(record)) {
-        CountIfReadableWithOtherSymbol();
-        return {RecordEnd::Dropped};
-    }
+    if (!DateStep(record)) return {RecordEnd::Dropped};
     callStart_ = 0;
     callSize_ = 0;
+    detail_.timeOffWithOtherSymbol = false;
     const std::int64_t firstLengthWordAt = record.marker + record.dateLengthByte;
     // A record the scanner hands over has zeros enough after its area for
     // its greatest read: one check then covers every read.

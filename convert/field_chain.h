@@ -31,7 +31,22 @@ struct RecordDetail {
     DateDigits date;
     TimeDigits time;
     std::string_view call;
+    // Its date text, or its TIME_OFF, read with the other decimal symbol
+    // (the one that is not the run's), as it did not read with the run's.
+    bool dateWithOtherSymbol = false;
+    bool timeOffWithOtherSymbol = false;
+    char otherSymbol = ',';
 };
+
+// The texts read with the other decimal symbol, as they did not read with
+// the run's.
+struct OtherSymbolReadings {
+    std::int64_t dateTexts = 0;
+    std::int64_t timeOffTexts = 0;
+};
+
+// The decimal symbol a run tries when a text does not read with its own.
+constexpr char OtherDecimalSymbol(char decimalSymbol) { return decimalSymbol == ',' ? '.' : ','; }
 
 // One place as one form of the chain reads it: the place's layout and its
 // mapping joined, with every choice that depends on the form made once, so
@@ -45,33 +60,38 @@ struct ChainStep {
     const adif::FieldTag* tag;
 };
 
+// Reads the date text and TIME_OFF with the run's decimal symbol first and,
+// when a text does not read with it, with the other one: a log that was
+// moved to a machine of the other symbol and written on holds both.
 class FieldChain final : public isd::RecordDecoder {
 public:
-    FieldChain(char decimalSymbol, adif::AdifOutput& output) : decimalSymbol_(decimalSymbol), output_(output) {}
+    FieldChain(char decimalSymbol, adif::AdifOutput& output)
+        : decimalSymbol_(decimalSymbol), otherSymbol_(OtherDecimalSymbol(decimalSymbol)), output_(output) {
+        detail_.otherSymbol = otherSymbol_;
+    }
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
 
     const RecordDetail& LastRecord() const { return detail_; }
 
-    // Records dropped for their date whose date text reads as a day value
-    // with the other decimal symbol: what a wrong symbol has cost.
-    std::int64_t DroppedReadableWithOtherSymbol() const { return droppedReadableWithOtherSymbol_; }
+    const OtherSymbolReadings& ReadWithOtherSymbol() const { return readWithOtherSymbol_; }
 
 private:
     bool DateStep(const isd::RecordStart& record);
-    void CountIfReadableWithOtherSymbol();
+    void DateWithOtherSymbol();
     template <typename Reader>
     isd::RecordReport WalkFields(Reader& reader, isd::ChainForm form, std::int64_t firstLengthWordAt);
     void AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text);
-    bool TimeOfDay(std::string_view text, TimeDigits& time) const;
+    bool TimeOfDay(std::string_view text, TimeDigits& time);
     isd::RecordReport EndLine(adif::FieldWriter& writer, isd::RecordEnd end, std::int64_t lengthWordAt, int place);
 
     char decimalSymbol_;
+    char otherSymbol_;
     adif::AdifOutput& output_;
     RecordDetail detail_;
     std::size_t callStart_ = 0;  // where the CALL value begins in the line; 0: no CALL
     std::size_t callSize_ = 0;
-    std::int64_t droppedReadableWithOtherSymbol_ = 0;
+    OtherSymbolReadings readWithOtherSymbol_;
     isd::DateTextScratch dateScratch_ = {};  // a date text that does not lie wholly inside its area
 };
 

@@ -92,6 +92,19 @@ void CheckTextTests(const std::uint8_t* data, std::size_t size) {
             }
         }
     }
+
+// A text that does not read with the symbol tried first is read with the
+// other, and one the first reads holds no byte of the other: the same lines
+// and counts come out whichever symbol is tried first.
+void CheckEitherSymbolFirst(const std::uint8_t* data, std::size_t size, char decimalSymbol,
+                            const tolvane::testing::MemorySalvage& salvage) {
+    tolvane::testing::MemorySalvage otherFirst;
+    otherFirst.Run(std::vector<std::uint8_t>(data, data + size), decimalSymbol == '.' ? ',' : '.');
+    if (otherFirst.sink.lines != salvage.sink.lines) Broken("the lines depend on the decimal symbol tried first");
+    const auto& a = otherFirst.state.counts;
+    const auto& b = salvage.state.counts;
+    if (a.complete != b.complete || a.cutShort != b.cutShort || a.dropped != b.dropped)
+        Broken("the records end otherwise with the other decimal symbol tried first");
 }
 
 // Every position of the input as a length word, its edges and beyond them
@@ -155,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckStraightforwardChain(data, size, decimalSymbol, salvage);
     CheckRecordStartSearch(data, size);
     CheckTextTests(data, size);
+    CheckEitherSymbolFirst(data, size, decimalSymbol, salvage);
     CheckLengthWordSpans(data, size);
     CheckLineBuilding(data, size);
     return 0;

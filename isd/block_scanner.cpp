@@ -88,13 +88,21 @@ struct Scan {
         else DecodeStraddled(p, recordLength);
     }
 
+    // Asked before every block's read and every record start's decode (a
+    // straddled record's continuation read comes after it): a chain of
+    // straddled records never returns to the top of a block, and a stop is
+    // still answered within one record.
+    bool StopRequested() const { return progress != nullptr && progress->StopRequested(); }
+
     void Run() {
         do {
-            if (progress != nullptr && progress->StopRequested()) return;
+            if (StopRequested()) return;
             Read();
             state.scanPos = 1;
-            for (std::int64_t p = NextRecordStart(1); p <= state.bytesRead; p = NextRecordStart(state.scanPos))
+            for (std::int64_t p = NextRecordStart(1); p <= state.bytesRead; p = NextRecordStart(state.scanPos)) {
+                if (StopRequested()) return;
                 DecodeAt(p);
+            }
             state.carryByte = state.blockBuffer[kBlockSize - 1];
         } while (state.bytesRead != 0);
     }

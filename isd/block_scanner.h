@@ -34,8 +34,9 @@ public:
 };
 
 // Told after every read how many bytes of the source have been read in all;
-// asked before every block whether the scan is to stop there (the user
-// asked the program to stop).
+// asked before every read and every record start's decode whether the scan
+// is to stop there (the user asked the program to stop), so it is asked once
+// per record start at most: keep it as cheap as reading a flag.
 class ScanProgress {
 public:
     virtual ~ScanProgress() = default;
@@ -108,8 +109,8 @@ struct ScanState {
 };
 
 // Scans the whole source; returns when a read delivers no bytes, or before a
-// block when `progress` asks to stop. Every record decoded before then has
-// been handed to the decoder whole.
+// read or a record start's decode when `progress` asks to stop. Every record
+// decoded before then has been handed to the decoder whole.
 void ScanSource(BlockSource& source, ScanState& state, RecordDecoder& decoder, ScanProgress* progress);
 
 // The record length in front of a marker at position p of a block (from 1);

@@ -75,15 +75,19 @@ TEST(Cli, OneRecordVerbose) {
     EXPECT_FALSE(fs::exists(dir.File("out.adi"))) << "a name without extension stays without one";
 }
 
-TEST(Cli, DecimalSymbolDecidesTheDates) {
+TEST(Cli, ANamedDecimalSymbolIsTriedFirst) {
     TempDir dir;
     WriteBytes(dir.File("log.isd"), OneRecordLog());
     const auto result = RunCli(dir, {"-v", "--decimal-symbol=,", dir.File("log.isd")});
     EXPECT_EQ(result.out,
-              "0 QSOs were recovered and saved in the ADIF file.\n"
-              "complete: 0, cut short: 0, dropped for their date: 1\n"
+              "1 QSOs were recovered and saved in the ADIF file.\n"
+              "complete: 1, cut short: 0, dropped for their date: 0; read with the other decimal symbol \".\": "
+              "1 date texts, 0 TIME_OFF texts\n"
               "decimal symbol: \",\" (named with --decimal-symbol)\n")
-        << "a named symbol is used even where the log's own dates say otherwise";
+        << "a date text that does not read with the named symbol is read with the other";
+    EXPECT_EQ(result.err, "") << "nothing was lost, so there is nothing to warn of";
+    EXPECT_EQ(ReadBytes(dir.File("log.adi")),
+              kHeader + "<QSO_DATE:8>20061010 <TIME_ON:6>120000 <CALL:6>DL1ABC <EOR>\r\n");
 }
 
 TEST(Cli, DecimalSymbolIsLearnedFromTheLog) {
@@ -280,9 +284,6 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
         pointLog.insert(pointLog.end(), bytes.begin(), bytes.end());
     }
     WriteBytes(dir.File("point.isd"), pointLog);
-    const std::string symbolNote =
-        "tolvane-cli: 12 records were dropped whose date texts read with \".\" instead of "
-        "\",\"; run again with --decimal-symbol . to save them.\n";
     const std::string cutNote =
         "tolvane-cli: 1 of the 1 QSO lines were cut short by damage and hold only the fields read before it; ";
     const struct {
@@ -299,8 +300,7 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
          "tolvane-cli: no QSO records were found in " + dir.File("text.isd") + ". Is it a Logger32 log (.isd)?\n",
          ""},
         {{dir.File("empty.isd")}, "", "an empty source is no surprise"},
-        {{"--decimal-symbol", ",", dir.File("point.isd")}, symbolNote, "a named symbol that drops many records"},
-        {{"-q", "--decimal-symbol", ",", dir.File("point.isd")}, symbolNote, "QSOs lost are told even when quiet"},
+        {{"--decimal-symbol", ",", dir.File("point.isd")}, "", "a named symbol not the log's own loses nothing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

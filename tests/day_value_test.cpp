@@ -53,7 +53,7 @@ TEST(DateStep, TextsToDigits) {
         {nulTail, "20061010", "120000", "the text ends at its first 0x00"},
         {"\t39000", "", "", "a tab in front is not skipped"},
         {"39000.5\r\n", "", "", "nor a line break behind"},
-        {"39000,5", "", "", "a comma is no decimal symbol here"},
+        {"39000,5", "20061010", "120000", "not a number with \".\": read with the other symbol"},
         {".", "18991230", "000000", "the decimal symbol alone is 0"},
         {"+.", "18991230", "000000", ""},
         {"-", "", "", "a lone sign"},
@@ -120,10 +120,12 @@ TEST(DateStep, FirstByteRefusalOnlyWhereTheGrammarRefuses) {
     EXPECT_TRUE(convert::CannotStartDayValue(",5", '.')) << "the other symbol does not";
 }
 
-TEST(DateStep, FollowsTheDecimalSymbol) {
+TEST(DateStep, ReadsWithEitherSymbol) {
     EXPECT_EQ(DateLine("39000,5", ','), Expect("20061010", "120000"));
-    EXPECT_EQ(DateLine("39000.5", ','), "failed") << "a point where the symbol is a comma";
+    EXPECT_EQ(DateLine("39000.5", ','), Expect("20061010", "120000")) << "a point where the symbol is a comma";
     EXPECT_EQ(DateLine("39000", ','), Expect("20061010", "000000")) << "no fraction converts all the same";
+    EXPECT_EQ(DateLine(",", '.'), Expect("18991230", "000000")) << "the other symbol alone is 0 as well";
+    EXPECT_EQ(DateLine("39,000.5", ','), "failed") << "a number with neither symbol";
 }
 
 // Every day with a calendar date, walked from 0001-01-01 to 65535-12-31:

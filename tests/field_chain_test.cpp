@@ -169,6 +169,54 @@ TEST(FieldChain, TimeOffThatIsNoNumberIsLeftOut) {
     }
 }
 
+// A date text or TIME_OFF that is not a number with the run's decimal symbol
+// is read with the other; only one that reads with neither is dropped (the
+// date) or left out (TIME_OFF). A text that holds neither symbol reads alike
+// with both and counts for neither.
+TEST(FieldChain, TextsThatDoNotReadWithTheRunsSymbolAreReadWithTheOther) {
+    const struct {
+        char symbol;
+        std::string dateText, timeOff;
+        std::string line;  // "" when the record is dropped
+        bool dateWithOther, timeOffWithOther;
+        const char* why;
+    } cases[] = {
+        {'.', "39000,5", "0,75", Line(" <TIME_OFF:6>180000"), true, true, ""},
+        {',', "39000.5", "0.75", Line(" <TIME_OFF:6>180000"), true, true, ""},
+        {',', "39000,5", " 0.75\r\n", Line(" <TIME_OFF:6>180000"), false, true, "TIME_OFF trimmed first"},
+        {'.', "39000.5", "0,75", Line(" <TIME_OFF:6>180000"), false, true, ""},
+        {'.', "39000", "12", "<QSO_DATE:8>20061010 <TIME_ON:6>000000 <TIME_OFF:6>000000 <EOR>\r\n", false, false,
+         "neither symbol: read alike with both, counted for neither"},
+        {'.', ",", "", "<QSO_DATE:8>18991230 <TIME_ON:6>000000 <EOR>\r\n", true, false, "the other symbol alone is 0"},
+        {'.', "39000.5", "1,5E400", Line(""), false, false, "too large with the other symbol: left out"},
+        {'.', "39000.5", "12:34", Line(""), false, false, "a number with neither: left out"},
+        {'.', "39,000.5", "0.75", "", false, false, "a number with neither: dropped"},
+        {',', "1.5E400", "", "", false, false, "too large with the other symbol: dropped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.dateText + "] [" + c.timeOff + "] with \"" + c.symbol + "\" " + c.why);
+        IsdRecord record;
+        record.dateText = c.dateText;
+        record.field[41] = c.timeOff;
+        const auto bytes = tools::EncodeRecord(record);
+        testing::MemorySink sink;
+        adif::AdifOutput output(sink);
+        convert::FieldChain chain(c.symbol, output);
+        const isd::ByteArea area(bytes.data(), static_cast<int>(bytes.size()));
+        const auto report = chain.Decode({area, 6, bytes[4], ChainForm::InPlace, 0});
+        EXPECT_EQ(report.end, c.line.empty() ? RecordEnd::Dropped : RecordEnd::Complete);
+        EXPECT_EQ(sink.lines.empty() ? "" : sink.lines[0], c.line);
+        const convert::RecordDetail& detail = chain.LastRecord();
+        if (!c.line.empty()) {
+            EXPECT_EQ(detail.timeOffWithOtherSymbol, c.timeOffWithOther);
+        }
+        EXPECT_EQ(detail.dateWithOtherSymbol, c.dateWithOther);
+        EXPECT_EQ(detail.otherSymbol, c.symbol == '.' ? ',' : '.');
+        EXPECT_EQ(chain.ReadWithOtherSymbol().dateTexts, c.dateWithOther ? 1 : 0);
+        EXPECT_EQ(chain.ReadWithOtherSymbol().timeOffTexts, c.timeOffWithOther ? 1 : 0);
+    }
+}
+
 TEST(FieldChain, WhereTheChainStopsAndScanningResumes) {
     IsdRecord record;
     const auto complete = RunChain(record, ChainForm::InPlace);

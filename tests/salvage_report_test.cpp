@@ -54,7 +54,7 @@ Bytes HandLaidLog() {
     Place(file, 999, cutInPlace);
 
     IsdRecord dropped;
-    dropped.dateText = "39000,5";  // read with "."
+    dropped.dateText = "39,000.5";  // a number with neither symbol
     Place(file, 1499, dropped);
 
     IsdRecord straddled;
@@ -68,7 +68,7 @@ const std::string kReportOfHandLaidLog =
     "offset,outcome,adif_line,qso_date,time_on,call,field,detail\r\n"
     "99,complete,4,20061010,120000,DL1ABC,,\r\n"
     "999,cut short,5,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n"
-    "1499,dropped,,,,,,\"the date text is not a number: 39000,5\"\r\n"
+    "1499,dropped,,,,,,\"the date text is not a number: 39,000.5\"\r\n"
     "1999,cut short,6,20061010,120000,\"AB,C\"\"D\\xD6\",20,length 150 is over the limit of 100\r\n";
 
 app::RunRequest Request(const TempDir& dir, const std::string& report) {
@@ -128,6 +128,43 @@ TEST(SalvageReport, DroppedDatesSayWhy) {
         app::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
         const std::string report = ReadBytes(dir.File("r.csv"));
         EXPECT_NE(report.find("9,dropped,,,,,," + c.detail + "\r\n"), std::string::npos) << report;
+    }
+}
+
+// A date text or TIME_OFF that did not read with the run's symbol and was
+// read with the other: the row's detail says so, after what else it says.
+TEST(SalvageReport, TextsReadWithTheOtherSymbolAreSaid) {
+    const struct {
+        char symbol;
+        std::string dateText, timeOff;
+        bool cutShort;
+        std::string row;
+    } cases[] = {
+        {'.', "39000,5", "", false, "complete,4,20061010,120000,,,date text read with the decimal comma"},
+        {'.', "39000.5", "0,75", false, "complete,4,20061010,120000,,,TIME_OFF read with the decimal comma"},
+        {',', "39000.5", "0.75", false,
+         "complete,4,20061010,120000,,,date text and TIME_OFF read with the decimal point"},
+        {',', "39000,5", "0,75", false, "complete,4,20061010,120000,,,"},
+        {'.', "39000", "0", false, "complete,4,20061010,000000,,,"},
+        {'.', "39000,5", "0.75", true,
+         "cut short,4,20061010,120000,,42,length 8448 is over the limit of 100; date text read with the decimal "
+         "comma"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        TempDir dir;
+        Bytes file(600, 0);
+        IsdRecord record;
+        record.dateText = c.dateText;
+        record.field[41] = c.timeOff;
+        if (c.cutShort) record.rawLength[42] = {{0x00, 0x21}};  // TX_PWR: 8448
+        Place(file, 9, record);
+        WriteBytes(dir.File("log.isd"), file);
+        app::RunRequest request = Request(dir, dir.File("r.csv"));
+        request.namedDecimalSymbol = c.symbol;
+        QuietFrontEnd frontEnd;
+        app::RecoveryRun(request, frontEnd);
+        EXPECT_EQ(ReadBytes(dir.File("r.csv")), std::string(app::kReportHeader) + "\r\n9," + c.row + "\r\n");
     }
 }
 

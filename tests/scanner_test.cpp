@@ -2,11 +2,13 @@
 // chosen positions of chosen blocks, and the lines that come out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/memory_io.h"
+#include "tools/log_generator.h"
 #include "tools/record_builder.h"
 
 namespace tolvane {
@@ -266,6 +268,94 @@ TEST(Scanner, FieldsPastTheBlockEndReadAsZeros) {
     file.resize(kBlock);
     file.resize(2 * kBlock, 'A');
     EXPECT_EQ(Salvage(file), std::vector<std::string>{Line(" <CALL:1>K")});
+}
+
+// ---- A stop asked for during the scan --------------------------------------
+
+// Asks the scan to stop from the start of the `stopDuring`-th record's
+// decode on, as a Ctrl+C that arrives while that record is in hand (from
+// the start for 0); counts the records decoded and the lines written from
+// then on.
+class StopDuringRecord final : public isd::ScanProgress, public isd::RecordDecoder {
+public:
+    StopDuringRecord(isd::RecordDecoder& decoder, const testing::MemorySink& sink, int stopDuring)
+        : decoder_(decoder), sink_(sink), stopDuring_(stopDuring), requested_(stopDuring == 0) {}
+    void BytesScanned(std::int64_t /*total*/) override {}
+    bool StopRequested() override { return requested_; }
+    isd::RecordReport Decode(const isd::RecordStart& record) override {
+        if (++decoded_ == stopDuring_) {
+            requested_ = true;
+            linesBefore_ = sink_.lines.size();
+        }
+        if (requested_) ++decodedAfter_;
+        return decoder_.Decode(record);
+    }
+    int DecodedAfter() const { return decodedAfter_; }
+    std::size_t LinesAfter() const { return sink_.lines.size() - linesBefore_; }
+
+private:
+    isd::RecordDecoder& decoder_;
+    const testing::MemorySink& sink_;
+    int stopDuring_;
+    bool requested_;
+    int decoded_ = 0;
+    int decodedAfter_ = 0;
+    std::size_t linesBefore_ = 0;
+};
+
+// A record near the end of every block whose record length takes it past
+// its block: each is reassembled with the next block, where scanning goes on
+// at position 1, so the scan does not come back to the top of a block until
+// the log ends.
+Bytes StraddlingChain(std::size_t blocks) {
+    Bytes file(blocks * kBlock, 0);
+    IsdRecord record = CallRecord("K1AB");
+    record.recordLength = 1000;
+    for (std::size_t block = 0; block < blocks; ++block) Place(file, block * kBlock + 1900, record);
+    return file;
+}
+
+Bytes NoiseLog() {
+    tools::LogOptions options;
+    options.kind = tools::LogKind::Noise;
+    options.targetBytes = 256 * 1024;
+    return tools::GenerateLog(options);
+}
+
+TEST(Scanner, AStopIsAnsweredWithinOneRecord) {
+    const struct {
+        Bytes log;
+        int stopDuring;
+        const char* why;
+    } cases[] = {
+        {StraddlingChain(40), 5, "a chain of straddled records never returns to the top of a block"},
+        {NoiseLog(), 300, "noise: dozens of record starts in a block"},
+        {NoiseLog(), 1, "during the first record"},
+        {NoiseLog(), 0, "before the scan: nothing is read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::MemorySink sink;
+        adif::AdifOutput output(sink);
+        convert::FieldChain chain('.', output);
+        StopDuringRecord stopping(chain, sink, c.stopDuring);
+        testing::MemorySource source(c.log);
+        isd::ScanState state;
+        isd::ScanSource(source, state, stopping, &stopping);
+        EXPECT_EQ(stopping.DecodedAfter(), c.stopDuring == 0 ? 0 : 1) << "the record in hand is finished, none begun";
+        EXPECT_LE(stopping.LinesAfter(), 1U);
+        if (c.stopDuring == 0) {
+            EXPECT_EQ(source.reads(), 0);
+        }
+
+        testing::MemorySalvage whole;  // the same log to its end
+        whole.Run(c.log);
+        const isd::SalvageCounts& all = whole.state.counts;
+        EXPECT_GT(all.complete + all.cutShort + all.dropped, c.stopDuring + 10) << "the stop cut the scan short";
+        ASSERT_LE(sink.lines.size(), whole.sink.lines.size());
+        EXPECT_TRUE(std::equal(sink.lines.begin(), sink.lines.end(), whole.sink.lines.begin()))
+            << "every line up to the stop as the whole scan writes it";
+    }
 }
 
 }  // namespace

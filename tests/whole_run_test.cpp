@@ -134,8 +134,8 @@ TEST(WholeRun, TheLogsOwnDecimalSymbolWinsOverTheRegionalOne) {
 }
 
 // A log whose first megabytes are destroyed still tells its symbol by the
-// date texts after them; a symbol that drops many records that the other
-// reads is found out, whoever chose it.
+// date texts after them; whichever symbol is tried first, every record is
+// read.
 TEST(WholeRun, ADestroyedHeadStillTellsTheSymbol) {
     tools::LogOptions noise;
     noise.seed = 5;
@@ -150,12 +150,12 @@ TEST(WholeRun, ADestroyedHeadStillTellsTheSymbol) {
     const struct {
         std::optional<char> named;
         char regional;
-        bool allSaved;  // else: the note names "."
+        char used;
     } cases[] = {
-        {std::nullopt, '.', true},
-        {std::nullopt, ',', true},
-        {'.', ',', true},
-        {',', '.', false},
+        {std::nullopt, '.', '.'},
+        {std::nullopt, ',', '.'},
+        {'.', ',', '.'},
+        {',', '.', ','},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.named ? "named " : "regional ") + (c.named ? *c.named : c.regional));
@@ -166,33 +166,71 @@ TEST(WholeRun, ADestroyedHeadStillTellsTheSymbol) {
         request.regionalDecimalSymbol = c.regional;
         RecordingFrontEnd frontEnd;
         const auto outcome = app::RecoveryRun(request, frontEnd);
-        if (c.allSaved) {
-            EXPECT_EQ(outcome.decimalSymbol.symbol, '.');
-            EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), alone);
-            EXPECT_EQ(app::SymbolThatWouldSaveMore(outcome), std::nullopt);
-        } else {
-            EXPECT_GE(outcome.droppedReadableWithOtherSymbol, 10);
-            EXPECT_EQ(app::SymbolThatWouldSaveMore(outcome), '.');
-        }
+        EXPECT_EQ(outcome.decimalSymbol.symbol, c.used);
+        EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), alone);
     }
 }
 
-// The note on the other symbol needs both: at least 10 records, and at
-// least 5% of the lines written.
-TEST(WholeRun, TheOtherSymbolIsNamedOnlyWhenItWouldSaveMany) {
+// A log written with "." and then, moved to a machine of the other symbol,
+// with "," (or the reverse): every record is read, whichever symbol the run
+// tries first, and the ADIF is what each part gives alone, one after the
+// other.
+TEST(WholeRun, ALogOfBothSymbolsGivesEveryQso) {
+    // Whole blocks each, ending in zeros: each part's records lie in the
+    // same places of their blocks in the joined log as alone.
+    constexpr std::int64_t kBlocks = 2048;
+    const auto part = [](char symbol, std::uint64_t seed, std::int64_t bytes, tools::LogSummary& summary) {
+        tools::LogOptions options;
+        options.seed = seed;
+        options.targetBytes = bytes;
+        options.decimalSymbol = symbol;
+        return tools::GenerateLog(options, summary);
+    };
+    tools::LogSummary pointSummary, commaSummary;
+    const auto pointPart = part('.', 31, 100 * kBlocks, pointSummary);
+    const auto commaPart = part(',', 32, 30 * kBlocks, commaSummary);
+    const std::string pointAlone = RunNamingTheSymbol(pointPart, '.');
+    const std::string commaAlone = RunNamingTheSymbol(commaPart, ',');
+    const std::size_t header = testing::AdifHeaderText().size();
+    ASSERT_GT(pointAlone.size(), header);
+    ASSERT_GT(commaAlone.size(), header);
+
     const struct {
-        std::int64_t readableWithOther, qsoCount;
-        bool named;
+        bool pointFirst;
+        std::optional<char> named;
+        char regional;
     } cases[] = {
-        {10, 200, true}, {9, 0, false}, {10, 0, true}, {10, 201, false}, {1000, 20000, true},
+        {true, std::nullopt, '.'},  {true, std::nullopt, ','},  {true, '.', ','},  {true, ',', '.'},
+        {false, std::nullopt, '.'}, {false, std::nullopt, ','}, {false, '.', ','}, {false, ',', '.'},
     };
     for (const auto& c : cases) {
-        app::RunOutcome outcome;
-        outcome.droppedReadableWithOtherSymbol = c.readableWithOther;
-        outcome.qsoCount = c.qsoCount;
-        outcome.decimalSymbol.symbol = ',';
-        EXPECT_EQ(app::SymbolThatWouldSaveMore(outcome).has_value(), c.named)
-            << c.readableWithOther << " of " << c.qsoCount;
+        SCOPED_TRACE(std::string(c.pointFirst ? "\".\" first, " : "\",\" first, ") +
+                     (c.named ? std::string("named ") + *c.named : std::string("regional ") + c.regional));
+        std::vector<std::uint8_t> log = c.pointFirst ? pointPart : commaPart;
+        const auto& second = c.pointFirst ? commaPart : pointPart;
+        log.insert(log.end(), second.begin(), second.end());
+        testing::TempDir dir;
+        testing::WriteBytes(dir.File("log.isd"), log);
+        app::RunRequest request;
+        request.sourceName = dir.File("log.isd");
+        request.outputName = dir.File("log.adi");
+        request.namedDecimalSymbol = c.named;
+        request.regionalDecimalSymbol = c.regional;
+        RecordingFrontEnd frontEnd;
+        const auto outcome = app::RecoveryRun(request, frontEnd);
+
+        const std::string& firstAlone = c.pointFirst ? pointAlone : commaAlone;
+        const std::string& secondAlone = c.pointFirst ? commaAlone : pointAlone;
+        EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), firstAlone + secondAlone.substr(header));
+        EXPECT_EQ(outcome.qsoCount, pointSummary.records + commaSummary.records);
+        EXPECT_EQ(outcome.counts.dropped, 0);
+        // Unnamed, the vote over the log's start picks the first part's symbol.
+        const char used = c.named ? *c.named : c.pointFirst ? '.' : ',';
+        EXPECT_EQ(outcome.decimalSymbol.symbol, used);
+        const std::int64_t otherRecords = used == '.' ? commaSummary.records : pointSummary.records;
+        EXPECT_GT(outcome.readWithOtherSymbol.dateTexts, otherRecords / 2);
+        EXPECT_LE(outcome.readWithOtherSymbol.dateTexts, otherRecords);
+        EXPECT_GT(outcome.readWithOtherSymbol.timeOffTexts, 0);
     }
 }
 
@@ -215,9 +253,10 @@ TEST(WholeRun, ALogWhoseDatesDoNotTellKeepsTheRegionalSymbol) {
     }
 }
 
-TEST(WholeRun, ANamedSymbolIsNeverOverridden) {
+TEST(WholeRun, ANamedSymbolIsTriedFirst) {
     testing::TempDir dir;
-    testing::WriteBytes(dir.File("log.isd"), Log(',', 100 * 1000));
+    const auto log = Log(',', 100 * 1000);
+    testing::WriteBytes(dir.File("log.isd"), log);
     app::RunRequest request;
     request.sourceName = dir.File("log.isd");
     request.outputName = dir.File("log.adi");
@@ -227,7 +266,9 @@ TEST(WholeRun, ANamedSymbolIsNeverOverridden) {
     const auto outcome = app::RecoveryRun(request, frontEnd);
     EXPECT_EQ(outcome.decimalSymbol.symbol, '.');
     EXPECT_EQ(outcome.decimalSymbol.source, app::SymbolSource::Named);
-    EXPECT_LT(outcome.qsoCount, outcome.counts.dropped) << "most dates do not read with the named symbol";
+    EXPECT_GT(outcome.readWithOtherSymbol.dateTexts, outcome.qsoCount / 2)
+        << "most dates do not read with the named symbol, and are read with the other";
+    EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), RunNamingTheSymbol(log, ','));
 }
 
 TEST(WholeRun, RefusalsTouchNothing) {

@@ -15,8 +15,8 @@ extern "C" {
 // The bar: `position` of `maximum`, both in the run's units of the log's bytes.
 void TolvaneShowProgress(double position, double maximum);
 // The run's end: each text empty when it has nothing to say.
-void TolvaneRunEnded(const char* completion, const char* symbolLine, const char* countsLine, const char* warning,
-                     const char* note, const char* error);
+void TolvaneRunEnded(const char* completion, const char* symbolLine, const char* countsLine, const char* note,
+                     const char* error);
 // One run over the chosen File, whose name is `sourceName`; `decimalSymbol`
 // is the chosen symbol's character code, 0 to learn it from the log.
 void TolvaneWebRun(const char* sourceName, int decimalSymbol);
@@ -68,26 +68,11 @@ std::string NameWithoutExtension(const std::string& sourceName) {
     return adifName.substr(0, adifName.size() - 4);
 }
 
-// Records dropped for a date text that the other decimal symbol reads, when
-// they are too many to be chance: which choice under "Decimal symbol" saves
-// them. Empty otherwise.
-std::string SymbolWarning(const tolvane::app::RunOutcome& outcome) {
-    const auto better = tolvane::app::SymbolThatWouldSaveMore(outcome);
-    if (!better) return {};
-    return std::to_string(outcome.droppedReadableWithOtherSymbol) +
-           " records were dropped whose date texts read with " + tolvane::app::QuotedSymbol(*better) + " instead of " +
-           tolvane::app::QuotedSymbol(outcome.decimalSymbol.symbol) + "; choose " +
-           tolvane::app::QuotedSymbol(*better) + " under \"Decimal symbol\" and run again to save them.";
-}
-
-// What the run could not save, in the words tolvane-cli's notes use. A log
-// whose records the other symbol reads is no stranger to Logger32: the
-// warning says what to do instead of the hint.
+// What the run could not save, in the words tolvane-cli's notes use.
 std::string Note(const tolvane::app::RunOutcome& outcome, const std::string& sourceName,
                  const std::string& reportName) {
     constexpr const char* kHint = " Is it a Logger32 log (.isd)?";
     if (outcome.sourceBytes == 0) return sourceName + " is empty: it holds no QSO records." + kHint;
-    if (outcome.qsoCount == 0 && tolvane::app::SymbolThatWouldSaveMore(outcome)) return {};
     if (outcome.qsoCount == 0) return "No QSO records were found in " + sourceName + "." + kHint;
     if (outcome.counts.cutShort == 0) return {};
     return std::to_string(outcome.counts.cutShort) + " of the " + std::to_string(outcome.qsoCount) +
@@ -109,7 +94,6 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
     std::string error;
     std::string symbolLine;
     std::string countsLine;
-    std::string warning;
     std::string note;
     try {
         request.regionalDecimalSymbol = tolvane::platform::RegionalDecimalSymbol();
@@ -117,8 +101,7 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
         const auto outcome = tolvane::app::RecoveryRun(request, frontEnd);
         if (outcome.finished) {
             symbolLine = tolvane::app::SymbolLine(outcome.decimalSymbol, "chosen under \"Decimal symbol\"");
-            countsLine = tolvane::app::CountsLine(outcome.counts);
-            warning = SymbolWarning(outcome);
+            countsLine = tolvane::app::CountsLine(outcome);
             note = Note(outcome, name, baseName + "-report.csv");
         } else {
             error = frontEnd.Refusal();
@@ -128,6 +111,5 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
     }
     // The lines written before a failure reach the page as well.
     tolvane::platform::web::FlushOutputs();
-    TolvaneRunEnded(frontEnd.Completion().c_str(), symbolLine.c_str(), countsLine.c_str(), warning.c_str(),
-                    note.c_str(), error.c_str());
+    TolvaneRunEnded(frontEnd.Completion().c_str(), symbolLine.c_str(), countsLine.c_str(), note.c_str(), error.c_str());
 }

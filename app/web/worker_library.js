@@ -21,14 +21,13 @@ mergeInto(LibraryManager.library, {
     TolvaneShowProgress: function (position, maximum) {
         postMessage({kind: 'progress', position: position, maximum: maximum});
     },
-    TolvaneRunEnded: function (completion, symbolLine, countsLine, warning, note, error) {
+    TolvaneRunEnded: function (completion, symbolLine, countsLine, note, error) {
         tolvaneTimings.runMs = performance.now() - tolvaneTimings.started;
         postMessage({
             kind: 'ended',
             completion: UTF8ToString(completion),
             symbolLine: UTF8ToString(symbolLine),
             countsLine: UTF8ToString(countsLine),
-            warning: UTF8ToString(warning),
             note: UTF8ToString(note),
             error: UTF8ToString(error),
             outputs: tolvaneFinishedOutputs(),

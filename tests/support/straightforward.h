@@ -11,6 +11,7 @@
 
 #include "adif/adif_writer.h"
 #include "convert/day_value.h"
+#include "convert/field_chain.h"
 #include "convert/field_mapping.h"
 #include "convert/field_text.h"
 #include "isd/block_scanner.h"
@@ -69,7 +70,7 @@ public:
     isd::RecordReport Decode(const isd::RecordStart& record) override {
         std::string dateText;
         for (int i = 1; i < record.dateLengthByte; ++i) dateText.push_back(ByteAt(record.area, record.marker + i));
-        const convert::DayValue day = convert::ParseDayValue(dateText, decimalSymbol_);
+        const convert::DayValue day = ParseWithEitherSymbol(dateText);
         convert::DateDigits date;
         convert::TimeDigits time;
         if (day.status != convert::DayValueStatus::Ok ||
@@ -92,6 +93,13 @@ public:
     }
 
 private:
+    // A number text that is none with the run's symbol is read with the other.
+    convert::DayValue ParseWithEitherSymbol(std::string_view text) const {
+        const convert::DayValue day = convert::ParseDayValue(text, decimalSymbol_);
+        if (day.status != convert::DayValueStatus::NotANumber) return day;
+        return convert::ParseDayValue(text, convert::OtherDecimalSymbol(decimalSymbol_));
+    }
+
     static char ByteAt(const isd::ByteArea& area, std::int64_t position) {
         return static_cast<char>(area.At(position));
     }
@@ -113,7 +121,7 @@ private:
             AppendFieldToString(line, " <STATE:", convert::StateFromCounty(text));
             break;
         case convert::Handling::Time: {
-            const convert::DayValue day = convert::ParseDayValue(text, decimalSymbol_);
+            const convert::DayValue day = ParseWithEitherSymbol(text);
             convert::TimeDigits time;
             if (day.status == convert::DayValueStatus::Ok &&
                 convert::FormatQsoTime(day.value, time) == convert::DayValueStatus::Ok)

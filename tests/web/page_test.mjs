@@ -49,18 +49,7 @@ function nativeRun(log, symbol) {
     if (symbol) args.push('--decimal-symbol', symbol);
     const run = spawnSync(options.cli, [...args, log, adif], {encoding: 'latin1'});
     if (run.status !== 0) throw new Error(`tolvane-cli failed on ${log}: ${run.stderr}`);
-    return {adif: fs.readFileSync(adif), report: fs.readFileSync(report), lines: run.stdout.trim().split('\n'),
-            symbolWarning: pageSymbolWarning(run.stderr)};
-}
-
-// tolvane-cli's warning of records that the other decimal symbol reads, in
-// the page's words: the choice under "Decimal symbol" that saves them.
-// Empty when tolvane-cli gives none.
-function pageSymbolWarning(stderr) {
-    const warning = /(\d+) records were dropped whose date texts read with "(.)" instead of "(.)"; run again with --decimal-symbol (.) to save them\./.exec(stderr);
-    if (warning === null) return '';
-    return `${warning[1]} records were dropped whose date texts read with "${warning[2]}" instead of "${warning[3]}"; ` +
-           `choose "${warning[4]}" under "Decimal symbol" and run again to save them.`;
+    return {adif: fs.readFileSync(adif), report: fs.readFileSync(report), lines: run.stdout.trim().split('\n')};
 }
 
 function launch(browserName) {
@@ -158,10 +147,6 @@ async function compareWithNative(page, label, log, symbol) {
     check(shown[0] === completion && shown[1] === expectedSymbol && shown[2] === counts,
           `${label}: the status gives the completion, the symbol and the counts as tolvane-cli --verbose`,
           JSON.stringify(shown));
-    const warned = shown.filter((line) => line.includes('records were dropped whose date texts'));
-    check(native.symbolWarning === '' ? warned.length === 0 : warned.length === 1 && warned[0] === native.symbolWarning,
-          `${label}: the status warns of records the other symbol saves when tolvane-cli does`,
-          `${JSON.stringify(warned)} against ${JSON.stringify(native.symbolWarning)}`);
     return shown;
 }
 
@@ -170,7 +155,8 @@ const chooserCases = [
     {log: 'realistic.isd'},
     {log: 'damaged.isd'},
     {log: 'comma.isd', why: 'the symbol learned from the log is ","'},
-    {log: 'comma.isd', symbol: '.', why: 'the chosen symbol against the log\'s own: its dates are dropped, and the status says which choice saves them'},
+    {log: 'comma.isd', symbol: '.', readWithOther: ',',
+     why: 'the chosen symbol against the log\'s own: its texts are read with the other, and the counts say how many'},
     {log: 'noise.isd'},
     {log: 'demo.isd'},
 ];
@@ -199,7 +185,11 @@ async function chooserRuns(opened, browserName) {
     for (const c of chooserCases) {
         const label = `${browserName}: ${c.log}${c.symbol ? ` read with "${c.symbol}"` : ''}`;
         await runThroughChooser(page, path.join(options.logs, c.log), c.symbol);
-        await compareWithNative(page, label, path.join(options.logs, c.log), c.symbol);
+        const shown = await compareWithNative(page, label, path.join(options.logs, c.log), c.symbol);
+        if (c.readWithOther) {
+            check(shown !== undefined && shown[2].includes(`; read with the other decimal symbol "${c.readWithOther}": `),
+                  `${label}: the counts say how many texts were read with the other symbol`, JSON.stringify(shown));
+        }
     }
     for (const c of writeOddLogs()) {
         const label = `${browserName}: ${path.basename(c.log)}`;

@@ -200,10 +200,12 @@ TEST(Win32Platform, AClaimedOutputRefusesASecondClaimOnly) {
 }
 
 // Ctrl+C reaches the run as a request to stop, not as the end of the program:
-// the scan stops before its first block, with the header written.
+// asked before the run, it stops before the header, with the output left as
+// it was.
 TEST(Win32Platform, CtrlCStopsTheRunInOrder) {
     TempDir dir;
     testing::WriteBytes(dir.File("log.isd"), std::string(5000, 'a'));
+    testing::WriteBytes(dir.File("log.adi"), std::string("<EOH>\r\nan earlier run's line <EOR>\r\n"));
     const platform::StopRequestWatch watch;
     // A console of the test's own, so that the event reaches no other
     // program (such as the test runner).
@@ -217,9 +219,9 @@ TEST(Win32Platform, CtrlCStopsTheRunInOrder) {
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
     EXPECT_EQ(outcome.sourceBytes, 0);
+    EXPECT_FALSE(outcome.headerWritten);
     EXPECT_TRUE(frontEnd.completions.empty()) << "a stopped run shows no completion";
-    EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")).find("<EOH>\r\n") + 7,
-              testing::ReadBytes(dir.File("log.adi")).size());
+    EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), "<EOH>\r\nan earlier run's line <EOR>\r\n");
 }
 
 TEST(Win32Platform, SourceStaysOpenToOtherReadersAndWriters) {
