@@ -168,12 +168,18 @@ void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::Scan
     FileBlockSource blocks(sourceFile);
     BarProgress progress(frontEnd);
     convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
+    const auto noteEnd = [&] {
+        if (platform::StopRequested() == platform::StopRequest::None) outcome.lost.Finish(state.totalBytesRead);
+    };
     if (reportFile.IsOpen()) {
-        SalvageReport report(chain, output, reportFile);
+        SalvageReport report(chain, output, reportFile, &outcome.lost);
         isd::ScanSource(blocks, state, report, &progress);
+        noteEnd();
         outcome.report = report.Finish();
     } else {
-        isd::ScanSource(blocks, state, chain, &progress);
+        StretchNoting noting(chain, output, outcome.lost);
+        isd::ScanSource(blocks, state, noting, &progress);
+        noteEnd();
     }
     sourceFile.Close();
 
@@ -195,6 +201,8 @@ std::string CompletionText(std::int64_t qsoCount) {
 std::string CompletionText(const RunOutcome& outcome) {
     std::string text = CompletionText(outcome.qsoCount);
     if (outcome.sourceShrank) text += std::string(" ") + kSourceShrankText;
+    const std::string lost = LostStretchesSentence(outcome.lost);
+    if (!lost.empty()) text += " " + lost;
     return text;
 }
 

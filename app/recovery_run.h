@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/lost_stretches.h"
 #include "app/salvage_report.h"
 #include "isd/block_scanner.h"
 #include "platform/platform.h"
@@ -66,13 +67,17 @@ struct RunOutcome {
     // the report.
     platform::StopRequest stopRequest = platform::StopRequest::None;
     ReportStop report;  // a report that could not be written to the end
+    // The stretches with no readable QSO, and what the log's map is drawn
+    // from. Complete only when the run was not stopped.
+    LostStretches lost;
 };
 
 // The completion text for a count of lines.
 std::string CompletionText(std::int64_t qsoCount);
 
-// The completion shown at the end of a run: the count of lines, and a second
-// sentence when the log shrank while it was read.
+// The completion shown at the end of a run: the count of lines, a sentence
+// when the log shrank while it was read, and one when parts of it could not
+// be read (LostStretchesSentence).
 std::string CompletionText(const RunOutcome& outcome);
 
 // The sentence that says the log shrank while it was read.
