@@ -128,6 +128,9 @@ public:
     std::int64_t Count() const { return count_; }
     const std::vector<LostStretch>& Kept() const { return kept_; }  // the first kKeptStretches
     std::int64_t Lines() const { return lines_; }
+    // Where the scan went on after the latest line's record: a stretch that
+    // is still open begins there.
+    std::int64_t LineEnd() const { return lineEnd_; }
     std::int64_t LogBytes() const { return logBytes_; }
     // "room for about N": the stretch's length over the mean bytes per line
     // of the rest of the log; -1 when the log has no line. After Finish.

@@ -156,7 +156,8 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     if (report.end != isd::RecordEnd::Dropped) {
         PutStretchRow();
         heldFrom_ = std::string::npos;
-    } else if (stretches_ != nullptr && heldFrom_ == std::string::npos) {
+    } else if (stretches_ != nullptr && heldFrom_ == std::string::npos &&
+               record.sourceOffset >= stretches_->LineEnd()) {
         heldFrom_ = pending_.size();
     }
     AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
