@@ -241,7 +241,8 @@ int ReportStoppedRun(const tolvane::app::RunOutcome& outcome, const Options& opt
 }
 
 // The map is written after the run; a name that denotes one of the run's
-// files is refused before anything is touched.
+// files is refused before anything is touched, and again before the map is
+// written, when a new output or report exists to compare it with.
 bool MapNameAccepted(const Options& options) {
     if (options.map.empty()) return true;
     using tolvane::platform::SameFile;
@@ -278,7 +279,10 @@ int Run(const Options& options) {
         }
         PrintWarnings(outcome, options);
         PrintNotes(outcome, options);
-        if (!options.map.empty()) tolvane::app::WriteLogMap(outcome.lost, options.source, options.map);
+        if (!options.map.empty()) {
+            if (!MapNameAccepted(options)) return kExitRunError;
+            tolvane::app::WriteLogMap(outcome.lost, options.source, options.map);
+        }
         if (!outcome.report.error.empty()) {
             PrintReportStop(outcome.report, options);
             return kExitRunError;
