@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adif/adif_writer.h"
+#include "app/lost_stretches.h"
 #include "convert/decimal_symbol_vote.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
@@ -53,7 +54,9 @@ const std::vector<std::uint8_t>& Log(LogKind kind) {
     return log;
 }
 
-void SalvageInMemory(benchmark::State& state, LogKind kind) {
+// With `noteStretches`, as a run does it: every record's place noted for
+// the stretches with no readable QSO and the log's map.
+void SalvageInMemory(benchmark::State& state, LogKind kind, bool noteStretches = false) {
     const auto& log = Log(kind);
     std::int64_t lines = 0;
     // The loop variable only counts the runs for the library.
@@ -63,7 +66,15 @@ void SalvageInMemory(benchmark::State& state, LogKind kind) {
         tolvane::adif::AdifOutput output(sink);
         auto scan = std::make_unique<tolvane::isd::ScanState>();
         tolvane::convert::FieldChain chain('.', output);
-        tolvane::isd::ScanSource(source, *scan, chain, nullptr);
+        if (noteStretches) {
+            tolvane::app::LostStretches lost;
+            tolvane::app::StretchNoting noting(chain, output, lost);
+            tolvane::isd::ScanSource(source, *scan, noting, nullptr);
+            lost.Finish(scan->totalBytesRead);
+            benchmark::DoNotOptimize(lost.Count());
+        } else {
+            tolvane::isd::ScanSource(source, *scan, chain, nullptr);
+        }
         benchmark::DoNotOptimize(sink.bytes);
         lines = output.qsoCount;
     }
@@ -94,6 +105,9 @@ BENCHMARK_CAPTURE(SymbolPass, noise, LogKind::Noise)->Unit(benchmark::kMicroseco
 BENCHMARK_CAPTURE(SalvageInMemory, realistic, LogKind::Realistic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SalvageInMemory, damaged, LogKind::Damaged)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SalvageInMemory, noise, LogKind::Noise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, realistic_noting_stretches, LogKind::Realistic, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, noise_noting_stretches, LogKind::Noise, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
