@@ -246,9 +246,18 @@ std::string Summary(const LostStretches& stretches, const std::string& logName) 
            Shown(LostStretchesSentence(stretches));
 }
 
+// The log's file name without its folder: the same picture for the same log
+// wherever it lies and whichever front end drew it.
+std::string FileNameOf(const std::string& path) {
+    std::size_t nameStart = path.size();
+    while (nameStart > 0 && !platform::IsPathSeparator(path[nameStart - 1])) --nameStart;
+    return path.substr(nameStart);
+}
+
 }  // namespace
 
-std::string LogMapSvg(const LostStretches& stretches, const std::string& logName) {
+std::string LogMapSvg(const LostStretches& stretches, const std::string& logPath) {
+    const std::string logName = FileNameOf(logPath);
     std::string body;
     std::int64_t y = kMargin;
     Text(body, kMargin, y + 14, "Map of " + Shown(logName), " font-size=\"16\" font-weight=\"bold\"");
@@ -275,8 +284,8 @@ std::string LogMapSvg(const LostStretches& stretches, const std::string& logName
     return svg;
 }
 
-void WriteLogMap(const LostStretches& stretches, const std::string& logName, const std::string& path) {
-    const std::string svg = LogMapSvg(stretches, logName);
+void WriteLogMap(const LostStretches& stretches, const std::string& logPath, const std::string& path) {
+    const std::string svg = LogMapSvg(stretches, logPath);
     platform::WrittenFile file;
     file.Create(path);
     file.Write(svg.data(), svg.size());

@@ -11,11 +11,11 @@
 
 namespace tolvane::app {
 
-// `logName` is shown in the title as the user knows the log.
-std::string LogMapSvg(const LostStretches& stretches, const std::string& logName);
+// The title names the log by its file name, without the folder of `logPath`.
+std::string LogMapSvg(const LostStretches& stretches, const std::string& logPath);
 
 // Writes the map to the file `path` (created or emptied). A failed write
 // throws RunError.
-void WriteLogMap(const LostStretches& stretches, const std::string& logName, const std::string& path);
+void WriteLogMap(const LostStretches& stretches, const std::string& logPath, const std::string& path);
 
 }  // namespace tolvane::app

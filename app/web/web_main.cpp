@@ -1,10 +1,12 @@
 // Tolvane in a browser tab: the page's worker (app/web/worker.js) calls
 // TolvaneWebRun for every "Recovery". It is the window's run, with the same
-// texts; the source is the File the user chose, and the ADIF file and the
-// salvage report go to the page in chunks that become its two downloads.
+// texts; the source is the File the user chose, and the ADIF file, the
+// salvage report and the log's map go to the page in chunks that become its
+// three downloads (the page shows the map as well).
 #include <exception>
 #include <string>
 
+#include "app/log_map_svg.h"
 #include "app/recovery_run.h"
 #include "app/run_summary.h"
 #include "platform/platform.h"
@@ -62,7 +64,7 @@ private:
     std::int64_t nextShown_ = 0;
 };
 
-// The log's name without its extension: the downloads are NAME.adi and NAME-report.csv.
+// The log's name without its extension: the downloads are NAME.adi, NAME-report.csv and NAME-map.svg.
 std::string NameWithoutExtension(const std::string& sourceName) {
     const std::string adifName = tolvane::app::DeriveOutputName(sourceName);
     return adifName.substr(0, adifName.size() - 4);
@@ -120,6 +122,8 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
             countsLine = tolvane::app::CountsLine(outcome.counts);
             warning = SymbolWarning(outcome);
             note = Note(outcome, name, baseName + "-report.csv");
+            if (outcome.stopRequest == tolvane::platform::StopRequest::None)
+                tolvane::app::WriteLogMap(outcome.lost, name, kDownloadFolder + baseName + "-map.svg");
         } else {
             error = frontEnd.Refusal();
         }
