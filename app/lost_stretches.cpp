@@ -76,17 +76,35 @@ CellKind LogCells::What(int index) const {
     return CellKind::Unscanned;
 }
 
-void MonthCounts::Add(std::string_view dateDigits) {
-    if (dateDigits.size() < 5 || dateDigits.size() > 8) return;
+int MonthIndex(std::string_view dateDigits) {
+    if (dateDigits.size() < 5 || dateDigits.size() > 8) return -1;
     int year = 0;
     for (const char c : dateDigits.substr(0, dateDigits.size() - 4)) year = year * 10 + (c - '0');
     const std::size_t monthAt = dateDigits.size() - 4;
     const int month = (dateDigits[monthAt] - '0') * 10 + (dateDigits[monthAt + 1] - '0');
-    if (year >= kYears || month < 1 || month > 12) return;
-    std::uint32_t& count = counts_[static_cast<std::size_t>(year * 12 + month - 1)];
-    if (count != UINT32_MAX) ++count;
-    if (firstYear_ < 0 || year < firstYear_) firstYear_ = year;
-    lastYear_ = std::max(lastYear_, year);
+    if (year >= MonthCounts::kYears || month < 1 || month > 12) return -1;
+    return year * 12 + month - 1;
+}
+
+QsoMark MarkOfLine(std::string_view qsoLine, std::string_view call, std::int64_t adifLine) {
+    QsoMark mark;
+    mark.known = true;
+    mark.adifLine = adifLine;
+    // "<QSO_DATE:8>YYYYMMDD <TIME_ON:6>HHMMSS ...", as the date step begins
+    // every line.
+    const std::size_t dateAt = qsoLine.find('>');
+    if (dateAt != std::string_view::npos) {
+        const std::string_view rest = qsoLine.substr(dateAt + 1);
+        const std::string_view date = rest.substr(0, std::min({rest.find(' '), rest.size(), sizeof mark.date}));
+        mark.dateSize = static_cast<std::uint8_t>(date.size());
+        std::memcpy(mark.date, date.data(), date.size());
+        const std::size_t timeAt = rest.find('>');
+        if (timeAt != std::string_view::npos && rest.size() - timeAt > sizeof mark.time)
+            std::memcpy(mark.time, rest.data() + timeAt + 1, sizeof mark.time);
+    }
+    mark.callSize = static_cast<std::uint8_t>(std::min(call.size(), QsoMark::kCallRoom));
+    std::memcpy(mark.call, call.data(), mark.callSize);
+    return mark;
 }
 
 void LostStretches::Close(std::int64_t end, const QsoMark* after) {
@@ -95,7 +113,8 @@ void LostStretches::Close(std::int64_t end, const QsoMark* after) {
     // A log with no line at all is one stretch, however short.
     const bool wholeLog = lines_ == 0 && after == nullptr && length > 0;
     if (length < kShortestLostStretch && !wholeLog) return;
-    lastClosed_ = {lineEnd_, length, droppedSinceLine_, lastLine_, after ? *after : QsoMark{}};
+    lastClosed_ = {lineEnd_, length, droppedSinceLine_, lines_ > 0 ? lastLine_ : QsoMark{},
+                   after ? *after : QsoMark{}};
     justClosed_ = true;
     ++count_;
     lostBytes_ += length;
@@ -103,17 +122,19 @@ void LostStretches::Close(std::int64_t end, const QsoMark* after) {
     if (kept_.size() < kKeptStretches) kept_.push_back(lastClosed_);
 }
 
-void LostStretches::LineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, const QsoMark& line) {
-    Close(firstByte, &line);
+void LostStretches::LineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, int monthIndex,
+                                const QsoMark* line) {
+    if (line != nullptr) Close(firstByte, line);
+    else justClosed_ = false;
     // A record found again in the bytes rescanned after a straddled one may
     // begin before the end of the line before it.
     lineEnd_ = std::max(lineEnd_, end);
     droppedSinceLine_ = 0;
-    lastLine_ = line;
+    lineBeforeKept_ = false;
     ++lines_;
     if (cutShort) cells_.AddCutShort(firstByte, end);
     else cells_.AddComplete(firstByte, end);
-    months_.Add(line.Date());
+    months_.Add(monthIndex);
 }
 
 void LostStretches::StartDropped(std::int64_t offset) {
@@ -192,36 +213,60 @@ std::string QsoMarkText(const QsoMark& line) {
         text += ' ';
         AppendPrintable(text, line.Call());
     }
-    return text + " (ADIF line " + std::to_string(line.adifLine) + ")";
+    if (line.adifLine > 0) text += " (ADIF line " + std::to_string(line.adifLine) + ")";
+    return text;
 }
 
-void NoteRecord(LostStretches& stretches, const isd::RecordStart& record, const isd::RecordReport& report,
-                const convert::RecordDetail& detail, std::int64_t adifLine) {
+namespace {
+
+std::int64_t FirstByteOf(const isd::RecordStart& record) {
+    return std::max<std::int64_t>(0, record.sourceOffset - kHeaderBeforeMarker);
+}
+
+}  // namespace
+
+void StretchFeeder::BeforeRecord(const isd::RecordStart& record, const convert::RecordDetail& lastLine) {
+    if (stretches_.OpensBefore(FirstByteOf(record)))
+        stretches_.KeepLineBefore(MarkOfLine(output_.qsoLine.View(), lastLine.call, lastAdifLine_));
+}
+
+void StretchFeeder::AfterRecord(const isd::RecordStart& record, const isd::RecordReport& report,
+                                const convert::RecordDetail& detail, std::int64_t adifLine) {
     if (report.end == isd::RecordEnd::Dropped) {
-        stretches.StartDropped(record.sourceOffset);
+        stretches_.StartDropped(record.sourceOffset);
         return;
     }
-    QsoMark line;
-    line.adifLine = adifLine;
-    const std::string_view date = detail.date.View();
-    line.dateSize = static_cast<std::uint8_t>(std::min(date.size(), sizeof line.date));
-    std::memcpy(line.date, date.data(), line.dateSize);
-    std::memcpy(line.time, detail.time.text, sizeof line.time);
-    line.callSize = static_cast<std::uint8_t>(std::min(detail.call.size(), QsoMark::kCallRoom));
-    std::memcpy(line.call, detail.call.data(), line.callSize);
     // Where the scan goes on after the record, counted from its marker as
     // for a record in place; for a straddled one that is where the record's
     // own bytes end, not the start of the next block.
     const std::int64_t end = record.sourceOffset + isd::ResumeAfterInPlace(record.marker, report) - record.marker;
-    const std::int64_t firstByte = std::max<std::int64_t>(0, record.sourceOffset - kHeaderBeforeMarker);
-    stretches.LineWritten(firstByte, end, report.end == isd::RecordEnd::CutShort, line);
+    const std::int64_t firstByte = FirstByteOf(record);
+    const bool cutShort = report.end == isd::RecordEnd::CutShort;
+    const int month = MonthIndex(detail.date.View());
+    if (stretches_.ClosesAt(firstByte)) {
+        const QsoMark line = MarkOfLine(output_.qsoLine.View(), detail.call, adifLine);
+        stretches_.LineWritten(firstByte, end, cutShort, month, &line);
+    } else {
+        stretches_.LineWritten(firstByte, end, cutShort, month, nullptr);
+    }
+    lastAdifLine_ = adifLine;
+}
+
+void StretchFeeder::LogEnd(std::int64_t logBytes, const convert::RecordDetail& lastLine) {
+    if (stretches_.OpensBefore(logBytes))
+        stretches_.KeepLineBefore(MarkOfLine(output_.qsoLine.View(), lastLine.call, lastAdifLine_));
+    stretches_.Finish(logBytes);
 }
 
 isd::RecordReport StretchNoting::Decode(const isd::RecordStart& record) {
+    feeder_.BeforeRecord(record, chain_.LastRecord());
     const isd::RecordReport report = chain_.Decode(record);
-    const std::int64_t adifLine = adifLineBreaks_ + 1;
-    if (report.end != isd::RecordEnd::Dropped) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
-    NoteRecord(stretches_, record, report, chain_.LastRecord(), adifLine);
+    std::int64_t adifLine = 0;
+    if (countAdifLines_) {
+        adifLine = adifLineBreaks_ + 1;
+        if (report.end != isd::RecordEnd::Dropped) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
+    }
+    feeder_.AfterRecord(record, report, chain_.LastRecord(), adifLine);
     return report;
 }
 

@@ -29,20 +29,29 @@ inline constexpr std::int64_t kShortestLostStretch = 2048;
 struct QsoMark {
     static constexpr std::size_t kCallRoom = 24;  // enough to recognise a call
 
-    std::int64_t adifLine = 0;  // 0: no such line
+    bool known = false;         // false: no such line
+    std::int64_t adifLine = 0;  // 0: not counted in this run
     char date[12] = {};         // the date's digits, YYYYMMDD
     std::uint8_t dateSize = 0;
     char time[6] = {};
     char call[kCallRoom] = {};
     std::uint8_t callSize = 0;
 
-    bool Known() const { return adifLine > 0; }
+    bool Known() const { return known; }
     std::string_view Date() const { return {date, dateSize}; }
     std::string_view Time() const { return {time, sizeof time}; }
     std::string_view Call() const { return {call, callSize}; }
     // The date as YYYY-MM-DD.
     std::string IsoDate() const;
 };
+
+// The mark of a written line from its ADIF text (which begins with its
+// QSO_DATE and TIME_ON fields) and its CALL value.
+QsoMark MarkOfLine(std::string_view qsoLine, std::string_view call, std::int64_t adifLine);
+
+// The month of a date's digits (YYYYMMDD) counted from year 0: year * 12 +
+// month - 1; -1 for digits of another form.
+int MonthIndex(std::string_view dateDigits);
 
 struct LostStretch {
     std::int64_t firstByte = 0;
@@ -96,26 +105,46 @@ public:
     static constexpr int kYears = 10000;
 
     MonthCounts() : counts_(std::size_t{kYears} * 12) {}
-    void Add(std::string_view dateDigits);  // YYYYMMDD; another form is not counted
+    void Add(int monthIndex) {  // as MonthIndex gives it; -1 is not counted
+        if (monthIndex < 0) return;
+        std::uint32_t& count = counts_[static_cast<std::size_t>(monthIndex)];
+        if (count != UINT32_MAX) ++count;
+        if (monthIndex < firstMonth_ || firstMonth_ < 0) firstMonth_ = monthIndex;
+        if (monthIndex > lastMonth_) lastMonth_ = monthIndex;
+    }
     std::int64_t At(int year, int month) const {  // month 1 to 12
         return counts_[static_cast<std::size_t>(year * 12 + month - 1)];
     }
-    int FirstYear() const { return firstYear_; }  // -1: no line counted
-    int LastYear() const { return lastYear_; }
+    int FirstYear() const { return firstMonth_ < 0 ? -1 : firstMonth_ / 12; }  // -1: no line counted
+    int LastYear() const { return lastMonth_ < 0 ? -1 : lastMonth_ / 12; }
 
 private:
     std::vector<std::uint32_t> counts_;  // saturating: a month holds fewer lines than 2^32 in any real log
-    int firstYear_ = -1;
-    int lastYear_ = -1;
+    int firstMonth_ = -1;
+    int lastMonth_ = -1;
 };
 
 class LostStretches {
 public:
     static constexpr std::size_t kKeptStretches = 300;
 
+    // Whether a stretch lies open in front of a record whose first byte is
+    // `firstByte`, with the line before it not yet kept: the feeder then
+    // keeps that line (KeepLineBefore) while its text is still at hand.
+    // Only the lines next to a stretch are ever read for their date.
+    bool OpensBefore(std::int64_t firstByte) const {
+        return lines_ > 0 && !lineBeforeKept_ && firstByte - lineEnd_ >= kShortestLostStretch;
+    }
+    void KeepLineBefore(const QsoMark& line) {
+        lastLine_ = line;
+        lineBeforeKept_ = true;
+    }
+    // Whether a line whose record's first byte is `firstByte` closes a stretch.
+    bool ClosesAt(std::int64_t firstByte) const { return firstByte - lineEnd_ >= kShortestLostStretch; }
     // A record start that wrote a line: the record's first byte, where the
-    // scan went on after it, and the line.
-    void LineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, const QsoMark& line);
+    // scan went on after it, its month (MonthIndex) and, when it closes a
+    // stretch, the line itself (else nullptr).
+    void LineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, int monthIndex, const QsoMark* line);
     // A record start that wrote nothing.
     void StartDropped(std::int64_t offset);
     // The scan read `logBytes` bytes: closes the tail stretch, if any.
@@ -155,7 +184,8 @@ private:
     std::int64_t lineEnd_ = 0;  // where the scan went on after the latest line's record
     std::int64_t droppedSinceLine_ = 0;
     std::int64_t logBytes_ = 0;
-    QsoMark lastLine_;
+    QsoMark lastLine_;  // the line before the open stretch, once kept
+    bool lineBeforeKept_ = false;
     LogCells cells_;
     MonthCounts months_;
 };
@@ -177,24 +207,47 @@ std::vector<std::string> StretchLines(const LostStretches& stretches);
 // A QSO line in words: "2019-03-02 14:05 DL1ABC (ADIF line 1234)".
 std::string QsoMarkText(const QsoMark& line);
 
-// Feeds a record's outcome, as the field chain gave it, to the stretches.
-// `adifLine` is the line the record's QSO starts on in the ADIF file.
-void NoteRecord(LostStretches& stretches, const isd::RecordStart& record, const isd::RecordReport& report,
-                const convert::RecordDetail& detail, std::int64_t adifLine);
+// Feeds the stretches from the field chain's records. Most lines cost a few
+// steps; a line's date, time and CALL are taken only when a stretch lies
+// next to it.
+class StretchFeeder {
+public:
+    StretchFeeder(LostStretches& stretches, const adif::AdifOutput& output) : stretches_(stretches), output_(output) {}
+
+    // Before the chain decodes the record: the line before a stretch that
+    // lies open in front of it is kept while the chain still holds it.
+    void BeforeRecord(const isd::RecordStart& record, const convert::RecordDetail& lastLine);
+    // `adifLine` is the line the record's QSO starts on in the ADIF file; 0
+    // when not counted.
+    void AfterRecord(const isd::RecordStart& record, const isd::RecordReport& report,
+                     const convert::RecordDetail& detail, std::int64_t adifLine);
+    // The scan read `logBytes` bytes.
+    void LogEnd(std::int64_t logBytes, const convert::RecordDetail& lastLine);
+
+private:
+    LostStretches& stretches_;
+    const adif::AdifOutput& output_;
+    std::int64_t lastAdifLine_ = 0;
+};
 
 // The field chain with the stretches noted, for a run without a report
 // (the report notes them itself, as it counts the ADIF lines already).
 class StretchNoting final : public isd::RecordDecoder {
 public:
-    StretchNoting(convert::FieldChain& chain, const adif::AdifOutput& output, LostStretches& stretches)
-        : chain_(chain), output_(output), stretches_(stretches) {}
+    // `countAdifLines`: name the neighbours' ADIF lines, which costs a look
+    // at every line's bytes for the line breaks inside its values.
+    StretchNoting(convert::FieldChain& chain, const adif::AdifOutput& output, LostStretches& stretches,
+                  bool countAdifLines)
+        : chain_(chain), output_(output), feeder_(stretches, output), countAdifLines_(countAdifLines) {}
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
+    void LogEnd(std::int64_t logBytes) { feeder_.LogEnd(logBytes, chain_.LastRecord()); }
 
 private:
     convert::FieldChain& chain_;
     const adif::AdifOutput& output_;
-    LostStretches& stretches_;
+    StretchFeeder feeder_;
+    bool countAdifLines_;
     std::int64_t adifLineBreaks_ = adif::kHeaderLineCount;
 };
 

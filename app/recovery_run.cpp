@@ -168,18 +168,17 @@ void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::Scan
     FileBlockSource blocks(sourceFile);
     BarProgress progress(frontEnd);
     convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
-    const auto noteEnd = [&] {
-        if (platform::StopRequested() == platform::StopRequest::None) outcome.lost.Finish(state.totalBytesRead);
-    };
+    // A stopped scan did not reach the log's end: no stretch is closed there.
+    const auto scanEnded = [&] { return platform::StopRequested() == platform::StopRequest::None; };
     if (reportFile.IsOpen()) {
         SalvageReport report(chain, output, reportFile, &outcome.lost);
         isd::ScanSource(blocks, state, report, &progress);
-        noteEnd();
+        if (scanEnded()) report.LogEnd(state.totalBytesRead);
         outcome.report = report.Finish();
     } else {
-        StretchNoting noting(chain, output, outcome.lost);
+        StretchNoting noting(chain, output, outcome.lost, request.nameAdifLines);
         isd::ScanSource(blocks, state, noting, &progress);
-        noteEnd();
+        if (scanEnded()) noting.LogEnd(state.totalBytesRead);
     }
     sourceFile.Close();
 

@@ -33,6 +33,10 @@ struct RunRequest {
     std::string reportName;                  // empty: no report
     std::optional<char> namedDecimalSymbol;  // none: the run learns it from the log
     char regionalDecimalSymbol = '.';        // kept when the log does not tell
+    // Name the ADIF lines of the QSOs around each stretch with no readable
+    // QSO (for the map and a verbose summary), which costs a look at every
+    // line's bytes; a report names them in any case.
+    bool nameAdifLines = false;
 };
 
 // Where the decimal symbol of a run's date texts came from.

@@ -135,6 +135,7 @@ void AppendStretchRow(std::string& out, const LostStretch& stretch, std::int64_t
 SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::WrittenFile& file,
                              LostStretches* stretches)
     : chain_(chain), output_(output), file_(file), stretches_(stretches) {
+    if (stretches != nullptr) feeder_.emplace(*stretches, output);
     pending_.reserve(kFlushAt + 4096);
     pending_.append(kReportHeader);
     pending_.append("\r\n");
@@ -146,12 +147,13 @@ SalvageReport::~SalvageReport() {
 }
 
 isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
+    if (feeder_) feeder_->BeforeRecord(record, chain_.LastRecord());
     const isd::RecordReport report = chain_.Decode(record);
     // The QSO's line begins after every line break written before it; the
     // line itself adds its own (its CR LF) and any inside its values.
     const std::int64_t adifLine = adifLineBreaks_ + 1;
     if (report.end != isd::RecordEnd::Dropped) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
-    if (stretches_ != nullptr) NoteRecord(*stretches_, record, report, chain_.LastRecord(), adifLine);
+    if (feeder_) feeder_->AfterRecord(record, report, chain_.LastRecord(), adifLine);
     if (!stop_.error.empty()) return report;
     if (report.end != isd::RecordEnd::Dropped) {
         PutStretchRow();
@@ -199,6 +201,10 @@ void SalvageReport::Flush() {
     pending_.clear();
     pendingRows_ = 0;
     heldFrom_ = std::string::npos;
+}
+
+void SalvageReport::LogEnd(std::int64_t logBytes) {
+    if (feeder_) feeder_->LogEnd(logBytes, chain_.LastRecord());
 }
 
 ReportStop SalvageReport::Finish() {

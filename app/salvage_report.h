@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -66,9 +67,13 @@ public:
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
 
-    // Writes the rows still held (and the row of a stretch that the
-    // stretches' Finish closed), brings the file to the device and closes
-    // it. What stopped the report, if anything did, is in the result.
+    // The scan read `logBytes` bytes: a stretch at the log's end is closed,
+    // and its row goes out with Finish.
+    void LogEnd(std::int64_t logBytes);
+
+    // Writes the rows still held (and the row of a stretch that LogEnd
+    // closed), brings the file to the device and closes it. What stopped the
+    // report, if anything did, is in the result.
     ReportStop Finish();
 
 private:
@@ -91,6 +96,7 @@ private:
     std::int64_t pendingLastOffset_ = -1;
     std::int64_t adifLineBreaks_ = kHeaderLineBreaks;  // line breaks written to the ADIF file so far
     LostStretches* stretches_;
+    std::optional<StretchFeeder> feeder_;
     std::int64_t stretchRows_ = 0;
     std::size_t heldFrom_ = std::string::npos;  // where in pending_ the held rows begin; npos: none
     ReportStop stop_;

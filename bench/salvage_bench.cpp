@@ -54,9 +54,12 @@ const std::vector<std::uint8_t>& Log(LogKind kind) {
     return log;
 }
 
-// With `noteStretches`, as a run does it: every record's place noted for
-// the stretches with no readable QSO and the log's map.
-void SalvageInMemory(benchmark::State& state, LogKind kind, bool noteStretches = false) {
+// With the stretches noted, as a run does it: every record's place noted for
+// the stretches with no readable QSO and the log's map; with the ADIF lines
+// of their neighbours counted, as for a map or a verbose summary.
+enum class Stretches { NotNoted, Noted, NotedWithAdifLines };
+
+void SalvageInMemory(benchmark::State& state, LogKind kind, Stretches stretches = Stretches::NotNoted) {
     const auto& log = Log(kind);
     std::int64_t lines = 0;
     // The loop variable only counts the runs for the library.
@@ -66,11 +69,11 @@ void SalvageInMemory(benchmark::State& state, LogKind kind, bool noteStretches =
         tolvane::adif::AdifOutput output(sink);
         auto scan = std::make_unique<tolvane::isd::ScanState>();
         tolvane::convert::FieldChain chain('.', output);
-        if (noteStretches) {
+        if (stretches != Stretches::NotNoted) {
             tolvane::app::LostStretches lost;
-            tolvane::app::StretchNoting noting(chain, output, lost);
+            tolvane::app::StretchNoting noting(chain, output, lost, stretches == Stretches::NotedWithAdifLines);
             tolvane::isd::ScanSource(source, *scan, noting, nullptr);
-            lost.Finish(scan->totalBytesRead);
+            noting.LogEnd(scan->totalBytesRead);
             benchmark::DoNotOptimize(lost.Count());
         } else {
             tolvane::isd::ScanSource(source, *scan, chain, nullptr);
@@ -105,9 +108,13 @@ BENCHMARK_CAPTURE(SymbolPass, noise, LogKind::Noise)->Unit(benchmark::kMicroseco
 BENCHMARK_CAPTURE(SalvageInMemory, realistic, LogKind::Realistic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SalvageInMemory, damaged, LogKind::Damaged)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SalvageInMemory, noise, LogKind::Noise)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SalvageInMemory, realistic_noting_stretches, LogKind::Realistic, true)
+BENCHMARK_CAPTURE(SalvageInMemory, realistic_noting_stretches, LogKind::Realistic, Stretches::Noted)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SalvageInMemory, noise_noting_stretches, LogKind::Noise, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, realistic_noting_stretches_and_adif_lines, LogKind::Realistic,
+                  Stretches::NotedWithAdifLines)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, noise_noting_stretches, LogKind::Noise, Stretches::Noted)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

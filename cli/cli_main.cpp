@@ -261,6 +261,7 @@ int Run(const Options& options) {
     request.outputName = options.output;
     request.reportName = options.report;
     request.namedDecimalSymbol = options.decimalSymbol;
+    request.nameAdifLines = options.verbose || !options.map.empty();
     request.regionalDecimalSymbol = tolvane::platform::RegionalDecimalSymbol();
 
     ConsoleFrontEnd frontEnd(!options.quiet && tolvane::platform::StderrIsTerminal());

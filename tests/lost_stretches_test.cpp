@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/log_map_svg.h"
@@ -96,7 +97,7 @@ struct RunResult {
     std::string report;
 };
 
-RunResult RunOn(const std::vector<std::uint8_t>& log) {
+RunResult RunOn(const std::vector<std::uint8_t>& log, bool withReport = true) {
     class Silent final : public app::RunFrontEnd {
     public:
         void ShowErrorMessage(const std::string& text) override { ADD_FAILURE() << text; }
@@ -109,10 +110,10 @@ RunResult RunOn(const std::vector<std::uint8_t>& log) {
     } frontEnd;
     testing::TempDir dir;
     testing::WriteBytes(dir.File("log.isd"), log);
-    app::RunRequest request{dir.File("log.isd"), dir.File("log.adi"), dir.File("report.csv"), '.'};
+    app::RunRequest request{dir.File("log.isd"), dir.File("log.adi"), withReport ? dir.File("report.csv") : "", '.'};
     RunResult result{app::RecoveryRun(request, frontEnd), "", ""};
     result.completion = frontEnd.completion;
-    result.report = testing::ReadBytes(dir.File("report.csv"));
+    if (withReport) result.report = testing::ReadBytes(dir.File("report.csv"));
     return result;
 }
 
@@ -179,6 +180,20 @@ TEST(LostStretches, DestroyedPartsAreFoundWithTheirNeighbours) {
                         static_cast<double>(truth) / 4 + 2);
         }
         EXPECT_EQ(run.outcome.qsoCount, static_cast<std::int64_t>(lines.size() - destroyedLines));
+        // A run without a report (as the window makes) finds the same, with
+        // the dates and calls around each stretch read from the lines alone.
+        const RunResult plain = RunOn(log, false);
+        ASSERT_EQ(plain.outcome.lost.Count(), lost.Count());
+        for (std::size_t i = 0; i < lost.Kept().size(); ++i) {
+            const app::LostStretch& a = lost.Kept()[i];
+            const app::LostStretch& b = plain.outcome.lost.Kept()[i];
+            EXPECT_EQ(std::tie(a.firstByte, a.length, a.droppedStarts), std::tie(b.firstByte, b.length, b.droppedStarts));
+            EXPECT_EQ(app::QsoMarkText(b.before), a.before.Known() ? app::QsoMarkText(a.before).substr(0, 16) + " " +
+                                                                      std::string(a.before.Call())
+                                                                : app::QsoMarkText(a.before));
+            EXPECT_EQ(b.after.IsoDate() + std::string(b.after.Call()), a.after.IsoDate() + std::string(a.after.Call()));
+        }
+        EXPECT_EQ(plain.completion, run.completion);
         EXPECT_EQ(run.completion.find("Parts of the log") != std::string::npos, !expected.empty());
     }
 }
@@ -253,16 +268,15 @@ TEST(LostStretches, TheDemoLogHasNone) {
 // with a stretch every 100 MB and dates over two centuries.
 TEST(LostStretches, TheMapIsBoundedWhateverTheLog) {
     app::LostStretches lost;
-    app::QsoMark line;
     std::int64_t offset = 0;
+    app::QsoMark line;
     for (int i = 0; i < 4000; ++i) {
         for (int j = 0; j < 50; ++j) {
-            line.adifLine = 4 + i * 50 + j;
             const std::string date = std::to_string(1850 + (i % 200)) + "0" + std::to_string(1 + j % 9) + "15";
-            std::copy(date.begin(), date.end(), line.date);
-            line.dateSize = 8;
-            std::copy_n("120000", 6, line.time);
-            lost.LineWritten(offset, offset + 300, j == 7, line);
+            if (lost.OpensBefore(offset)) lost.KeepLineBefore(line);
+            const std::string text = "<QSO_DATE:8>" + date + " <TIME_ON:6>120000 <EOR>";
+            line = app::MarkOfLine(text, "DL1ABC", 4 + i * 50 + j);
+            lost.LineWritten(offset, offset + 300, j == 7, app::MonthIndex(date), &line);
             offset += 300;
             if (j == 20) lost.StartDropped(offset + 10);
         }

@@ -106,6 +106,7 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
     request.sourceName = name;
     request.outputName = kDownloadFolder + baseName + ".adi";
     request.reportName = kDownloadFolder + baseName + "-report.csv";
+    request.nameAdifLines = true;  // the map names them (the report counts them anyway)
     if (decimalSymbol != 0) request.namedDecimalSymbol = static_cast<char>(decimalSymbol);
     PageFrontEnd frontEnd;
     std::string error;
