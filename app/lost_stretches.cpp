@@ -47,6 +47,7 @@ void LogCells::Reach(std::int64_t offset) {
         }
         std::fill(cells_.begin() + kCells / 2, cells_.end(), Cell{});
         width_ *= 2;
+        ++widthShift_;
     }
 }
 
@@ -86,6 +87,13 @@ int MonthIndex(std::string_view dateDigits) {
     return year * 12 + month - 1;
 }
 
+void MonthCounts::AddNewMonth(std::string_view dateDigits) {
+    const int index = MonthIndex(dateDigits);
+    Add(index);
+    lastMonthIndex_ = dateDigits.size() == 8 ? index : -1;
+    if (lastMonthIndex_ >= 0) std::memcpy(lastMonthDigits_, dateDigits.data(), sizeof lastMonthDigits_);
+}
+
 QsoMark MarkOfLine(std::string_view qsoLine, std::string_view call, std::int64_t adifLine) {
     QsoMark mark;
     mark.known = true;
@@ -120,21 +128,6 @@ void LostStretches::Close(std::int64_t end, const QsoMark* after) {
     lostBytes_ += length;
     cells_.AddLost(lineEnd_, end);
     if (kept_.size() < kKeptStretches) kept_.push_back(lastClosed_);
-}
-
-void LostStretches::LineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, int monthIndex,
-                                const QsoMark* line) {
-    if (line != nullptr) Close(firstByte, line);
-    else justClosed_ = false;
-    // A record found again in the bytes rescanned after a straddled one may
-    // begin before the end of the line before it.
-    lineEnd_ = std::max(lineEnd_, end);
-    droppedSinceLine_ = 0;
-    lineBeforeKept_ = false;
-    ++lines_;
-    if (cutShort) cells_.AddCutShort(firstByte, end);
-    else cells_.AddComplete(firstByte, end);
-    months_.Add(monthIndex);
 }
 
 void LostStretches::StartDropped(std::int64_t offset) {
@@ -242,12 +235,11 @@ void StretchFeeder::AfterRecord(const isd::RecordStart& record, const isd::Recor
     const std::int64_t end = record.sourceOffset + isd::ResumeAfterInPlace(record.marker, report) - record.marker;
     const std::int64_t firstByte = FirstByteOf(record);
     const bool cutShort = report.end == isd::RecordEnd::CutShort;
-    const int month = MonthIndex(detail.date.View());
     if (stretches_.ClosesAt(firstByte)) {
         const QsoMark line = MarkOfLine(output_.qsoLine.View(), detail.call, adifLine);
-        stretches_.LineWritten(firstByte, end, cutShort, month, &line);
+        stretches_.LineWritten(firstByte, end, cutShort, detail.date.View(), &line);
     } else {
-        stretches_.LineWritten(firstByte, end, cutShort, month, nullptr);
+        stretches_.LineWritten(firstByte, end, cutShort, detail.date.View(), nullptr);
     }
     lastAdifLine_ = adifLine;
 }

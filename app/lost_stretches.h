@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,8 +81,14 @@ public:
 
     LogCells() : cells_(kCells) {}
 
-    void AddComplete(std::int64_t from, std::int64_t end) { AddSpan(from, end, &Cell::completeBytes); }
-    void AddCutShort(std::int64_t from, std::int64_t end) { AddSpan(from, end, &Cell::cutShortBytes); }
+    // A record lies within one cell nearly always: that is counted here, the
+    // rest by AddSpan.
+    void AddComplete(std::int64_t from, std::int64_t end) {
+        if (!AddWithinCell(from, end, &Cell::completeBytes)) AddSpan(from, end, &Cell::completeBytes);
+    }
+    void AddCutShort(std::int64_t from, std::int64_t end) {
+        if (!AddWithinCell(from, end, &Cell::cutShortBytes)) AddSpan(from, end, &Cell::cutShortBytes);
+    }
     void AddLost(std::int64_t from, std::int64_t end) { AddSpan(from, end, &Cell::lostBytes); }
     void AddDropped(std::int64_t offset);
 
@@ -92,11 +99,18 @@ public:
     CellKind What(int index) const;
 
 private:
+    bool AddWithinCell(std::int64_t from, std::int64_t end, std::int64_t Cell::*bytes) {
+        const std::int64_t index = from >> widthShift_;
+        if (end <= from || ((end - 1) >> widthShift_) != index || index >= kCells) return false;
+        cells_[static_cast<std::size_t>(index)].*bytes += end - from;
+        return true;
+    }
     void AddSpan(std::int64_t from, std::int64_t end, std::int64_t Cell::*bytes);
     void Reach(std::int64_t offset);  // widens the cells until `offset` lies in one
 
     std::vector<Cell> cells_;
-    std::int64_t width_ = 16;
+    int widthShift_ = 4;
+    std::int64_t width_ = std::int64_t{1} << 4;
 };
 
 // QSO lines per calendar month of their date, for the years 0 to 9999.
@@ -105,6 +119,17 @@ public:
     static constexpr int kYears = 10000;
 
     MonthCounts() : counts_(std::size_t{kYears} * 12) {}
+    // A line of the date of these digits (YYYYMMDD). Lines come mostly in
+    // the order of their dates: one of the month before is counted without
+    // reading its digits again.
+    void AddDate(std::string_view dateDigits) {
+        if (dateDigits.size() == 8 && lastMonthIndex_ >= 0 && std::memcmp(dateDigits.data(), lastMonthDigits_, sizeof lastMonthDigits_) == 0) {
+            std::uint32_t& count = counts_[static_cast<std::size_t>(lastMonthIndex_)];
+            if (count != UINT32_MAX) ++count;
+            return;
+        }
+        AddNewMonth(dateDigits);
+    }
     void Add(int monthIndex) {  // as MonthIndex gives it; -1 is not counted
         if (monthIndex < 0) return;
         std::uint32_t& count = counts_[static_cast<std::size_t>(monthIndex)];
@@ -119,7 +144,11 @@ public:
     int LastYear() const { return lastMonth_ < 0 ? -1 : lastMonth_ / 12; }
 
 private:
+    void AddNewMonth(std::string_view dateDigits);
+
     std::vector<std::uint32_t> counts_;  // saturating: a month holds fewer lines than 2^32 in any real log
+    char lastMonthDigits_[6] = {};
+    int lastMonthIndex_ = -1;
     int firstMonth_ = -1;
     int lastMonth_ = -1;
 };
@@ -142,9 +171,22 @@ public:
     // Whether a line whose record's first byte is `firstByte` closes a stretch.
     bool ClosesAt(std::int64_t firstByte) const { return firstByte - lineEnd_ >= kShortestLostStretch; }
     // A record start that wrote a line: the record's first byte, where the
-    // scan went on after it, its month (MonthIndex) and, when it closes a
-    // stretch, the line itself (else nullptr).
-    void LineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, int monthIndex, const QsoMark* line);
+    // scan went on after it, its date's digits (YYYYMMDD) and, when it closes
+    // a stretch, the line itself (else nullptr).
+    void LineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, std::string_view dateDigits,
+                     const QsoMark* line) {
+        if (line != nullptr) Close(firstByte, line);
+        else justClosed_ = false;
+        // A record found again in the bytes rescanned after a straddled one
+        // may begin before the end of the line before it.
+        if (end > lineEnd_) lineEnd_ = end;
+        droppedSinceLine_ = 0;
+        lineBeforeKept_ = false;
+        ++lines_;
+        if (cutShort) cells_.AddCutShort(firstByte, end);
+        else cells_.AddComplete(firstByte, end);
+        months_.AddDate(dateDigits);
+    }
     // A record start that wrote nothing.
     void StartDropped(std::int64_t offset);
     // The scan read `logBytes` bytes: closes the tail stretch, if any.

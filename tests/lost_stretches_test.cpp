@@ -276,7 +276,7 @@ TEST(LostStretches, TheMapIsBoundedWhateverTheLog) {
             if (lost.OpensBefore(offset)) lost.KeepLineBefore(line);
             const std::string text = "<QSO_DATE:8>" + date + " <TIME_ON:6>120000 <EOR>";
             line = app::MarkOfLine(text, "DL1ABC", 4 + i * 50 + j);
-            lost.LineWritten(offset, offset + 300, j == 7, app::MonthIndex(date), &line);
+            lost.LineWritten(offset, offset + 300, j == 7, date, lost.ClosesAt(offset) ? &line : nullptr);
             offset += 300;
             if (j == 20) lost.StartDropped(offset + 10);
         }
