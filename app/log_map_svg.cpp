@@ -17,9 +17,9 @@ constexpr std::int64_t kColumns = 64;
 constexpr std::int64_t kCellSize = 11;
 constexpr std::int64_t kChartHeight = 120;
 constexpr std::int64_t kLineHeight = 16;
-constexpr std::int64_t kMostBars = 180;            // months of 15 years
-constexpr std::size_t kStretchesInWords = 40;      // the rest are in the report
-constexpr std::int64_t kYearsByMonth = 15;         // longer logs are drawn by year
+constexpr std::int64_t kMostBars = 180;        // months of 15 years
+constexpr std::size_t kStretchesInWords = 40;  // the rest are in the report
+constexpr std::int64_t kYearsByMonth = 15;     // longer logs are drawn by year
 constexpr std::int64_t kChartWidth = kColumns * kCellSize;
 
 // Colours that people with any common colour vision deficiency tell apart
@@ -30,10 +30,8 @@ struct KindLook {
     const char* words;
 };
 constexpr KindLook kLooks[] = {
-    {CellKind::Complete, "#0072B2", "complete QSOs"},
-    {CellKind::CutShort, "#F0E442", "QSOs cut short"},
-    {CellKind::Dropped, "#CC79A7", "record starts dropped"},
-    {CellKind::Lost, "url(#lost)", "no readable QSO"},
+    {CellKind::Complete, "#0072B2", "complete QSOs"},        {CellKind::CutShort, "#F0E442", "QSOs cut short"},
+    {CellKind::Dropped, "#CC79A7", "record starts dropped"}, {CellKind::Lost, "url(#lost)", "no readable QSO"},
     {CellKind::Unscanned, "#DDDDDD", "between records"},
 };
 
@@ -75,8 +73,8 @@ std::string Bytes(std::int64_t bytes) {
 }
 
 void Rect(std::string& out, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, const char* fill) {
-    out += "<rect x=\"" + N(x) + "\" y=\"" + N(y) + "\" width=\"" + N(w) + "\" height=\"" + N(h) + "\" fill=\"" +
-           fill + "\"/>\n";
+    out += "<rect x=\"" + N(x) + "\" y=\"" + N(y) + "\" width=\"" + N(w) + "\" height=\"" + N(h) + "\" fill=\"" + fill +
+           "\"/>\n";
 }
 
 void Text(std::string& out, std::int64_t x, std::int64_t y, const std::string& escaped, const char* extra = "") {
@@ -127,7 +125,7 @@ std::int64_t DrawGrid(std::string& out, const LostStretches& stretches, std::int
 // The chart's periods: months, or years, or runs of years for a log whose
 // dates span centuries (a damaged date may lie far off).
 struct Periods {
-    std::int64_t first = 0;  // in months since year 0
+    std::int64_t first = 0;   // in months since year 0
     std::int64_t months = 1;  // per bar
     std::int64_t bars = 0;
 };
@@ -193,8 +191,8 @@ std::int64_t DrawChart(std::string& out, const LostStretches& stretches, std::in
         const std::int64_t height = std::max<std::int64_t>(1, count * kChartHeight / most);
         Rect(out, kGridLeft + bar * pitch, base - height, std::max<std::int64_t>(1, pitch - 1), height, "#0072B2");
     }
-    out += "<line x1=\"" + N(kGridLeft) + "\" y1=\"" + N(base) + "\" x2=\"" + N(kGridLeft + kChartWidth) +
-           "\" y2=\"" + N(base) + "\" stroke=\"#000000\"/>\n";
+    out += "<line x1=\"" + N(kGridLeft) + "\" y1=\"" + N(base) + "\" x2=\"" + N(kGridLeft + kChartWidth) + "\" y2=\"" +
+           N(base) + "\" stroke=\"#000000\"/>\n";
     Text(out, kGridLeft - 6, top + 30, N(most), " text-anchor=\"end\"");
     Text(out, kGridLeft - 6, base, "0", " text-anchor=\"end\"");
     Text(out, kGridLeft, base + 14, PeriodName(periods, 0));
@@ -228,7 +226,8 @@ std::int64_t DrawWords(std::string& out, const LostStretches& stretches, std::in
         if (number == kStretchesInWords) break;
         ++number;
         y += kLineHeight;
-        Text(out, kMargin + 8, y, N(static_cast<std::int64_t>(number)) + ". " + Shown(StretchWords(stretches, stretch)));
+        Text(out, kMargin + 8, y,
+             N(static_cast<std::int64_t>(number)) + ". " + Shown(StretchWords(stretches, stretch)));
         y += kLineHeight;
         Text(out, kMargin + 24, y, Shown(NeighbourWords(stretch)));
     }

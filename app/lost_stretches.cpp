@@ -40,10 +40,9 @@ void LogCells::Reach(std::int64_t offset) {
         for (int i = 0; i < kCells / 2; ++i) {
             const Cell& left = cells_[static_cast<std::size_t>(2 * i)];
             const Cell& right = cells_[static_cast<std::size_t>(2 * i + 1)];
-            cells_[static_cast<std::size_t>(i)] = {left.completeBytes + right.completeBytes,
-                                                   left.cutShortBytes + right.cutShortBytes,
-                                                   left.lostBytes + right.lostBytes,
-                                                   left.droppedStarts + right.droppedStarts};
+            cells_[static_cast<std::size_t>(i)] = {
+                left.completeBytes + right.completeBytes, left.cutShortBytes + right.cutShortBytes,
+                left.lostBytes + right.lostBytes, left.droppedStarts + right.droppedStarts};
         }
         std::fill(cells_.begin() + kCells / 2, cells_.end(), Cell{});
         width_ *= 2;
@@ -121,8 +120,7 @@ void LostStretches::Close(std::int64_t end, const QsoMark* after) {
     // A log with no line at all is one stretch, however short.
     const bool wholeLog = lines_ == 0 && after == nullptr && length > 0;
     if (length < kShortestLostStretch && !wholeLog) return;
-    lastClosed_ = {lineEnd_, length, droppedSinceLine_, lines_ > 0 ? lastLine_ : QsoMark{},
-                   after ? *after : QsoMark{}};
+    lastClosed_ = {lineEnd_, length, droppedSinceLine_, lines_ > 0 ? lastLine_ : QsoMark{}, after ? *after : QsoMark{}};
     justClosed_ = true;
     ++count_;
     lostBytes_ += length;

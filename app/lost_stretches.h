@@ -123,7 +123,8 @@ public:
     // the order of their dates: one of the month before is counted without
     // reading its digits again.
     void AddDate(std::string_view dateDigits) {
-        if (dateDigits.size() == 8 && lastMonthIndex_ >= 0 && std::memcmp(dateDigits.data(), lastMonthDigits_, sizeof lastMonthDigits_) == 0) {
+        if (dateDigits.size() == 8 && lastMonthIndex_ >= 0 &&
+            std::memcmp(dateDigits.data(), lastMonthDigits_, sizeof lastMonthDigits_) == 0) {
             std::uint32_t& count = counts_[static_cast<std::size_t>(lastMonthIndex_)];
             if (count != UINT32_MAX) ++count;
             return;

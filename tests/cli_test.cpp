@@ -373,7 +373,6 @@ TEST(Cli, HelpVersionAndCombinedShortOptions) {
     EXPECT_NE(result.out.find("complete: 1,"), std::string::npos) << "-qv is -q and -v";
 }
 
-
 // Ten QSOs of 2019-03-02, 8 KB of zeros, ten QSOs of 2019-06-11.
 std::vector<std::uint8_t> LogWithAHole() {
     std::vector<std::uint8_t> log;
@@ -395,8 +394,8 @@ std::vector<std::uint8_t> LogWithAHole() {
 TEST(Cli, AStretchWithNoReadableQsoIsToldEvenWhenQuietAndDrawn) {
     TempDir dir;
     WriteBytes(dir.File("log.isd"), LogWithAHole());
-    const auto result = RunCli(dir, {"-q", "--report", dir.File("r.csv"), "--map", dir.File("m.svg"),
-                                     dir.File("log.isd")});
+    const auto result =
+        RunCli(dir, {"-q", "--report", dir.File("r.csv"), "--map", dir.File("m.svg"), dir.File("log.isd")});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "20 QSOs were recovered and saved in the ADIF file.\n");
     EXPECT_EQ(result.err, "tolvane-cli: " + dir.File("log.isd") +
@@ -413,9 +412,10 @@ TEST(Cli, AStretchWithNoReadableQsoIsToldEvenWhenQuietAndDrawn) {
     EXPECT_NE(svg.find("<desc"), std::string::npos);
     EXPECT_EQ(svg.find("<script"), std::string::npos);
     EXPECT_EQ(svg.find("href"), std::string::npos);
-    const std::string render = "rsvg-convert " + Quote(dir.File("m.svg")) + " -o " + Quote(dir.File("m.png")) +
-                               " 2>" + Quote(dir.File("rsvg.txt"));
-    ASSERT_EQ(std::system(render.c_str()), 0) << "rsvg-convert (apt: librsvg2-bin): " << ReadBytes(dir.File("rsvg.txt"));
+    const std::string render = "rsvg-convert " + Quote(dir.File("m.svg")) + " -o " + Quote(dir.File("m.png")) + " 2>" +
+                               Quote(dir.File("rsvg.txt"));
+    ASSERT_EQ(std::system(render.c_str()), 0)
+        << "rsvg-convert (apt: librsvg2-bin): " << ReadBytes(dir.File("rsvg.txt"));
     EXPECT_EQ(ReadBytes(dir.File("rsvg.txt")), "");
     EXPECT_GT(fs::file_size(dir.File("m.png")), 1000u);
 

@@ -67,8 +67,8 @@ enum class Damage { Zeros, RandomBytes };
 
 // Destroys the intact lines [first, end) of the log: from the first byte of
 // line `first` to the first byte of line `end` (or the log's end).
-void Destroy(std::vector<std::uint8_t>& log, const std::vector<IntactLine>& lines, std::size_t first,
-             std::size_t end, Damage damage) {
+void Destroy(std::vector<std::uint8_t>& log, const std::vector<IntactLine>& lines, std::size_t first, std::size_t end,
+             Damage damage) {
     const auto from = static_cast<std::size_t>(lines[first].firstByte);
     const std::size_t to = end < lines.size() ? static_cast<std::size_t>(lines[end].firstByte) : log.size();
     std::uint32_t state = 12345;
@@ -86,7 +86,7 @@ std::size_t LineAt(const std::vector<IntactLine>& lines, std::int64_t offset) {
 }
 
 struct Destroyed {
-    std::int64_t from;  // a byte offset; the damage starts at the first line from there
+    std::int64_t from;   // a byte offset; the damage starts at the first line from there
     std::int64_t bytes;  // and runs over the lines that begin in these bytes; -1: to the log's end
     Damage damage;
 };
@@ -187,10 +187,11 @@ TEST(LostStretches, DestroyedPartsAreFoundWithTheirNeighbours) {
         for (std::size_t i = 0; i < lost.Kept().size(); ++i) {
             const app::LostStretch& a = lost.Kept()[i];
             const app::LostStretch& b = plain.outcome.lost.Kept()[i];
-            EXPECT_EQ(std::tie(a.firstByte, a.length, a.droppedStarts), std::tie(b.firstByte, b.length, b.droppedStarts));
-            EXPECT_EQ(app::QsoMarkText(b.before), a.before.Known() ? app::QsoMarkText(a.before).substr(0, 16) + " " +
-                                                                      std::string(a.before.Call())
-                                                                : app::QsoMarkText(a.before));
+            EXPECT_EQ(std::tie(a.firstByte, a.length, a.droppedStarts),
+                      std::tie(b.firstByte, b.length, b.droppedStarts));
+            EXPECT_EQ(app::QsoMarkText(b.before),
+                      a.before.Known() ? app::QsoMarkText(a.before).substr(0, 16) + " " + std::string(a.before.Call())
+                                       : app::QsoMarkText(a.before));
             EXPECT_EQ(b.after.IsoDate() + std::string(b.after.Call()), a.after.IsoDate() + std::string(a.after.Call()));
         }
         EXPECT_EQ(plain.completion, run.completion);
@@ -243,9 +244,9 @@ TEST(LostStretches, ReportRowsAreInTheLogsOrder) {
     ASSERT_EQ(unread.size(), 3u);
     const app::LostStretch& middle = run.outcome.lost.Kept()[1];
     EXPECT_GT(middle.droppedStarts, 0) << "random bytes hold false record starts";
-    EXPECT_EQ(unread[1].substr(0, unread[1].find(" room")),
-              std::to_string(middle.firstByte) + ",unread,,,,,,\"" + std::to_string(middle.length) +
-                  " bytes with no readable QSO,");
+    EXPECT_EQ(unread[1].substr(0, unread[1].find(" room")), std::to_string(middle.firstByte) + ",unread,,,,,,\"" +
+                                                                std::to_string(middle.length) +
+                                                                " bytes with no readable QSO,");
 }
 
 TEST(LostStretches, ALogWithNoLineIsOneStretchWithoutDates) {

@@ -168,8 +168,9 @@ int wmain(int argc, wchar_t** argv) {
                    reinterpret_cast<LPARAM>(window.recoveryButton));
     ::KillTimer(nullptr, holeTimer);
     Pump();
-    Check(informationText == L"100 QSOs were recovered and saved in the ADIF file. Parts of the log could not be read: "
-                             L"QSOs logged between 2019-03-02 and 2019-06-11 may be missing.",
+    Check(informationText ==
+              L"100 QSOs were recovered and saved in the ADIF file. Parts of the log could not be read: "
+              L"QSOs logged between 2019-03-02 and 2019-06-11 may be missing.",
           "the completion says which QSOs may be missing");
 
     // Moved to a monitor at 150 %, and back: laid out anew each time. (The
