@@ -162,7 +162,7 @@ std::int64_t BarOf(const Periods& periods, std::string_view digits) {
     std::int64_t year = 0;
     for (const char c : digits.substr(0, digits.size() - 4)) year = year * 10 + (c - '0');
     const std::size_t at = digits.size() - 4;
-    const std::int64_t month = year * 12 + (digits[at] - '0') * 10 + (digits[at + 1] - '0') - 1;
+    const std::int64_t month = year * 12 + std::int64_t{digits[at] - '0'} * 10 + (digits[at + 1] - '0') - 1;
     return std::clamp<std::int64_t>((month - periods.first) / periods.months, 0, periods.bars - 1);
 }
 

@@ -37,10 +37,10 @@ std::string QsoMark::IsoDate() const {
 
 void LogCells::Reach(std::int64_t offset) {
     while (offset >= width_ * kCells) {
-        for (int i = 0; i < kCells / 2; ++i) {
-            const Cell& left = cells_[static_cast<std::size_t>(2 * i)];
-            const Cell& right = cells_[static_cast<std::size_t>(2 * i + 1)];
-            cells_[static_cast<std::size_t>(i)] = {
+        for (std::size_t i = 0; i < kCells / 2; ++i) {
+            const Cell& left = cells_[2 * i];
+            const Cell& right = cells_[2 * i + 1];
+            cells_[i] = {
                 left.completeBytes + right.completeBytes, left.cutShortBytes + right.cutShortBytes,
                 left.lostBytes + right.lostBytes, left.droppedStarts + right.droppedStarts};
         }
