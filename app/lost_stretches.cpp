@@ -40,9 +40,8 @@ void LogCells::Reach(std::int64_t offset) {
         for (std::size_t i = 0; i < kCells / 2; ++i) {
             const Cell& left = cells_[2 * i];
             const Cell& right = cells_[2 * i + 1];
-            cells_[i] = {
-                left.completeBytes + right.completeBytes, left.cutShortBytes + right.cutShortBytes,
-                left.lostBytes + right.lostBytes, left.droppedStarts + right.droppedStarts};
+            cells_[i] = {left.completeBytes + right.completeBytes, left.cutShortBytes + right.cutShortBytes,
+                         left.lostBytes + right.lostBytes, left.droppedStarts + right.droppedStarts};
         }
         std::fill(cells_.begin() + kCells / 2, cells_.end(), Cell{});
         width_ *= 2;
