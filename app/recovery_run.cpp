@@ -169,12 +169,17 @@ void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::Scan
     FileBlockSource blocks(sourceFile);
     BarProgress progress(frontEnd);
     convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
+    // A stopped scan did not reach the log's end: no stretch is closed there.
+    const auto scanEnded = [&] { return platform::StopRequested() == platform::StopRequest::None; };
     if (reportFile.IsOpen()) {
-        SalvageReport report(chain, output, reportFile);
+        SalvageReport report(chain, output, reportFile, &outcome.lost);
         isd::ScanSource(blocks, state, report, &progress);
+        if (scanEnded()) report.LogEnd(state.totalBytesRead);
         outcome.report = report.Finish();
     } else {
-        isd::ScanSource(blocks, state, chain, &progress);
+        StretchNoting noting(chain, output, outcome.lost, request.nameAdifLines);
+        isd::ScanSource(blocks, state, noting, &progress);
+        if (scanEnded()) noting.LogEnd(state.totalBytesRead);
     }
     sourceFile.Close();
 
@@ -205,6 +210,8 @@ std::string CompletionText(std::int64_t qsoCount) {
 std::string CompletionText(const RunOutcome& outcome) {
     std::string text = CompletionText(outcome.qsoCount);
     if (outcome.sourceShrank) text += std::string(" ") + kSourceShrankText;
+    const std::string lost = LostStretchesSentence(outcome.lost);
+    if (!lost.empty()) text += " " + lost;
     return text;
 }
 

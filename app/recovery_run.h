@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/lost_stretches.h"
 #include "app/salvage_report.h"
 #include "isd/block_scanner.h"
 #include "platform/platform.h"
@@ -32,6 +33,10 @@ struct RunRequest {
     std::string reportName;                  // empty: no report
     std::optional<char> namedDecimalSymbol;  // none: the run learns it from the log
     char regionalDecimalSymbol = '.';        // kept when the log does not tell
+    // Name the ADIF lines of the QSOs around each stretch with no readable
+    // QSO (for the map and a verbose summary), which costs a look at every
+    // line's bytes; a report names them in any case.
+    bool nameAdifLines = false;
 };
 
 // Where the decimal symbol of a run's date texts came from.
@@ -70,13 +75,17 @@ struct RunOutcome {
     // report were left as they were.
     bool headerWritten = false;
     ReportStop report;  // a report that could not be written to the end
+    // The stretches with no readable QSO, and what the log's map is drawn
+    // from. Complete only when the run was not stopped.
+    LostStretches lost;
 };
 
 // The completion text for a count of lines.
 std::string CompletionText(std::int64_t qsoCount);
 
-// The completion shown at the end of a run: the count of lines, and a second
-// sentence when the log shrank while it was read.
+// The completion shown at the end of a run: the count of lines, a sentence
+// when the log shrank while it was read, and one when parts of it could not
+// be read (LostStretchesSentence).
 std::string CompletionText(const RunOutcome& outcome);
 
 // The sentence that says the log shrank while it was read.

@@ -138,8 +138,17 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
     out.append("\r\n");
 }
 
-SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::WrittenFile& file)
-    : chain_(chain), output_(output), file_(file) {
+void AppendStretchRow(std::string& out, const LostStretch& stretch, std::int64_t room) {
+    AppendNumber(out, stretch.firstByte);
+    out.append(",unread,,,,,,");
+    AppendPrintableField(out, "", StretchDetail(stretch, room));
+    out.append("\r\n");
+}
+
+SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::WrittenFile& file,
+                             LostStretches* stretches)
+    : chain_(chain), output_(output), file_(file), stretches_(stretches) {
+    if (stretches != nullptr) feeder_.emplace(*stretches, output);
     pending_.reserve(kFlushAt + 4096);
     pending_.append(kReportHeader);
     pending_.append("\r\n");
@@ -151,17 +160,44 @@ SalvageReport::~SalvageReport() {
 }
 
 isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
+    if (feeder_) feeder_->BeforeRecord(record, chain_.LastRecord());
     const isd::RecordReport report = chain_.Decode(record);
-    if (!stop_.error.empty()) return report;
     // The QSO's line begins after every line break written before it; the
     // line itself adds its own (its CR LF) and any inside its values.
     const std::int64_t adifLine = adifLineBreaks_ + 1;
     if (report.end != isd::RecordEnd::Dropped) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
+    if (feeder_) feeder_->AfterRecord(record, report, chain_.LastRecord(), adifLine);
+    if (!stop_.error.empty()) return report;
+    if (report.end != isd::RecordEnd::Dropped) {
+        PutStretchRow();
+        heldFrom_ = std::string::npos;
+    } else if (stretches_ != nullptr && heldFrom_ == std::string::npos &&
+               record.sourceOffset >= stretches_->LineEnd()) {
+        heldFrom_ = pending_.size();
+    }
     AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
     ++pendingRows_;
     pendingLastOffset_ = record.sourceOffset;
-    if (pending_.size() >= kFlushAt) Flush();
+    const bool holding = heldFrom_ != std::string::npos && pending_.size() < kHoldAtMost;
+    if (pending_.size() >= kFlushAt && !holding) Flush();
     return report;
+}
+
+// The row of the stretch just closed, in front of the rows held back; after
+// them when they had to be written already.
+void SalvageReport::PutStretchRow() {
+    const LostStretch* stretch = stretches_ != nullptr ? stretches_->JustClosed() : nullptr;
+    if (stretch == nullptr || stretchRows_ == stretches_->Count()) return;
+    ++stretchRows_;
+    std::string row;
+    AppendStretchRow(row, *stretch, stretches_->RoomSoFar(*stretch));
+    if (heldFrom_ != std::string::npos) {
+        pending_.insert(heldFrom_, row);
+    } else {
+        pending_.append(row);
+        pendingLastOffset_ = stretch->firstByte;
+    }
+    ++pendingRows_;
 }
 
 // Writes the rows held. A failed write is taken back whole by the file, so
@@ -177,10 +213,16 @@ void SalvageReport::Flush() {
     }
     pending_.clear();
     pendingRows_ = 0;
+    heldFrom_ = std::string::npos;
+}
+
+void SalvageReport::LogEnd(std::int64_t logBytes) {
+    if (feeder_) feeder_->LogEnd(logBytes, chain_.LastRecord());
 }
 
 ReportStop SalvageReport::Finish() {
     finished_ = true;
+    if (stop_.error.empty()) PutStretchRow();
     Flush();
     try {
         if (stop_.error.empty()) file_.SyncToDevice();

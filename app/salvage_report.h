@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "adif/adif_writer.h"
+#include "app/lost_stretches.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
 #include "platform/platform.h"
@@ -45,13 +47,19 @@ struct ReportStop {
     std::int64_t lastOffset = -1;  // the offset the last of them names; -1: none
 };
 
+// The row of a stretch with no readable QSO, with its CR LF.
+void AppendStretchRow(std::string& out, const LostStretch& stretch, std::int64_t room);
+
 // Decodes every record through the field chain and writes its row. A report
 // that cannot be written any more stops there, with whole rows only, and
 // the records go on through the field chain: the report never costs a QSO.
 class SalvageReport final : public isd::RecordDecoder {
 public:
     // `file` has been created; the header row is written with the first rows.
-    SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::WrittenFile& file);
+    // With `stretches`, the records are noted there too, and each stretch
+    // gets its row among the record rows, in the order of the log.
+    SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::WrittenFile& file,
+                  LostStretches* stretches = nullptr);
     SalvageReport(const SalvageReport&) = delete;
     SalvageReport& operator=(const SalvageReport&) = delete;
     // When the run fails, the rows written so far still reach the file.
@@ -59,12 +67,23 @@ public:
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
 
-    // Writes the rows still held, brings the file to the device and closes
-    // it. What stopped the report, if anything did, is in the result.
+    // The scan read `logBytes` bytes: a stretch at the log's end is closed,
+    // and its row goes out with Finish.
+    void LogEnd(std::int64_t logBytes);
+
+    // Writes the rows still held (and the row of a stretch that LogEnd
+    // closed), brings the file to the device and closes it. What stopped the
+    // report, if anything did, is in the result.
     ReportStop Finish();
 
 private:
     void Flush();
+    void PutStretchRow();
+
+    // The rows of record starts dropped since the latest line are held back
+    // (up to kHoldAtMost bytes of rows) until it is known whether a stretch
+    // begins in front of them, whose row then goes before them.
+    static constexpr std::size_t kHoldAtMost = std::size_t{512} * 1024;
 
     static constexpr std::size_t kFlushAt = std::size_t{60} * 1024;
     static constexpr std::int64_t kHeaderLineBreaks = std::extent_v<decltype(adif::kHeaderLines)>;
@@ -76,6 +95,10 @@ private:
     std::int64_t pendingRows_ = 0;
     std::int64_t pendingLastOffset_ = -1;
     std::int64_t adifLineBreaks_ = kHeaderLineBreaks;  // line breaks written to the ADIF file so far
+    LostStretches* stretches_;
+    std::optional<StretchFeeder> feeder_;
+    std::int64_t stretchRows_ = 0;
+    std::size_t heldFrom_ = std::string::npos;  // where in pending_ the held rows begin; npos: none
     ReportStop stop_;
     bool finished_ = false;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adif/adif_writer.h"
+#include "app/lost_stretches.h"
 #include "convert/decimal_symbol_vote.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
@@ -95,8 +96,13 @@ void MemchrBlocks(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
 }
 
+// With the stretches noted, as a run does it: every record's place noted for
+// the stretches with no readable QSO and the log's map; with the ADIF lines
+// of their neighbours counted, as for a map or a verbose summary.
+enum class Stretches { NotNoted, Noted, NotedWithAdifLines };
+
 // `kind`: a LogKind, or -1 for the log without markers.
-void SalvageInMemory(benchmark::State& state, int kind) {
+void SalvageInMemory(benchmark::State& state, int kind, Stretches stretches = Stretches::NotNoted) {
     const auto& log = LogOrMarkerless(kind);
     std::int64_t lines = 0;
     // The loop variable only counts the runs for the library.
@@ -106,7 +112,15 @@ void SalvageInMemory(benchmark::State& state, int kind) {
         tolvane::adif::AdifOutput output(sink);
         auto scan = std::make_unique<tolvane::isd::ScanState>();
         tolvane::convert::FieldChain chain('.', output);
-        tolvane::isd::ScanSource(source, *scan, chain, nullptr);
+        if (stretches != Stretches::NotNoted) {
+            tolvane::app::LostStretches lost;
+            tolvane::app::StretchNoting noting(chain, output, lost, stretches == Stretches::NotedWithAdifLines);
+            tolvane::isd::ScanSource(source, *scan, noting, nullptr);
+            noting.LogEnd(scan->totalBytesRead);
+            benchmark::DoNotOptimize(lost.Count());
+        } else {
+            tolvane::isd::ScanSource(source, *scan, chain, nullptr);
+        }
         benchmark::DoNotOptimize(sink.bytes);
         lines = output.qsoCount;
     }
@@ -139,6 +153,14 @@ BENCHMARK_CAPTURE(SalvageInMemory, damaged, static_cast<int>(LogKind::Damaged))-
 BENCHMARK_CAPTURE(SalvageInMemory, noise, static_cast<int>(LogKind::Noise))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SalvageInMemory, markerless, -1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemchrBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, realistic_noting_stretches, static_cast<int>(LogKind::Realistic),
+                  Stretches::Noted)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, realistic_noting_stretches_and_adif_lines, static_cast<int>(LogKind::Realistic),
+                  Stretches::NotedWithAdifLines)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, noise_noting_stretches, static_cast<int>(LogKind::Noise), Stretches::Noted)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

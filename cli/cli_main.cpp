@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/log_map_svg.h"
 #include "app/recovery_run.h"
 #include "app/run_summary.h"
 #include "platform/command_line.h"
@@ -28,6 +29,8 @@ constexpr const char* kUsage =
     "                      locale's decimal point when the log does not tell)\n"
     "  --report FILE       also write a salvage report (CSV): a row for every\n"
     "                      record found, complete, cut short or dropped\n"
+    "  --map FILE          also draw a map of the log (SVG): what each part of\n"
+    "                      it gave, and where no QSO could be read\n"
     "  -q, --quiet         no progress bar and no notes\n"
     "  -v, --verbose       also print how the record starts ended, which\n"
     "                      decimal symbol was used and how many texts were\n"
@@ -45,6 +48,7 @@ struct Options {
     std::string source;
     std::string output;
     std::string report;
+    std::string map;
     std::optional<char> decimalSymbol;
     bool quiet = false;
     bool verbose = false;
@@ -54,7 +58,7 @@ struct Options {
 
 using tolvane::platform::UsageError;
 
-enum class OptionId { DecimalSymbol, Report, Quiet, Verbose, Help, Version };
+enum class OptionId { DecimalSymbol, Report, Map, Quiet, Verbose, Help, Version };
 
 constexpr int Id(OptionId id) { return static_cast<int>(id); }
 
@@ -62,6 +66,7 @@ constexpr int Id(OptionId id) { return static_cast<int>(id); }
 const std::vector<tolvane::platform::OptionDefinition> kOptions = {
     {"decimal-symbol", 0,   true,  Id(OptionId::DecimalSymbol)},
     {"report",         0,   true,  Id(OptionId::Report)},
+    {"map",            0,   true,  Id(OptionId::Map)},
     {"quiet",          'q', false, Id(OptionId::Quiet)},
     {"verbose",        'v', false, Id(OptionId::Verbose)},
     {"help",           'h', false, Id(OptionId::Help)},
@@ -91,6 +96,10 @@ void Apply(const tolvane::platform::GivenOption& option, Options& options) {
     case OptionId::Report:
         CheckFileOperand(option.value, "--report");
         options.report = option.value;
+        return;
+    case OptionId::Map:
+        CheckFileOperand(option.value, "--map");
+        options.map = option.value;
         return;
     case OptionId::Quiet: options.quiet = true; return;
     case OptionId::Verbose: options.verbose = true; return;
@@ -159,16 +168,19 @@ void PrintSummary(const tolvane::app::RunOutcome& outcome, const Options& option
     if (!options.verbose) return;
     std::printf("%s\n", tolvane::app::CountsLine(outcome).c_str());
     std::printf("%s\n", tolvane::app::SymbolLine(outcome.decimalSymbol, "named with --decimal-symbol").c_str());
+    for (const auto& line : tolvane::app::StretchLines(outcome.lost)) std::printf("%s\n", line.c_str());
 }
 
 // QSOs the run may have lost, said on stderr even with --quiet: a log that
-// shrank while it was read.
+// shrank while it was read, and parts of it that gave no QSO.
 void PrintWarnings(const tolvane::app::RunOutcome& outcome, const Options& options) {
     if (outcome.sourceShrank) {
         std::fprintf(stderr, "tolvane-cli: %s: %s It held %lld bytes at the start, %lld were read.\n",
                      options.source.c_str(), tolvane::app::kSourceShrankText,
                      static_cast<long long>(outcome.sourceSizeAtStart), static_cast<long long>(outcome.sourceBytes));
     }
+    const std::string lost = tolvane::app::LostStretchesSentence(outcome.lost);
+    if (!lost.empty()) std::fprintf(stderr, "tolvane-cli: %s: %s\n", options.source.c_str(), lost.c_str());
 }
 
 // What the run could not save, said on stderr.
@@ -223,16 +235,33 @@ int ReportStoppedRun(const tolvane::app::RunOutcome& outcome, const Options& opt
     return StoppedRunStatus(outcome.stopRequest);
 }
 
+// The map is written after the run; a name that denotes one of the run's
+// files is refused before anything is touched, and again before the map is
+// written, when a new output or report exists to compare it with.
+bool MapNameAccepted(const Options& options) {
+    if (options.map.empty()) return true;
+    using tolvane::platform::SameFile;
+    if (SameFile(options.map, options.source) || SameFile(options.map, options.output) ||
+        (!options.report.empty() && SameFile(options.map, options.report))) {
+        std::fputs("tolvane-cli: The map file must not be the source file, the output file or the report file!\n",
+                   stderr);
+        return false;
+    }
+    return true;
+}
+
 int Run(const Options& options) {
     tolvane::app::RunRequest request;
     request.sourceName = options.source;
     request.outputName = options.output;
     request.reportName = options.report;
     request.namedDecimalSymbol = options.decimalSymbol;
+    request.nameAdifLines = options.verbose || !options.map.empty();
     request.regionalDecimalSymbol = tolvane::platform::RegionalDecimalSymbol();
 
     ConsoleFrontEnd frontEnd(!options.quiet && tolvane::platform::StderrIsTerminal());
     const tolvane::platform::StopRequestWatch stopRequests;
+    if (!MapNameAccepted(options)) return kExitRunError;
     try {
         const auto outcome = tolvane::app::RecoveryRun(request, frontEnd);
         if (!outcome.finished) return kExitRunError;
@@ -246,6 +275,10 @@ int Run(const Options& options) {
         }
         PrintWarnings(outcome, options);
         PrintNotes(outcome, options);
+        if (!options.map.empty()) {
+            if (!MapNameAccepted(options)) return kExitRunError;
+            tolvane::app::WriteLogMap(outcome.lost, options.source, options.map);
+        }
         if (!outcome.report.error.empty()) {
             PrintReportStop(outcome.report, options);
             return kExitRunError;

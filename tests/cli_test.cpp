@@ -371,5 +371,78 @@ TEST(Cli, HelpVersionAndCombinedShortOptions) {
     EXPECT_NE(result.out.find("complete: 1,"), std::string::npos) << "-qv is -q and -v";
 }
 
+// Ten QSOs of 2019-03-02, 8 KB of zeros, ten QSOs of 2019-06-11.
+std::vector<std::uint8_t> LogWithAHole() {
+    std::vector<std::uint8_t> log;
+    const auto append = [&log](const char* dateText, const char* call) {
+        for (int i = 0; i < 10; ++i) {
+            tools::IsdRecord record;
+            record.dateText = dateText;
+            record.field[4] = call;
+            const auto bytes = tools::EncodeRecord(record);
+            log.insert(log.end(), bytes.begin(), bytes.end());
+        }
+    };
+    append("43526.5", "DL1ABC");
+    log.resize(log.size() + 8192, 0);
+    append("43627.25", "G4XYZ");
+    return log;
+}
+
+TEST(Cli, AStretchWithNoReadableQsoIsToldEvenWhenQuietAndDrawn) {
+    TempDir dir;
+    WriteBytes(dir.File("log.isd"), LogWithAHole());
+    const auto result =
+        RunCli(dir, {"-q", "--report", dir.File("r.csv"), "--map", dir.File("m.svg"), dir.File("log.isd")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "20 QSOs were recovered and saved in the ADIF file.\n");
+    EXPECT_EQ(result.err, "tolvane-cli: " + dir.File("log.isd") +
+                              ": Parts of the log could not be read: QSOs logged between 2019-03-02 and 2019-06-11 "
+                              "may be missing.\n");
+    const std::string report = ReadBytes(dir.File("r.csv"));
+    EXPECT_NE(report.find(",unread,,,,,,\"8192 bytes with no readable QSO, room for about "), std::string::npos);
+
+    // Well-formed XML that a renderer draws without a complaint, with no
+    // script and nothing from outside.
+    const std::string svg = ReadBytes(dir.File("m.svg"));
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.find("<title"), std::string::npos);
+    EXPECT_NE(svg.find("<desc"), std::string::npos);
+    EXPECT_EQ(svg.find("<script"), std::string::npos);
+    EXPECT_EQ(svg.find("href"), std::string::npos);
+    const std::string render = "rsvg-convert " + Quote(dir.File("m.svg")) + " -o " + Quote(dir.File("m.png")) + " 2>" +
+                               Quote(dir.File("rsvg.txt"));
+    ASSERT_EQ(std::system(render.c_str()), 0)
+        << "rsvg-convert (apt: librsvg2-bin): " << ReadBytes(dir.File("rsvg.txt"));
+    EXPECT_EQ(ReadBytes(dir.File("rsvg.txt")), "");
+    EXPECT_GT(fs::file_size(dir.File("m.png")), 1000u);
+
+    const auto verbose = RunCli(dir, {"-v", "--decimal-symbol", ".", dir.File("log.isd"), dir.File("v.adi")});
+    EXPECT_NE(verbose.out.find("no readable QSO in 8192 bytes from byte "), std::string::npos) << verbose.out;
+    EXPECT_NE(verbose.out.find("; after 2019-03-02 12:00 DL1ABC (ADIF line 13), before 2019-06-11 06:00 G4XYZ "
+                               "(ADIF line 14)\n"),
+              std::string::npos)
+        << verbose.out;
+}
+
+TEST(Cli, TheMapMayNotBeAnotherFileOfTheRun) {
+    TempDir dir;
+    const std::vector<std::uint8_t> log = LogWithAHole();
+    WriteBytes(dir.File("log.isd"), log);
+    const std::string refusal =
+        "tolvane-cli: The map file must not be the source file, the output file or the report file!\n";
+    auto result = RunCli(dir, {"--map", dir.File("log.isd"), dir.File("log.isd")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, refusal);
+    EXPECT_FALSE(fs::exists(dir.File("log.adi"))) << "refused before anything is touched";
+    // A new output is known for the same file once it exists: the run is
+    // done, the map not written over it.
+    result = RunCli(dir, {"-q", "--map", dir.File("log.adi"), dir.File("log.isd")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(refusal), std::string::npos) << result.err;
+    EXPECT_EQ(ReadBytes(dir.File("log.adi")).find("<svg"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir.File("log.isd")), std::string(log.begin(), log.end()));
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -1,10 +1,12 @@
 // Tolvane in a browser tab: the page's worker (app/web/worker.js) calls
 // TolvaneWebRun for every "Recovery". It is the window's run, with the same
-// texts; the source is the File the user chose, and the ADIF file and the
-// salvage report go to the page in chunks that become its two downloads.
+// texts; the source is the File the user chose, and the ADIF file, the
+// salvage report and the log's map go to the page in chunks that become its
+// three downloads (the page shows the map as well).
 #include <exception>
 #include <string>
 
+#include "app/log_map_svg.h"
 #include "app/recovery_run.h"
 #include "app/run_summary.h"
 #include "platform/platform.h"
@@ -62,7 +64,7 @@ private:
     std::int64_t nextShown_ = 0;
 };
 
-// The log's name without its extension: the downloads are NAME.adi and NAME-report.csv.
+// The log's name without its extension: the downloads are NAME.adi, NAME-report.csv and NAME-map.svg.
 std::string NameWithoutExtension(const std::string& sourceName) {
     const std::string adifName = tolvane::app::DeriveOutputName(sourceName);
     return adifName.substr(0, adifName.size() - 4);
@@ -89,6 +91,7 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
     request.sourceName = name;
     request.outputName = kDownloadFolder + baseName + ".adi";
     request.reportName = kDownloadFolder + baseName + "-report.csv";
+    request.nameAdifLines = true;  // the map names them (the report counts them anyway)
     if (decimalSymbol != 0) request.namedDecimalSymbol = static_cast<char>(decimalSymbol);
     PageFrontEnd frontEnd;
     std::string error;
@@ -103,6 +106,8 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
             symbolLine = tolvane::app::SymbolLine(outcome.decimalSymbol, "chosen under \"Decimal symbol\"");
             countsLine = tolvane::app::CountsLine(outcome);
             note = Note(outcome, name, baseName + "-report.csv");
+            if (outcome.stopRequest == tolvane::platform::StopRequest::None)
+                tolvane::app::WriteLogMap(outcome.lost, name, kDownloadFolder + baseName + "-map.svg");
         } else {
             error = frontEnd.Refusal();
         }

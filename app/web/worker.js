@@ -104,11 +104,12 @@ function tolvaneOutputChunk(name, data, size) {
 }
 
 // Each output as one Blob of its chunks (which copies nothing), for the
-// page's downloads.
+// page's downloads; the map is typed as a picture, so the page can show it.
 function tolvaneFinishedOutputs() {
     const outputs = [];
     tolvaneOutputs.forEach(function (chunks, name) {
-        outputs.push({name: name, blob: new Blob(chunks, {type: 'application/octet-stream'})});
+        const type = name.endsWith('.svg') ? 'image/svg+xml' : 'application/octet-stream';
+        outputs.push({name: name, blob: new Blob(chunks, {type: type})});
     });
     return outputs;
 }

@@ -45,11 +45,14 @@ function check(condition, what, detail = '') {
 function nativeRun(log, symbol) {
     const adif = path.join(work, 'native.adi');
     const report = path.join(work, 'native-report.csv');
-    const args = ['-q', '--verbose', '--report', report];
+    const map = path.join(work, 'native-map.svg');
+    const args = ['-q', '--verbose', '--report', report, '--map', map];
     if (symbol) args.push('--decimal-symbol', symbol);
     const run = spawnSync(options.cli, [...args, log, adif], {encoding: 'latin1'});
     if (run.status !== 0) throw new Error(`tolvane-cli failed on ${log}: ${run.stderr}`);
-    return {adif: fs.readFileSync(adif), report: fs.readFileSync(report), lines: run.stdout.trim().split('\n')};
+    const lost = /: (Parts of the log could not be read: .*)$/m.exec(run.stderr);
+    return {adif: fs.readFileSync(adif), report: fs.readFileSync(report), map: fs.readFileSync(map),
+            lines: run.stdout.trim().split('\n'), lostSentence: lost === null ? '' : lost[1]};
 }
 
 function launch(browserName) {
@@ -131,11 +134,20 @@ async function compareWithNative(page, label, log, symbol) {
     const native = nativeRun(log, symbol);
     const name = path.basename(log).replace(/\.[^.]*$/, '');
     const offered = await links(page);
-    check(offered.length === 2 && offered[0].name === `${name}.adi` && offered[1].name === `${name}-report.csv`,
-          `${label}: the links are ${name}.adi and ${name}-report.csv`, JSON.stringify(offered.map((l) => l.name)));
-    if (offered.length !== 2) return;
+    check(offered.length === 3 && offered[0].name === `${name}.adi` && offered[1].name === `${name}-report.csv` &&
+              offered[2].name === `${name}-map.svg`,
+          `${label}: the links are ${name}.adi, ${name}-report.csv and ${name}-map.svg`,
+          JSON.stringify(offered.map((l) => l.name)));
+    if (offered.length !== 3) return;
     const adif = await downloadBytes(page, offered[0].href);
     const report = await downloadBytes(page, offered[1].href);
+    const map = await downloadBytes(page, offered[2].href);
+    check(map.equals(native.map), `${label}: the map is byte for byte tolvane-cli's --map (WebAssembly against x86-64)`,
+          `${map.length} bytes against ${native.map.length}`);
+    // The browser draws the picture under the status.
+    const drawn = await page.$eval('#map img', (picture) => picture.decode().then(() => picture.naturalWidth), null)
+        .catch((error) => `${error}`);
+    check(drawn === 816, `${label}: the page shows the map`, `${drawn}`);
     check(adif.equals(native.adif), `${label}: the ADIF is byte for byte tolvane-cli's`,
           `${adif.length} bytes against ${native.adif.length}`);
     check(report.equals(native.report), `${label}: the report is byte for byte tolvane-cli's --report`,
@@ -144,7 +156,8 @@ async function compareWithNative(page, label, log, symbol) {
     const [completion, counts, symbolLine] = native.lines;
     const expectedSymbol = symbol ? symbolLine.replace('named with --decimal-symbol', 'chosen under "Decimal symbol"')
                                   : symbolLine;
-    check(shown[0] === completion && shown[1] === expectedSymbol && shown[2] === counts,
+    const fullCompletion = native.lostSentence === '' ? completion : `${completion} ${native.lostSentence}`;
+    check(shown[0] === fullCompletion && shown[1] === expectedSymbol && shown[2] === counts,
           `${label}: the status gives the completion, the symbol and the counts as tolvane-cli --verbose`,
           JSON.stringify(shown));
     return shown;
@@ -158,6 +171,7 @@ const chooserCases = [
     {log: 'comma.isd', symbol: '.', readWithOther: ',',
      why: 'the chosen symbol against the log\'s own: its texts are read with the other, and the counts say how many'},
     {log: 'noise.isd'},
+    {log: 'holed.isd', why: 'a zeroed 64 KB stretch: the status says which QSOs may be missing'},
     {log: 'demo.isd'},
 ];
 
@@ -285,6 +299,9 @@ async function bigRun(opened) {
     const adifSize = await page.evaluate(async () => (await fetch(document.querySelector('#downloads a').href)).blob().then((b) => b.size));
     check(adifSize === nativeSize, 'chromium: the 400 MB log\'s ADIF has the native size', `${adifSize} against ${nativeSize}`);
     check(run.memoryBytes <= 32 * 1024 * 1024, 'chromium: the WebAssembly memory stays under 32 MB', `${run.memoryBytes}`);
+    const mapSize = await page.evaluate(async () => (await fetch(document.querySelector('#downloads a:last-child').href)).blob().then((b) => b.size));
+    check(mapSize > 0 && mapSize <= 1024 * 1024, 'chromium: the 400 MB log\'s map is at most 1 MB', `${mapSize}`);
+    console.log(`big_log_map_bytes ${mapSize}`);
     console.log(`big_log_bytes ${run.sourceBytes}`);
     console.log(`big_log_wasm_memory_bytes ${run.memoryBytes}`);
     console.log(`big_log_seconds ${(run.milliseconds / 1000).toFixed(1)}`);
@@ -355,7 +372,7 @@ async function main() {
             }
             if (options.speed) await speedRuns(opened, browserName);
             if (browserName === 'chromium' && options.screenshot) {
-                await runThroughChooser(opened.page, path.join(options.logs, 'demo.isd'));
+                await runThroughChooser(opened.page, path.join(options.logs, 'holed.isd'));
                 await opened.page.setViewport({width: 720, height: 600, deviceScaleFactor: 1});
                 await opened.page.screenshot({path: options.screenshot, fullPage: true});
             }

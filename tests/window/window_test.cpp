@@ -413,6 +413,21 @@ private slots:
         QCOMPARE(window->progressBar->value(), window->progressBar->maximum());
     }
 
+    // Destroyed stretches: the completion says which QSOs may be missing.
+    void completionNamesTheDatesAroundDestroyedStretches() {
+        WriteFile(InDir("log.isd"), LogWithHoles({"43526.5", "43627.25", "43837"}, 5));
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
+
+        Click(window->recoveryButton);
+
+        QCOMPARE(dialogs->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs->messages[0].text,
+                 QStringLiteral("15 QSOs were recovered and saved in the ADIF file. Parts of the log could not be "
+                                "read: QSOs logged between 2019-03-02 and 2019-06-11 and between 2019-06-11 and "
+                                "2020-01-07 may be missing."));
+    }
+
     void runKeepsPaintingAndRefusesToClose() {
         WriteFile(InDir("log.isd"), SmallLog(60));  // a few 2048-byte blocks
         window->sourceEdit->setText(InDir("log.isd"));

@@ -81,9 +81,33 @@ void Pump() {
     }
 }
 
-// Answers the run's "Information" box as soon as it is up.
+// The text of the latest "Information" box answered.
+std::wstring informationText;
+
+// Answers the run's "Information" box as soon as it is up, keeping its text
+// (a message box shows it in its static control 0xFFFF).
 void CALLBACK AnswerInformationBox(HWND, UINT, UINT_PTR, DWORD) {
-    if (HWND box = ::FindWindowW(L"#32770", L"Information")) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    if (HWND box = ::FindWindowW(L"#32770", L"Information")) {
+        if (HWND text = ::GetDlgItem(box, 0xFFFF)) informationText = TextOf(text);
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+}
+
+// Fifty QSOs of 2019-03-02, 8 KB of zeros, fifty of 2019-06-11.
+void WriteLogWithAHole(const std::wstring& name) {
+    std::ofstream out(name.c_str(), std::ios::binary);
+    const auto write = [&out](const char* dateText) {
+        tolvane::tools::IsdRecord record;
+        record.dateText = dateText;
+        record.field[4] = "DL1ABC";
+        for (int i = 0; i < 50; ++i) {
+            const auto bytes = tolvane::tools::EncodeRecord(record);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+    };
+    write("43526.5");
+    out.write(std::string(8192, '\0').data(), 8192);
+    write("43627.25");
 }
 
 }  // namespace
@@ -134,6 +158,20 @@ int wmain(int argc, wchar_t** argv) {
     Pump();
     Check(TextOf(window.sourceEdit) == L"C:\\logs\\LOG", "a drop after the run is taken");
     Check(TextOf(window.outputEdit) == L"C:\\logs\\LOG.adi", "a name without extension gets .adi");
+
+    // A log with a destroyed stretch: the completion names the dates around it.
+    WriteLogWithAHole(folder + L"\\hole.isd");
+    ::SetWindowTextW(window.sourceEdit, (folder + L"\\hole.isd").c_str());
+    ::SetWindowTextW(window.outputEdit, (folder + L"\\hole.adi").c_str());
+    const UINT_PTR holeTimer = ::SetTimer(nullptr, 0, 50, &AnswerInformationBox);
+    ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(window.recoveryButton));
+    ::KillTimer(nullptr, holeTimer);
+    Pump();
+    Check(informationText ==
+              L"100 QSOs were recovered and saved in the ADIF file. Parts of the log could not be read: "
+              L"QSOs logged between 2019-03-02 and 2019-06-11 may be missing.",
+          "the completion says which QSOs may be missing");
 
     // Moved to a monitor at 150 %, and back: laid out anew each time. (The
     // size a frame adds is the same at both here, as Wine draws no frame.)

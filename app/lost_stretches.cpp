@@ -1,0 +1,262 @@
+#include "app/lost_stretches.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/salvage_report.h"
+
+namespace tolvane::app {
+namespace {
+
+// The record's length word lies this far in front of its marker: the first
+// byte of the record as the log holds it.
+constexpr std::int64_t kHeaderBeforeMarker = 5;
+
+// The most date ranges the sentence names; the rest it counts.
+constexpr std::size_t kRangesNamed = 3;
+
+std::string RangeWords(const LostStretch& stretch) {
+    if (!stretch.before.Known()) return "before " + stretch.after.IsoDate();
+    if (!stretch.after.Known()) return "after " + stretch.before.IsoDate();
+    return "between " + stretch.before.IsoDate() + " and " + stretch.after.IsoDate();
+}
+
+}  // namespace
+
+std::string QsoMark::IsoDate() const {
+    const std::string_view digits = Date();
+    if (digits.size() < 5) return std::string(digits);
+    const std::size_t yearSize = digits.size() - 4;
+    std::string text(digits.substr(0, yearSize));
+    text += '-';
+    text += digits.substr(yearSize, 2);
+    text += '-';
+    text += digits.substr(yearSize + 2, 2);
+    return text;
+}
+
+void LogCells::Reach(std::int64_t offset) {
+    while (offset >= width_ * kCells) {
+        for (std::size_t i = 0; i < kCells / 2; ++i) {
+            const Cell& left = cells_[2 * i];
+            const Cell& right = cells_[2 * i + 1];
+            cells_[i] = {left.completeBytes + right.completeBytes, left.cutShortBytes + right.cutShortBytes,
+                         left.lostBytes + right.lostBytes, left.droppedStarts + right.droppedStarts};
+        }
+        std::fill(cells_.begin() + kCells / 2, cells_.end(), Cell{});
+        width_ *= 2;
+        ++widthShift_;
+    }
+}
+
+void LogCells::AddSpan(std::int64_t from, std::int64_t end, std::int64_t Cell::*bytes) {
+    if (end <= from) return;
+    Reach(end - 1);
+    for (std::int64_t at = from; at < end;) {
+        const std::int64_t index = at / width_;
+        const std::int64_t cellEnd = std::min(end, (index + 1) * width_);
+        cells_[static_cast<std::size_t>(index)].*bytes += cellEnd - at;
+        at = cellEnd;
+    }
+}
+
+void LogCells::AddDropped(std::int64_t offset) {
+    Reach(offset);
+    cells_[static_cast<std::size_t>(offset / width_)].droppedStarts += 1;
+}
+
+CellKind LogCells::What(int index) const {
+    const Cell& cell = At(index);
+    if (cell.lostBytes * 2 >= width_) return CellKind::Lost;
+    if (cell.droppedStarts > 0) return CellKind::Dropped;
+    if (cell.cutShortBytes > 0) return CellKind::CutShort;
+    if (cell.completeBytes > 0) return CellKind::Complete;
+    if (cell.lostBytes > 0) return CellKind::Lost;
+    return CellKind::Unscanned;
+}
+
+int MonthIndex(std::string_view dateDigits) {
+    if (dateDigits.size() < 5 || dateDigits.size() > 8) return -1;
+    int year = 0;
+    for (const char c : dateDigits.substr(0, dateDigits.size() - 4)) year = year * 10 + (c - '0');
+    const std::size_t monthAt = dateDigits.size() - 4;
+    const int month = (dateDigits[monthAt] - '0') * 10 + (dateDigits[monthAt + 1] - '0');
+    if (year >= MonthCounts::kYears || month < 1 || month > 12) return -1;
+    return year * 12 + month - 1;
+}
+
+void MonthCounts::AddNewMonth(std::string_view dateDigits) {
+    const int index = MonthIndex(dateDigits);
+    Add(index);
+    lastMonthIndex_ = dateDigits.size() == 8 ? index : -1;
+    if (lastMonthIndex_ >= 0) std::memcpy(lastMonthDigits_, dateDigits.data(), sizeof lastMonthDigits_);
+}
+
+QsoMark MarkOfLine(std::string_view qsoLine, std::string_view call, std::int64_t adifLine) {
+    QsoMark mark;
+    mark.known = true;
+    mark.adifLine = adifLine;
+    // "<QSO_DATE:8>YYYYMMDD <TIME_ON:6>HHMMSS ...", as the date step begins
+    // every line.
+    const std::size_t dateAt = qsoLine.find('>');
+    if (dateAt != std::string_view::npos) {
+        const std::string_view rest = qsoLine.substr(dateAt + 1);
+        const std::string_view date = rest.substr(0, std::min({rest.find(' '), rest.size(), sizeof mark.date}));
+        mark.dateSize = static_cast<std::uint8_t>(date.size());
+        std::memcpy(mark.date, date.data(), date.size());
+        const std::size_t timeAt = rest.find('>');
+        if (timeAt != std::string_view::npos && rest.size() - timeAt > sizeof mark.time)
+            std::memcpy(mark.time, rest.data() + timeAt + 1, sizeof mark.time);
+    }
+    mark.callSize = static_cast<std::uint8_t>(std::min(call.size(), QsoMark::kCallRoom));
+    std::memcpy(mark.call, call.data(), mark.callSize);
+    return mark;
+}
+
+void LostStretches::Close(std::int64_t end, const QsoMark* after) {
+    justClosed_ = false;
+    const std::int64_t length = end - lineEnd_;
+    // A log with no line at all is one stretch, however short.
+    const bool wholeLog = lines_ == 0 && after == nullptr && length > 0;
+    if (length < kShortestLostStretch && !wholeLog) return;
+    lastClosed_ = {lineEnd_, length, droppedSinceLine_, lines_ > 0 ? lastLine_ : QsoMark{}, after ? *after : QsoMark{}};
+    justClosed_ = true;
+    ++count_;
+    lostBytes_ += length;
+    cells_.AddLost(lineEnd_, end);
+    if (kept_.size() < kKeptStretches) kept_.push_back(lastClosed_);
+}
+
+void LostStretches::StartDropped(std::int64_t offset) {
+    if (offset >= lineEnd_) ++droppedSinceLine_;
+    cells_.AddDropped(offset);
+}
+
+void LostStretches::Finish(std::int64_t logBytes) {
+    logBytes_ = std::max(logBytes, lineEnd_);
+    Close(logBytes_, nullptr);
+}
+
+std::int64_t LostStretches::Room(std::int64_t length, std::int64_t lines, std::int64_t otherBytes) {
+    if (lines <= 0) return -1;
+    const std::int64_t meanLine = std::max<std::int64_t>(1, (otherBytes + lines / 2) / lines);
+    return (length + meanLine / 2) / meanLine;
+}
+
+std::int64_t LostStretches::RoomFor(const LostStretch& stretch) const {
+    return Room(stretch.length, lines_, logBytes_ - lostBytes_);
+}
+
+std::int64_t LostStretches::RoomSoFar(const LostStretch& stretch) const {
+    // Asked right after the line (or the end) that closed the stretch.
+    const std::int64_t readSoFar = logBytes_ > 0 ? logBytes_ : lineEnd_;
+    return Room(stretch.length, lines_, readSoFar - lostBytes_);
+}
+
+std::string LostStretchesSentence(const LostStretches& stretches) {
+    std::vector<std::string> ranges;
+    for (const LostStretch& stretch : stretches.Kept()) {
+        if (stretch.before.Known() || stretch.after.Known()) ranges.push_back(RangeWords(stretch));
+    }
+    if (ranges.empty()) return {};
+    const std::int64_t named = static_cast<std::int64_t>(std::min(ranges.size(), kRangesNamed));
+    const std::int64_t more = stretches.Count() - named;
+    std::string text = "Parts of the log could not be read: QSOs logged ";
+    for (std::int64_t i = 0; i < named; ++i) {
+        if (i > 0) text += (i + 1 == named && more == 0) ? " and " : ", ";
+        text += ranges[static_cast<std::size_t>(i)];
+    }
+    if (more > 0) text += " and in " + std::to_string(more) + (more == 1 ? " more place" : " more places");
+    return text + " may be missing.";
+}
+
+std::string StretchDetail(const LostStretch& stretch, std::int64_t room) {
+    std::string text = std::to_string(stretch.length) + " bytes with no readable QSO";
+    if (room >= 0) text += ", room for about " + std::to_string(room);
+    return text;
+}
+
+std::vector<std::string> StretchLines(const LostStretches& stretches) {
+    std::vector<std::string> lines;
+    for (const LostStretch& stretch : stretches.Kept()) {
+        std::string line = "no readable QSO in " + std::to_string(stretch.length) + " bytes from byte " +
+                           std::to_string(stretch.firstByte);
+        if (const std::int64_t room = stretches.RoomFor(stretch); room >= 0)
+            line += ", room for about " + std::to_string(room);
+        if (stretch.droppedStarts > 0) line += ", " + std::to_string(stretch.droppedStarts) + " record starts dropped";
+        line += stretch.before.Known() ? "; after " + QsoMarkText(stretch.before) : "; at the log's start";
+        line += stretch.after.Known() ? ", before " + QsoMarkText(stretch.after) : ", up to the log's end";
+        lines.push_back(line);
+    }
+    const auto kept = static_cast<std::int64_t>(stretches.Kept().size());
+    if (stretches.Count() > kept)
+        lines.push_back("and " + std::to_string(stretches.Count() - kept) + " more stretches with no readable QSO");
+    return lines;
+}
+
+std::string QsoMarkText(const QsoMark& line) {
+    std::string text = line.IsoDate() + ' ';
+    text.append(line.time, 2);
+    text += ':';
+    text.append(line.time + 2, 2);
+    if (line.callSize > 0) {
+        text += ' ';
+        AppendPrintable(text, line.Call());
+    }
+    if (line.adifLine > 0) text += " (ADIF line " + std::to_string(line.adifLine) + ")";
+    return text;
+}
+
+namespace {
+
+std::int64_t FirstByteOf(const isd::RecordStart& record) {
+    return std::max<std::int64_t>(0, record.sourceOffset - kHeaderBeforeMarker);
+}
+
+}  // namespace
+
+void StretchFeeder::BeforeRecord(const isd::RecordStart& record, const convert::RecordDetail& lastLine) {
+    if (stretches_.OpensBefore(FirstByteOf(record)))
+        stretches_.KeepLineBefore(MarkOfLine(output_.qsoLine.View(), lastLine.call, lastAdifLine_));
+}
+
+void StretchFeeder::AfterRecord(const isd::RecordStart& record, const isd::RecordReport& report,
+                                const convert::RecordDetail& detail, std::int64_t adifLine) {
+    if (report.end == isd::RecordEnd::Dropped) {
+        stretches_.StartDropped(record.sourceOffset);
+        return;
+    }
+    // Where the scan goes on after the record, counted from its marker as
+    // for a record in place; for a straddled one that is where the record's
+    // own bytes end, not the start of the next block.
+    const std::int64_t end = record.sourceOffset + isd::ResumeAfterInPlace(record.marker, report) - record.marker;
+    const std::int64_t firstByte = FirstByteOf(record);
+    const bool cutShort = report.end == isd::RecordEnd::CutShort;
+    if (stretches_.ClosesAt(firstByte)) {
+        const QsoMark line = MarkOfLine(output_.qsoLine.View(), detail.call, adifLine);
+        stretches_.LineWritten(firstByte, end, cutShort, detail.date.View(), &line);
+    } else {
+        stretches_.LineWritten(firstByte, end, cutShort, detail.date.View(), nullptr);
+    }
+    lastAdifLine_ = adifLine;
+}
+
+void StretchFeeder::LogEnd(std::int64_t logBytes, const convert::RecordDetail& lastLine) {
+    if (stretches_.OpensBefore(logBytes))
+        stretches_.KeepLineBefore(MarkOfLine(output_.qsoLine.View(), lastLine.call, lastAdifLine_));
+    stretches_.Finish(logBytes);
+}
+
+isd::RecordReport StretchNoting::Decode(const isd::RecordStart& record) {
+    feeder_.BeforeRecord(record, chain_.LastRecord());
+    const isd::RecordReport report = chain_.Decode(record);
+    std::int64_t adifLine = 0;
+    if (countAdifLines_) {
+        adifLine = adifLineBreaks_ + 1;
+        if (report.end != isd::RecordEnd::Dropped) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
+    }
+    feeder_.AfterRecord(record, report, chain_.LastRecord(), adifLine);
+    return report;
+}
+
+}  // namespace tolvane::app

@@ -1,0 +1,297 @@
+// Stretches with no readable QSO: parts of the log, at least 2048 bytes long,
+// in which no record that wrote a line begins (a destroyed head, a destroyed
+// tail, or a hole between two lines). A user who lost QSOs can get them back
+// from elsewhere when told which ones to look for, so each stretch is kept
+// with the QSO lines on either side of it, whose dates say what is missing.
+//
+// LostStretches is fed record events and source offsets only, whatever the
+// bytes came from. Its memory is fixed: the first stretches in full and a
+// count of the rest, a fixed number of cells over the log's bytes (for the
+// map) and one count per calendar month.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/adif_writer.h"
+#include "convert/field_chain.h"
+#include "isd/block_scanner.h"
+
+namespace tolvane::app {
+
+// A stretch shorter than this is no stretch: a record is at most 1000 bytes
+// long, so two neighbouring lines are never this far apart.
+inline constexpr std::int64_t kShortestLostStretch = 2048;
+
+// A QSO line as a stretch names its neighbours.
+struct QsoMark {
+    static constexpr std::size_t kCallRoom = 24;  // enough to recognise a call
+
+    bool known = false;         // false: no such line
+    std::int64_t adifLine = 0;  // 0: not counted in this run
+    char date[12] = {};         // the date's digits, YYYYMMDD
+    std::uint8_t dateSize = 0;
+    char time[6] = {};
+    char call[kCallRoom] = {};
+    std::uint8_t callSize = 0;
+
+    bool Known() const { return known; }
+    std::string_view Date() const { return {date, dateSize}; }
+    std::string_view Time() const { return {time, sizeof time}; }
+    std::string_view Call() const { return {call, callSize}; }
+    // The date as YYYY-MM-DD.
+    std::string IsoDate() const;
+};
+
+// The mark of a written line from its ADIF text (which begins with its
+// QSO_DATE and TIME_ON fields) and its CALL value.
+QsoMark MarkOfLine(std::string_view qsoLine, std::string_view call, std::int64_t adifLine);
+
+// The month of a date's digits (YYYYMMDD) counted from year 0: year * 12 +
+// month - 1; -1 for digits of another form.
+int MonthIndex(std::string_view dateDigits);
+
+struct LostStretch {
+    std::int64_t firstByte = 0;
+    std::int64_t length = 0;
+    std::int64_t droppedStarts = 0;  // record starts inside that wrote nothing
+    QsoMark before;                  // none: the stretch is the log's head
+    QsoMark after;                   // none: the stretch is the log's tail
+};
+
+// What a cell of the map's bytes gave, by the rule of LogCells::What.
+enum class CellKind { Unscanned, Complete, CutShort, Dropped, Lost };
+
+// The log's bytes in at most kCells cells of equal width. The width doubles
+// (pairs of cells joined) whenever an offset lies beyond the last cell, so
+// any log, of any size, is held in the same memory.
+class LogCells {
+public:
+    static constexpr int kCells = 2048;
+
+    struct Cell {
+        std::int64_t completeBytes = 0;
+        std::int64_t cutShortBytes = 0;
+        std::int64_t lostBytes = 0;
+        std::int64_t droppedStarts = 0;
+    };
+
+    LogCells() : cells_(kCells) {}
+
+    // A record lies within one cell nearly always: that is counted here, the
+    // rest by AddSpan.
+    void AddComplete(std::int64_t from, std::int64_t end) {
+        if (!AddWithinCell(from, end, &Cell::completeBytes)) AddSpan(from, end, &Cell::completeBytes);
+    }
+    void AddCutShort(std::int64_t from, std::int64_t end) {
+        if (!AddWithinCell(from, end, &Cell::cutShortBytes)) AddSpan(from, end, &Cell::cutShortBytes);
+    }
+    void AddLost(std::int64_t from, std::int64_t end) { AddSpan(from, end, &Cell::lostBytes); }
+    void AddDropped(std::int64_t offset);
+
+    std::int64_t Width() const { return width_; }
+    const Cell& At(int index) const { return cells_[static_cast<std::size_t>(index)]; }
+    // A cell is lost when most of its bytes are; else it shows the worst
+    // that a record starting or lying in it gave.
+    CellKind What(int index) const;
+
+private:
+    bool AddWithinCell(std::int64_t from, std::int64_t end, std::int64_t Cell::*bytes) {
+        const std::int64_t index = from >> widthShift_;
+        if (end <= from || ((end - 1) >> widthShift_) != index || index >= kCells) return false;
+        cells_[static_cast<std::size_t>(index)].*bytes += end - from;
+        return true;
+    }
+    void AddSpan(std::int64_t from, std::int64_t end, std::int64_t Cell::*bytes);
+    void Reach(std::int64_t offset);  // widens the cells until `offset` lies in one
+
+    std::vector<Cell> cells_;
+    int widthShift_ = 4;
+    std::int64_t width_ = std::int64_t{1} << 4;
+};
+
+// QSO lines per calendar month of their date, for the years 0 to 9999.
+class MonthCounts {
+public:
+    static constexpr int kYears = 10000;
+
+    MonthCounts() : counts_(std::size_t{kYears} * 12) {}
+    // A line of the date of these digits (YYYYMMDD). Lines come mostly in
+    // the order of their dates: one of the month before is counted without
+    // reading its digits again.
+    void AddDate(std::string_view dateDigits) {
+        if (dateDigits.size() == 8 && lastMonthIndex_ >= 0 &&
+            std::memcmp(dateDigits.data(), lastMonthDigits_, sizeof lastMonthDigits_) == 0) {
+            std::uint32_t& count = counts_[static_cast<std::size_t>(lastMonthIndex_)];
+            if (count != UINT32_MAX) ++count;
+            return;
+        }
+        AddNewMonth(dateDigits);
+    }
+    void Add(int monthIndex) {  // as MonthIndex gives it; -1 is not counted
+        if (monthIndex < 0) return;
+        std::uint32_t& count = counts_[static_cast<std::size_t>(monthIndex)];
+        if (count != UINT32_MAX) ++count;
+        if (monthIndex < firstMonth_ || firstMonth_ < 0) firstMonth_ = monthIndex;
+        if (monthIndex > lastMonth_) lastMonth_ = monthIndex;
+    }
+    std::int64_t At(int year, int month) const {  // month 1 to 12
+        return counts_[static_cast<std::size_t>(year * 12 + month - 1)];
+    }
+    int FirstYear() const { return firstMonth_ < 0 ? -1 : firstMonth_ / 12; }  // -1: no line counted
+    int LastYear() const { return lastMonth_ < 0 ? -1 : lastMonth_ / 12; }
+
+private:
+    void AddNewMonth(std::string_view dateDigits);
+
+    std::vector<std::uint32_t> counts_;  // saturating: a month holds fewer lines than 2^32 in any real log
+    char lastMonthDigits_[6] = {};
+    int lastMonthIndex_ = -1;
+    int firstMonth_ = -1;
+    int lastMonth_ = -1;
+};
+
+class LostStretches {
+public:
+    static constexpr std::size_t kKeptStretches = 300;
+
+    // Whether a stretch lies open in front of a record whose first byte is
+    // `firstByte`, with the line before it not yet kept: the feeder then
+    // keeps that line (KeepLineBefore) while its text is still at hand.
+    // Only the lines next to a stretch are ever read for their date.
+    bool OpensBefore(std::int64_t firstByte) const {
+        return lines_ > 0 && !lineBeforeKept_ && firstByte - lineEnd_ >= kShortestLostStretch;
+    }
+    void KeepLineBefore(const QsoMark& line) {
+        lastLine_ = line;
+        lineBeforeKept_ = true;
+    }
+    // Whether a line whose record's first byte is `firstByte` closes a stretch.
+    bool ClosesAt(std::int64_t firstByte) const { return firstByte - lineEnd_ >= kShortestLostStretch; }
+    // A record start that wrote a line: the record's first byte, where the
+    // scan went on after it, its date's digits (YYYYMMDD) and, when it closes
+    // a stretch, the line itself (else nullptr).
+    void LineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, std::string_view dateDigits,
+                     const QsoMark* line) {
+        if (line != nullptr) Close(firstByte, line);
+        else justClosed_ = false;
+        // A record found again in the bytes rescanned after a straddled one
+        // may begin before the end of the line before it.
+        if (end > lineEnd_) lineEnd_ = end;
+        droppedSinceLine_ = 0;
+        lineBeforeKept_ = false;
+        ++lines_;
+        if (cutShort) cells_.AddCutShort(firstByte, end);
+        else cells_.AddComplete(firstByte, end);
+        months_.AddDate(dateDigits);
+    }
+    // A record start that wrote nothing.
+    void StartDropped(std::int64_t offset);
+    // The scan read `logBytes` bytes: closes the tail stretch, if any.
+    void Finish(std::int64_t logBytes);
+
+    // The stretch that the latest LineWritten or Finish closed; nullptr when
+    // it closed none.
+    const LostStretch* JustClosed() const { return justClosed_ ? &lastClosed_ : nullptr; }
+
+    std::int64_t Count() const { return count_; }
+    const std::vector<LostStretch>& Kept() const { return kept_; }  // the first kKeptStretches
+    std::int64_t Lines() const { return lines_; }
+    // Where the scan went on after the latest line's record: a stretch that
+    // is still open begins there.
+    std::int64_t LineEnd() const { return lineEnd_; }
+    std::int64_t LogBytes() const { return logBytes_; }
+    // "room for about N": the stretch's length over the mean bytes per line
+    // of the rest of the log; -1 when the log has no line. After Finish.
+    std::int64_t RoomFor(const LostStretch& stretch) const;
+    // The same from what was read up to the line that closed it, for a row
+    // written as the run goes.
+    std::int64_t RoomSoFar(const LostStretch& stretch) const;
+
+    const LogCells& Cells() const { return cells_; }
+    const MonthCounts& Months() const { return months_; }
+
+private:
+    void Close(std::int64_t end, const QsoMark* after);
+    static std::int64_t Room(std::int64_t length, std::int64_t lines, std::int64_t otherBytes);
+
+    std::vector<LostStretch> kept_;
+    LostStretch lastClosed_;
+    bool justClosed_ = false;
+    std::int64_t count_ = 0;
+    std::int64_t lostBytes_ = 0;
+    std::int64_t lines_ = 0;
+    std::int64_t lineEnd_ = 0;  // where the scan went on after the latest line's record
+    std::int64_t droppedSinceLine_ = 0;
+    std::int64_t logBytes_ = 0;
+    QsoMark lastLine_;  // the line before the open stretch, once kept
+    bool lineBeforeKept_ = false;
+    LogCells cells_;
+    MonthCounts months_;
+};
+
+// The sentence the completion text gains when there are stretches with
+// dates on either side: "Parts of the log could not be read: QSOs logged
+// between 2019-03-02 and 2019-06-11 may be missing." Empty otherwise.
+std::string LostStretchesSentence(const LostStretches& stretches);
+
+// A stretch in words, as its report row's detail gives it: "65536 bytes
+// with no readable QSO, room for about 160". `room` -1: no estimate.
+std::string StretchDetail(const LostStretch& stretch, std::int64_t room);
+
+// One line per stretch kept, as tolvane-cli --verbose prints them: "no
+// readable QSO in 65536 bytes from byte 1234, room for about 160; after
+// LINE, before LINE"; and a last line for the stretches not kept.
+std::vector<std::string> StretchLines(const LostStretches& stretches);
+
+// A QSO line in words: "2019-03-02 14:05 DL1ABC (ADIF line 1234)".
+std::string QsoMarkText(const QsoMark& line);
+
+// Feeds the stretches from the field chain's records. Most lines cost a few
+// steps; a line's date, time and CALL are taken only when a stretch lies
+// next to it.
+class StretchFeeder {
+public:
+    StretchFeeder(LostStretches& stretches, const adif::AdifOutput& output) : stretches_(stretches), output_(output) {}
+
+    // Before the chain decodes the record: the line before a stretch that
+    // lies open in front of it is kept while the chain still holds it.
+    void BeforeRecord(const isd::RecordStart& record, const convert::RecordDetail& lastLine);
+    // `adifLine` is the line the record's QSO starts on in the ADIF file; 0
+    // when not counted.
+    void AfterRecord(const isd::RecordStart& record, const isd::RecordReport& report,
+                     const convert::RecordDetail& detail, std::int64_t adifLine);
+    // The scan read `logBytes` bytes.
+    void LogEnd(std::int64_t logBytes, const convert::RecordDetail& lastLine);
+
+private:
+    LostStretches& stretches_;
+    const adif::AdifOutput& output_;
+    std::int64_t lastAdifLine_ = 0;
+};
+
+// The field chain with the stretches noted, for a run without a report
+// (the report notes them itself, as it counts the ADIF lines already).
+class StretchNoting final : public isd::RecordDecoder {
+public:
+    // `countAdifLines`: name the neighbours' ADIF lines, which costs a look
+    // at every line's bytes for the line breaks inside its values.
+    StretchNoting(convert::FieldChain& chain, const adif::AdifOutput& output, LostStretches& stretches,
+                  bool countAdifLines)
+        : chain_(chain), output_(output), feeder_(stretches, output), countAdifLines_(countAdifLines) {}
+
+    isd::RecordReport Decode(const isd::RecordStart& record) override;
+    void LogEnd(std::int64_t logBytes) { feeder_.LogEnd(logBytes, chain_.LastRecord()); }
+
+private:
+    convert::FieldChain& chain_;
+    const adif::AdifOutput& output_;
+    StretchFeeder feeder_;
+    bool countAdifLines_;
+    std::int64_t adifLineBreaks_ = adif::kHeaderLineCount;
+};
+
+}  // namespace tolvane::app
