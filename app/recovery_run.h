@@ -65,6 +65,9 @@ struct RunOutcome {
     // line in hand, with every line written so far whole in the output and
     // the report.
     platform::StopRequest stopRequest = platform::StopRequest::None;
+    // The new output took the output's name (a run stopped before its first
+    // line leaves an existing output, and report, as they were).
+    bool outputWritten = false;
     ReportStop report;  // a report that could not be written to the end
 };
 
@@ -85,8 +88,13 @@ inline constexpr const char* kSourceShrankText =
 std::optional<char> SymbolThatWouldSaveMore(const RunOutcome& outcome);
 
 // Runs one recovery. A failed file operation throws RunError with the text to
-// show; the lines (and report rows) written before it stay in their files,
-// each file ends with a whole line, and no file is left open. A report that
+// show (so does a lack of memory, "Out of memory"); the lines (and report
+// rows) written before it stay in their files, each file ends with a whole
+// line, and no file is left open. A run that ends before its first line
+// (failed, refused or stopped) leaves an existing output and report as they
+// were, and makes no new one. An existing output is replaced only when it
+// looks like an ADIF file, an existing report only when it begins with the
+// report's header row; a name ending in ".isd" is never written. A report that
 // cannot be written any more does not end the run: RunOutcome::report says
 // where it stopped. Nothing is touched before every name has passed its
 // checks, and the source is only ever read.

@@ -125,15 +125,26 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
     out.append("\r\n");
 }
 
-SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::WrittenFile& file)
+std::string ReportStopSentence(const ReportStop& stop) {
+    if (stop.removed) return "The report was removed or replaced by another program during the run";
+    if (stop.rowsWritten == 0) return "The report stops before its first row";
+    return "The report stops after " + std::to_string(stop.rowsWritten) + " rows, at the record start at offset " +
+           std::to_string(stop.lastOffset);
+}
+
+SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::OutputClaim& file)
     : chain_(chain), output_(output), file_(file) {
     pending_.reserve(kFlushAt + 4096);
     pending_.append(kReportHeader);
     pending_.append("\r\n");
+    // Before the first line: a disk that cannot take the header row stops
+    // the run before it replaces anything.
+    file_.Write(pending_.data(), pending_.size());
+    pending_.clear();
 }
 
 SalvageReport::~SalvageReport() {
-    if (finished_ || !file_.IsOpen()) return;
+    if (finished_) return;
     Flush();  // the run's own error is the one the user sees
 }
 
@@ -143,37 +154,59 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     // The QSO's line begins after every line break written before it; the
     // line itself adds its own (its CR LF) and any inside its values.
     const std::int64_t adifLine = adifLineBreaks_ + 1;
-    if (report.end != isd::RecordEnd::Dropped) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
+    const bool lineWritten = report.end != isd::RecordEnd::Dropped;
+    if (lineWritten) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
     AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
     ++pendingRows_;
     pendingLastOffset_ = record.sourceOffset;
-    if (pending_.size() >= kFlushAt) Flush();
+    // The row of a line goes out with it, so the report never trails the
+    // ADIF file by more than the line in hand.
+    if (lineWritten || pending_.size() >= kFlushAt) Flush();
     return report;
+}
+
+void SalvageReport::StopWith(const RunError& error) {
+    if (stop_.error.empty()) stop_.error = error.what();
 }
 
 // Writes the rows held. A failed write is taken back whole by the file, so
 // the report keeps only whole rows; it stops there.
 void SalvageReport::Flush() {
-    if (!stop_.error.empty()) return;
+    if (!stop_.error.empty() || pending_.empty()) return;
     try {
         file_.Write(pending_.data(), pending_.size());
         stop_.rowsWritten += pendingRows_;
         if (pendingRows_ > 0) stop_.lastOffset = pendingLastOffset_;
     } catch (const RunError& error) {
-        stop_.error = error.what();
+        StopWith(error);
     }
     pending_.clear();
     pendingRows_ = 0;
 }
 
+void SalvageReport::PutInPlace() {
+    if (!stop_.error.empty()) return;
+    try {
+        file_.PutInPlace();
+    } catch (const RunError& error) {
+        StopWith(error);
+    }
+}
+
 ReportStop SalvageReport::Finish() {
     finished_ = true;
     Flush();
+    if (!stop_.error.empty() || !file_.InPlace()) return stop_;
+    // Told as the ADIF file's removal is: in the system's words.
+    if (!file_.StillUnderItsName()) {
+        stop_.removed = true;
+        stop_.error = "File not found";
+        return stop_;
+    }
     try {
-        if (stop_.error.empty()) file_.SyncToDevice();
-        file_.Close();
+        file_.SyncToDevice();
     } catch (const RunError& error) {
-        if (stop_.error.empty()) stop_.error = error.what();
+        StopWith(error);
     }
     return stop_;
 }

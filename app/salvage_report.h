@@ -1,7 +1,9 @@
 // The salvage report: one CSV row for every record start at which the field
 // chain ran, in the order of the log, so that a user can find the QSOs that
-// were cut short or dropped and check them against a paper log. Rows are
-// written as the run goes; memory stays fixed whatever the log's size.
+// were cut short or dropped and check them against a paper log. The header
+// row is written first; each row of a written line goes to the file with that
+// line, and the rows of dropped records with the next line (or once they
+// reach 60 KB); memory stays fixed whatever the log's size.
 #pragma once
 
 #include <cstdint>
@@ -43,15 +45,22 @@ struct ReportStop {
     std::string error;             // the system's words for the failure; empty: the report is whole
     std::int64_t rowsWritten = 0;  // record rows in the file, the header row not counted
     std::int64_t lastOffset = -1;  // the offset the last of them names; -1: none
+    bool removed = false;          // another program removed or replaced the file during the run
 };
+
+// What a stopped report holds, as a sentence without its full stop: "The
+// report stops after 12 rows, at the record start at offset 4711" (or
+// "... before its first row", or that it was removed during the run).
+std::string ReportStopSentence(const ReportStop& stop);
 
 // Decodes every record through the field chain and writes its row. A report
 // that cannot be written any more stops there, with whole rows only, and
 // the records go on through the field chain: the report never costs a QSO.
 class SalvageReport final : public isd::RecordDecoder {
 public:
-    // `file` has been created; the header row is written with the first rows.
-    SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::WrittenFile& file);
+    // `file` is claimed and empty; the header row is written at once (a
+    // failure throws RunError: the run cannot start).
+    SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::OutputClaim& file);
     SalvageReport(const SalvageReport&) = delete;
     SalvageReport& operator=(const SalvageReport&) = delete;
     // When the run fails, the rows written so far still reach the file.
@@ -59,19 +68,28 @@ public:
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
 
-    // Writes the rows still held, brings the file to the device and closes
-    // it. What stopped the report, if anything did, is in the result.
+    // The report takes its name, with the ADIF file's first line or at the
+    // end of a run; a failure stops the report (the old file stays).
+    void PutInPlace();
+
+    // Writes the rows still held and, when the report is in place, checks
+    // that it is still under its name and brings it to the device. What
+    // stopped the report, if anything did, is in the result.
     ReportStop Finish();
+
+    bool Stopped() const { return !stop_.error.empty(); }
+    const ReportStop& Stop() const { return stop_; }
 
 private:
     void Flush();
+    void StopWith(const RunError& error);
 
     static constexpr std::size_t kFlushAt = std::size_t{60} * 1024;
     static constexpr std::int64_t kHeaderLineBreaks = std::extent_v<decltype(adif::kHeaderLines)>;
 
     convert::FieldChain& chain_;
     const adif::AdifOutput& output_;
-    platform::WrittenFile& file_;
+    platform::OutputClaim& file_;
     std::string pending_;
     std::int64_t pendingRows_ = 0;
     std::int64_t pendingLastOffset_ = -1;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/salvage_report.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
 
@@ -211,6 +212,8 @@ TEST(Cli, SourceKeepsItsModeAndBytes) {
     }
 }
 
+const std::string kEarlierReport = std::string(app::kReportHeader) + "\r\n99,complete,4,20061010,120000,DL1ABC,,\r\n";
+
 // What the run writes must be a file (or nothing yet). Anything else is
 // refused with what it is, before any file is touched: an existing report
 // keeps its bytes, and no output is made.
@@ -239,14 +242,14 @@ TEST(Cli, OutputsThatAreNoFileAreRefusedUntouched) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output + " " + c.report + " " + c.why);
-        WriteBytes(dir.File("prev.csv"), std::string("an earlier report\r\n"));
+        WriteBytes(dir.File("prev.csv"), kEarlierReport);
         std::vector<std::string> args = {"-q", dir.File("log.isd"), c.output};
         if (!c.report.empty()) args.insert(args.begin(), {"--report", c.report});
         const auto result = RunCli(dir, args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err, "tolvane-cli: " + c.named + ": " + c.reason + "\n");
         EXPECT_FALSE(fs::exists(dir.File("out.adi")));
-        EXPECT_EQ(ReadBytes(dir.File("prev.csv")), "an earlier report\r\n");
+        EXPECT_EQ(ReadBytes(dir.File("prev.csv")), kEarlierReport);
     }
 }
 

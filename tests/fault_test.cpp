@@ -435,23 +435,30 @@ TEST(FaultRun, FileSizeLimitMidLineLeavesWholeLinesOnly) {
     EXPECT_EQ(RowsOfLines(ReadFile(report)), 50u) << "the report keeps a row for every line completed";
 }
 
-TEST(FaultRun, FileSizeLimitInTheHeaderLeavesNoTornHeaderLine) {
+// A header that cannot be written whole fails the run before its first
+// line: an existing output keeps its bytes, and no new one is left.
+TEST(FaultRun, FileSizeLimitInTheHeaderLeavesTheOutputAsItWas) {
     TempFolder folder;
     const std::string source = folder.File("log.isd");
     const std::string output = folder.File("log.adi");
     WriteFile(source, SampleLog(10));
     const std::string header = testing::AdifHeaderText();
     const std::size_t firstLine = header.find("\r\n") + 2;
-    const struct {
-        std::size_t limit;
-        std::size_t kept;
-    } cases[] = {{20, 0}, {firstLine + 10, firstLine}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.limit);
-        const ChildEnd end = RunCli({"--quiet", source, output}, c.limit);
-        EXPECT_EQ(end.exitCode, 1);
-        EXPECT_EQ(end.errorText.rfind("tolvane-cli: " + output + ": File too large", 0), 0u) << end.errorText;
-        EXPECT_EQ(ReadFile(output), header.substr(0, c.kept));
+    const std::string earlier = header + "<CALL:3>OLD <EOR>\r\n";
+    for (const std::size_t limit : {std::size_t{20}, firstLine + 10}) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::to_string(limit) + (existing ? " over an existing output" : ""));
+            fs::remove(output);
+            if (existing) WriteFile(output, Bytes(earlier.begin(), earlier.end()));
+            const ChildEnd end = RunCli({"--quiet", source, output}, limit);
+            EXPECT_EQ(end.exitCode, 1);
+            EXPECT_EQ(end.errorText.rfind("tolvane-cli: " + output + ": File too large", 0), 0u) << end.errorText;
+            if (existing) EXPECT_EQ(ReadFile(output), earlier);
+            else EXPECT_FALSE(fs::exists(output)) << "a run that fails before its first line makes no file";
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()),
+                      existing ? 2 : 1)
+                << "no new file is left beside the output";
+        }
     }
 }
 

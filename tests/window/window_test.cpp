@@ -326,7 +326,7 @@ private slots:
         const QByteArray log = SmallLog(3);
         QVERIFY(log.size() >= 3 * 128);
         WriteFile(InDir("log.isd"), log);
-        WriteFile(InDir("log.adi"), "old contents that the run replaces");
+        WriteFile(InDir("log.adi"), "<old ADIF contents that the run replaces>");
         window->sourceEdit->setText(InDir("log.isd"));
         window->outputEdit->setText(InDir("log.adi"));
 
