@@ -70,6 +70,7 @@ public:
     explicit FileHandle(std::intptr_t value) : value_(value) {}
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : value_(other.value_) { other.value_ = kNone; }
     FileHandle& operator=(FileHandle&& other) noexcept {
         if (this != &other) {
             CloseQuietly();
@@ -177,6 +178,7 @@ private:
     std::string stagedName_;  // where the new file is made
     FileHandle handle_;       // the file under the name when the claim was taken
     FileHandle staged_;       // the new file
+    FileHandle writer_;       // the new file's, for writing where the claim's handle cannot
     FileHandle guard_;        // what holds the claim where the file's handle cannot
     FileHandle stagedGuard_;
     bool created_ = false;  // the name was free: the new file was made under it

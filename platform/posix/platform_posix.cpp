@@ -315,13 +315,13 @@ std::string UniqueSuffix() {
     return digits;
 }
 
-// Locks the open file for this run.
-void LockForRun(int fd, const std::string& path) {
-    if (LockFile(fd) == 0) return;
-    if (errno == EWOULDBLOCK) throw RunError(path + " is being written by another run");
+// Locks the open file for this run; false when another run holds it.
+bool LockForRun(int fd, const std::string& path) {
+    if (LockFile(fd) == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
     // A file system that keeps no locks (ENOLCK, EOPNOTSUPP): the run goes
     // on unguarded, as every run did before there were claims.
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return true;
     ThrowIoError(errno, path);
 }
 
@@ -368,22 +368,20 @@ void OutputClaim::Take(const std::string& path) {
             FolderExists(target_))
             continue;  // removed between the two opens
         if (fd < 0) ThrowIoError(errno, path);
-        FileHandle file(fd);
+        // A file made here is this run's to remove until another run holds it.
+        if (created_) stagedName_ = target_;
+        FileHandle& file = created_ ? staged_ : handle_;
+        file = FileHandle(fd);
         struct stat info {};
         if (::fstat(fd, &info) != 0) ThrowIoError(errno, path);
         if (!S_ISREG(info.st_mode)) ThrowAccessDenied(path);
-        LockForRun(fd, path);
-        if (!StillUnder(fd, target_)) {
-            if (attempt < kClaimAttempts) continue;
+        const bool held = LockForRun(fd, path);
+        if (!held || !StillUnder(fd, target_)) {
+            file = FileHandle();  // another run's now, or no longer under the name: not removed
+            if (held && attempt < kClaimAttempts) continue;
             throw RunError(path + " is being written by another run");
         }
-        if (created_) {
-            staged_ = std::move(file);
-            stagedName_ = target_;
-        } else {
-            handle_ = std::move(file);
-            MakeStagedFile(info.st_mode);
-        }
+        if (!created_) MakeStagedFile(info.st_mode);
         nameIsNew_ = true;
         return;
     }
@@ -402,7 +400,7 @@ void OutputClaim::MakeStagedFile(unsigned mode) {
     // The permissions of the file it replaces; best effort, as a file of
     // another owner's may refuse them.
     (void)::fchmod(Fd(staged_), static_cast<mode_t>(mode & 07777));
-    LockForRun(Fd(staged_), path_);
+    if (!LockForRun(Fd(staged_), path_)) throw RunError(path_ + " is being written by another run");
 }
 
 void OutputClaim::Write(const char* data, std::size_t size) { WriteWholeOrNothing(Fd(staged_), data, size, path_); }
