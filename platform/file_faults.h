@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace tolvane::platform::testing {
 
@@ -16,5 +17,10 @@ void FailFileOperation(std::int64_t nth, int error);
 
 // The file operations counted since the last FailFileOperation.
 std::int64_t FileOperationsCounted();
+
+// From now on, `action` runs once just before the `nth` file operation
+// (counted from 1), standing for another program acting at that moment. 0:
+// none. Starts the count afresh.
+void RunBeforeFileOperation(std::int64_t nth, std::function<void()> action);
 
 }  // namespace tolvane::platform::testing

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +31,18 @@ namespace {
 std::int64_t gOperationsCounted = 0;
 std::int64_t gFailingOperation = 0;  // 0: none
 int gFailingError = 0;
+std::int64_t gActionBefore = 0;  // 0: none
+std::function<void()>& ActionBefore() {
+    static std::function<void()> action;
+    return action;
+}
 
 bool FailsNow() {
     ++gOperationsCounted;
+    if (gActionBefore != 0 && gOperationsCounted == gActionBefore) {
+        gActionBefore = 0;
+        ActionBefore()();
+    }
     if (gFailingOperation == 0 || gOperationsCounted != gFailingOperation) return false;
     errno = gFailingError;
     return true;
@@ -498,6 +508,12 @@ void testing::FailFileOperation(std::int64_t nth, int error) {
 }
 
 std::int64_t testing::FileOperationsCounted() { return gOperationsCounted; }
+
+void testing::RunBeforeFileOperation(std::int64_t nth, std::function<void()> action) {
+    gOperationsCounted = 0;
+    gActionBefore = nth;
+    ActionBefore() = std::move(action);
+}
 
 void ReportFileSizeLimitAsError() { (void)::signal(SIGXFSZ, SIG_IGN); }
 
