@@ -227,10 +227,12 @@ int ReportStoppedRun(const tolvane::app::RunOutcome& outcome, const Options& opt
         std::fprintf(stderr, "tolvane-cli: interrupted after %lld QSOs; %s every line up to there.\n",
                      static_cast<long long>(outcome.qsoCount), files.c_str());
     } else {
-        std::fprintf(stderr, "tolvane-cli: interrupted after %lld QSOs; the ADIF file holds every line up to there. %s: %s %s.\n",
-                     static_cast<long long>(outcome.qsoCount), options.report.c_str(),
-                     tolvane::app::ShownErrorText(outcome.report.error).c_str(),
-                     tolvane::app::ReportStopSentence(outcome.report).c_str());
+        std::fprintf(
+            stderr,
+            "tolvane-cli: interrupted after %lld QSOs; the ADIF file holds every line up to there. %s: %s %s.\n",
+            static_cast<long long>(outcome.qsoCount), options.report.c_str(),
+            tolvane::app::ShownErrorText(outcome.report.error).c_str(),
+            tolvane::app::ReportStopSentence(outcome.report).c_str());
     }
     return StoppedRunStatus(outcome.stopRequest);
 }

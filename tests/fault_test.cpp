@@ -657,7 +657,8 @@ TEST(FaultRun, EveryFileOperationFailingInTurnLosesNothing) {
         bool existing;
     } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.report ? "with a report" : "no report") + (c.existing ? ", over earlier files" : ""));
+        SCOPED_TRACE(std::string(c.report ? "with a report" : "no report") +
+                     (c.existing ? ", over earlier files" : ""));
         TempFolder folder;
         const std::string source = folder.File("log.isd");
         const std::string output = folder.File("log.adi");
@@ -724,7 +725,7 @@ TEST(FaultRun, AFailedStartLeavesTheEarlierFilesAsTheyWere) {
     const std::string report = folder.File("keep.csv");
     const struct {
         std::string source;
-        rlim_t openFiles;  // 0: no limit
+        rlim_t openFiles;   // 0: no limit
         std::string error;  // "": any
         const char* why;
     } cases[] = {

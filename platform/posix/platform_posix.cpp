@@ -3,11 +3,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <langinfo.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, declared here
@@ -318,8 +318,8 @@ std::string FileNameOf(const std::string& path) {
 std::string UniqueSuffix() {
     static unsigned calls = 0;
     const auto now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const unsigned mixed = static_cast<unsigned>(now ^ (now >> 32)) ^ (static_cast<unsigned>(::getpid()) << 12) ^
-                           (++calls * 0x9E3779B9u);
+    const unsigned mixed =
+        static_cast<unsigned>(now ^ (now >> 32)) ^ (static_cast<unsigned>(::getpid()) << 12) ^ (++calls * 0x9E3779B9u);
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08x", mixed);
     return digits;

@@ -405,7 +405,8 @@ private slots:
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].icon, QMessageBox::Critical);
         QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Tolvane"));
-        QCOMPARE(dialogs->messages[0].text, InDir("log.isd") + " exists and is not an ADIF file; it was left as it is.");
+        QCOMPARE(dialogs->messages[0].text,
+                 InDir("log.isd") + " exists and is not an ADIF file; it was left as it is.");
         QCOMPARE(ReadFile(InDir("log.isd")), log);
         QVERIFY(!window->Running());
     }
