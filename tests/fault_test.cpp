@@ -894,6 +894,34 @@ TEST(FaultRun, AStopAfterTheReportStoppedSaysWhereItStops) {
                                  " rows, at the record start at offset " + lastOffset + ".\n");
 }
 
+// The ADIF file and the report on one disk that fills: the report holds at
+// least its header row, and when it stopped before the ADIF file failed,
+// the error says both.
+TEST(FaultRun, OneFullDiskUnderBothTellsBoth) {
+    TempFolder folder;
+    const SmallFileSystem small(folder.File("small"), 64 * 1024);
+    if (!small.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, SampleLog(3000));
+    const std::string output = small.File("log.adi");
+    const std::string report = small.File("log.csv");
+
+    const ChildEnd end = RunCli({"-q", "--decimal-symbol", ".", "--report", report, source, output});
+
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_EQ(end.errorText.rfind("tolvane-cli: " + output + ": Disk full.", 0), 0u) << end.errorText;
+    const std::string rows = ReadFile(report);
+    EXPECT_EQ(rows.rfind(std::string(app::kReportHeader) + "\r\n", 0), 0u) << "the header row is there";
+    const std::size_t rowCount = RowsOfLines(rows);
+    const OutputShape shape = CompareOutput(ReadFile(output), ExpectedLines(SampleLog(3000)));
+    if (rowCount < shape.completeLines) {
+        EXPECT_NE(end.errorText.find(report + ": Disk full. The report stops after " + std::to_string(rowCount) +
+                                     " rows"),
+                  std::string::npos)
+            << end.errorText;
+    }
+}
+
 // ---- A source far larger than memory ---------------------------------------
 
 // A sparse source of zeros, past 2^31 bytes, with records at its very end:
