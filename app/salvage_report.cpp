@@ -127,6 +127,7 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
 
 std::string ReportStopSentence(const ReportStop& stop) {
     if (stop.removed) return "The report was removed or replaced by another program during the run";
+    if (stop.leftAsItWas) return "The report was left as it was before the run";
     if (stop.rowsWritten == 0) return "The report stops before its first row";
     return "The report stops after " + std::to_string(stop.rowsWritten) + " rows, at the record start at offset " +
            std::to_string(stop.lastOffset);
@@ -190,6 +191,7 @@ void SalvageReport::PutInPlace() {
         file_.PutInPlace();
     } catch (const RunError& error) {
         StopWith(error);
+        stop_.leftAsItWas = true;
     }
 }
 

@@ -46,6 +46,7 @@ struct ReportStop {
     std::int64_t rowsWritten = 0;  // record rows in the file, the header row not counted
     std::int64_t lastOffset = -1;  // the offset the last of them names; -1: none
     bool removed = false;          // another program removed or replaced the file during the run
+    bool leftAsItWas = false;      // the new report could not take its name: an earlier one stays
 };
 
 // What a stopped report holds, as a sentence without its full stop: "The

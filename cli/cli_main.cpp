@@ -220,8 +220,9 @@ int StoppedRunStatus(tolvane::platform::StopRequest request) {
 
 int ReportStoppedRun(const tolvane::app::RunOutcome& outcome, const Options& options) {
     if (!outcome.outputWritten) {
-        const std::string files = options.report.empty() ? "the ADIF file was" : "the ADIF file and the report were";
-        std::fprintf(stderr, "tolvane-cli: interrupted before the first QSO; %s left as they were.\n", files.c_str());
+        const std::string files = options.report.empty() ? "the ADIF file was left as it was"
+                                                         : "the ADIF file and the report were left as they were";
+        std::fprintf(stderr, "tolvane-cli: interrupted before the first QSO; %s.\n", files.c_str());
     } else if (options.report.empty() || outcome.report.error.empty()) {
         const std::string files = options.report.empty() ? "the ADIF file holds" : "the ADIF file and the report hold";
         std::fprintf(stderr, "tolvane-cli: interrupted after %lld QSOs; %s every line up to there.\n",
