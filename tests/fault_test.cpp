@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -798,7 +799,9 @@ TEST(FaultRun, AStopBeforeTheFirstLineLeavesTheEarlierFiles) {
     WriteFile(output, Bytes(kEarlierAdif.begin(), kEarlierAdif.end()));
     WriteFile(report, Bytes(kEarlierReport.begin(), kEarlierReport.end()));
 
-    const platform::StopRequestWatch watch;
+    // The request is noted by a watch of this test's own; a fresh watch
+    // after the run clears it for the tests that follow.
+    auto watch = std::make_unique<platform::StopRequestWatch>();
     // The bar's maximum is set just before the symbol is learnt.
     class StopWhileLearning final : public app::RunFrontEnd {
     public:
@@ -810,6 +813,9 @@ TEST(FaultRun, AStopBeforeTheFirstLineLeavesTheEarlierFiles) {
         void HideProgress() override {}
     } frontEnd;
     const auto outcome = app::RecoveryRun({source, output, report, std::nullopt}, frontEnd);
+    watch.reset();
+    watch = std::make_unique<platform::StopRequestWatch>();
+    watch.reset();
 
     EXPECT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
     EXPECT_EQ(outcome.qsoCount, 0);
