@@ -921,9 +921,9 @@ TEST(FaultRun, OneFullDiskUnderBothTellsBoth) {
     const std::size_t rowCount = RowsOfLines(rows);
     const OutputShape shape = CompareOutput(ReadFile(output), ExpectedLines(SampleLog(3000)));
     if (rowCount < shape.completeLines) {
-        EXPECT_NE(end.errorText.find(report + ": Disk full. The report stops after " + std::to_string(rowCount) +
-                                     " rows"),
-                  std::string::npos)
+        EXPECT_NE(
+            end.errorText.find(report + ": Disk full. The report stops after " + std::to_string(rowCount) + " rows"),
+            std::string::npos)
             << end.errorText;
     }
 }
