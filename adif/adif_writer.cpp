@@ -13,6 +13,15 @@ const std::string_view kHeaderLines[kHeaderLineCount] = {
 
 void AdifFileSink::WriteLine(const char* bytes, std::size_t size) { platform::AppendAndClose(name_, bytes, size); }
 
+std::string HeaderText() {
+    std::string header;
+    for (const std::string_view line : kHeaderLines) {
+        header.append(line);
+        header.append("\r\n");
+    }
+    return header;
+}
+
 void WriteAdifHeader(const std::string& outputName) {
     std::string header;
     std::size_t pieces[kHeaderLineCount];

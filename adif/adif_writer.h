@@ -43,6 +43,9 @@ private:
 // Creates the output file, or empties it, and writes the header.
 void WriteAdifHeader(const std::string& outputName);
 
+// The three header lines, each with its CR LF.
+std::string HeaderText();
+
 // The text in front of a field's count, " <CALL:" (the leading blank, the
 // name and the colon), prepared once per field. It sits in room of a fixed
 // size, so a line takes it with one copy whose size is known when compiling.

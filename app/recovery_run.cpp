@@ -1,6 +1,10 @@
 #include "app/recovery_run.h"
 
+#include <array>
+#include <cctype>
 #include <memory>
+#include <new>
+#include <string_view>
 
 #include "adif/adif_writer.h"
 #include "convert/decimal_symbol_vote.h"
@@ -73,6 +77,7 @@ std::string NotAFileText(platform::EntryKind kind) {
     case platform::EntryKind::Folder: return "Is a folder, not a file";
     case platform::EntryKind::Pipe: return "Is a named pipe (FIFO), not a file";
     case platform::EntryKind::Device: return "Is a device, not a file";
+    case platform::EntryKind::DanglingLink: return "Is a symbolic link that leads to no file";
     case platform::EntryKind::Missing:
     case platform::EntryKind::RegularFile:
     case platform::EntryKind::Other: break;
@@ -89,34 +94,76 @@ void RefuseWhatIsNoFile(const std::string& name) {
         throw RunError(NotAFileText(kind), name);
 }
 
-// A name the run writes is not where the program's own messages go either.
-void CheckWrittenName(const std::string& name) {
+// What an output must hold to be replaced, and how a refusal names it.
+struct WrittenKind {
+    const char* what;  // "an ADIF file"
+    bool (*mayReplace)(std::string_view start);
+};
+
+// Nothing to lose: no byte, or blanks only.
+bool HoldsNothing(std::string_view start) { return start.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
+
+bool StartsWithAngleOrHoldsEndOfHeader(std::string_view start) {
+    const std::size_t first = start.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string_view::npos || start[first] == '<') return true;
+    constexpr std::string_view kEndOfHeader = "<eoh>";
+    for (std::size_t at = start.find('<'); at != std::string_view::npos; at = start.find('<', at + 1)) {
+        if (start.size() - at < kEndOfHeader.size()) break;
+        bool same = true;
+        for (std::size_t i = 1; i < kEndOfHeader.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(start[at + i])) == kEndOfHeader[i];
+        if (same) return true;
+    }
+    return false;
+}
+
+bool StartsWithReportHeader(std::string_view start) {
+    return HoldsNothing(start) || start.substr(0, kReportHeader.size()) == kReportHeader;
+}
+
+constexpr WrittenKind kAdifFile{"an ADIF file", StartsWithAngleOrHoldsEndOfHeader};
+constexpr WrittenKind kReportFile{"a salvage report", StartsWithReportHeader};
+
+// How much of an existing output is looked at to tell an ADIF file.
+constexpr std::size_t kLookedAtBytes = std::size_t{64} * 1024;
+
+bool NamedAsLog(const std::string& name) {
+    constexpr std::string_view kLogExtension = ".isd";
+    if (name.size() < kLogExtension.size()) return false;
+    const std::string_view end = std::string_view(name).substr(name.size() - kLogExtension.size());
+    for (std::size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(end[i])) != kLogExtension[i]) return false;
+    return true;
+}
+
+// A name the run writes is not where the program's own messages go, and
+// what it replaces is of its own kind: a log named in the output's place
+// (the two names swapped), a document, anything else is left as it is.
+void CheckWrittenName(const std::string& name, const WrittenKind& kind) {
     RefuseWhatIsNoFile(name);
     if (platform::DenotesStandardStream(name))
         throw RunError("Is where this program's own messages go: its standard input, output or error", name);
+    const bool exists = platform::KindOf(name) == platform::EntryKind::RegularFile;
+    if (NamedAsLog(name) && !exists)
+        throw RunError(name + " is the name of an ISD log, not of " + kind.what + "; nothing was written");
+    if (exists && (NamedAsLog(name) || !kind.mayReplace(platform::ReadFileStart(name, kLookedAtBytes))))
+        throw RunError(name + " exists and is not " + kind.what + "; it was left as it is");
 }
 
 // The output's claim, then the report's. A name that turns out to denote the
 // source or the output only once the output exists (two spellings of one
-// new file) is refused. A file created here is removed again when the run
-// cannot start, so a refused run leaves nothing behind.
+// new file) is refused. A claim let go before its file was put in place
+// removes what it made, so a refused run leaves nothing behind.
 bool TakeClaims(const RunRequest& request, platform::OutputClaim& outputClaim, platform::OutputClaim& reportClaim,
                 RunFrontEnd& frontEnd) {
     outputClaim.Take(request.outputName);
-    try {
-        if (request.reportName.empty()) return true;
-        if (ReportIsSourceOrOutput(request)) {
-            frontEnd.ShowErrorMessage(kReportRefusal);
-        } else {
-            reportClaim.Take(request.reportName);
-            return true;
-        }
-    } catch (...) {
-        if (outputClaim.CreatedTheFile()) platform::RemoveCreatedFile(request.outputName);
-        throw;
+    if (request.reportName.empty()) return true;
+    if (ReportIsSourceOrOutput(request)) {
+        frontEnd.ShowErrorMessage(kReportRefusal);
+        return false;
     }
-    if (outputClaim.CreatedTheFile()) platform::RemoveCreatedFile(request.outputName);
-    return false;
+    reportClaim.Take(request.reportName);
+    return true;
 }
 
 // The named symbol; else the one most of the log's date texts read with;
@@ -140,9 +187,13 @@ DecimalSymbolChoice ChooseDecimalSymbol(const RunRequest& request, platform::Sou
 bool PrepareRun(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome,
                 platform::OutputClaim& outputClaim, platform::OutputClaim& reportClaim) {
     if (!NamesAccepted(request, frontEnd)) return false;
+    if (!request.reportName.empty() && ReportIsSourceOrOutput(request)) {
+        frontEnd.ShowErrorMessage(kReportRefusal);
+        return false;
+    }
     RefuseWhatIsNoFile(request.sourceName);
-    CheckWrittenName(request.outputName);
-    if (!request.reportName.empty()) CheckWrittenName(request.reportName);
+    CheckWrittenName(request.outputName, kAdifFile);
+    if (!request.reportName.empty()) CheckWrittenName(request.reportName, kReportFile);
 
     platform::SourceFile sourceFile;
     sourceFile.Open(request.sourceName);
@@ -154,51 +205,131 @@ bool PrepareRun(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState
     return true;
 }
 
-// The scan: the header, then every record of the source, with a report row
-// for each when a report was asked for.
-void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome) {
-    adif::WriteAdifHeader(request.outputName);
-    outcome.headerWritten = true;
-    platform::WrittenFile reportFile;
-    if (!request.reportName.empty()) reportFile.Create(request.reportName);
+// The ADIF file's lines: the header and the first line go to the new file
+// beside the output, which then takes the output's name (and the report
+// its own), so an existing output is replaced only by one that holds a QSO,
+// or at the end of a run without error. Every later line is appended by
+// name: open, write, close (the name in the system's form made once).
+class PlacingLineSink final : public adif::LineSink {
+public:
+    PlacingLineSink(const std::string& outputName, platform::OutputClaim& claim)
+        : outputName_(outputName), claim_(claim) {}
 
+    void PlaceAlongside(SalvageReport* report) { report_ = report; }
+
+    void WriteLine(const char* bytes, std::size_t size) override {
+        if (claim_.InPlace()) {
+            platform::AppendAndClose(outputName_, bytes, size);
+            return;
+        }
+        claim_.Write(bytes, size);
+        PutInPlace();
+    }
+
+    void PutInPlace() {
+        claim_.PutInPlace();
+        if (report_ != nullptr) report_->PutInPlace();
+    }
+
+private:
+    const platform::SystemName outputName_;
+    platform::OutputClaim& claim_;
+    SalvageReport* report_ = nullptr;
+};
+
+// The failure of a run whose report had stopped before: both are told.
+[[noreturn]] void ThrowWithReportStop(const RunError& error, const RunRequest& request, const ReportStop& stop) {
+    throw RunError(std::string(error.what()) + ". " + request.reportName + ": " + ShownErrorText(stop.error) + " " +
+                       ReportStopSentence(stop),  // the front end adds the full stop
+                   error.Path(), error.FileInUse());
+}
+
+// Scans the source into the output (and the report), and puts them in place
+// unless the run was stopped before its first line.
+void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome,
+                  PlacingLineSink& sink, platform::OutputClaim& reportClaim) {
     platform::SourceFile sourceFile;
     sourceFile.Open(request.sourceName);
-    adif::AdifFileSink outputFile(request.outputName);
-    adif::AdifOutput output(outputFile);
+    adif::AdifOutput output(sink);
     FileBlockSource blocks(sourceFile);
     BarProgress progress(frontEnd);
     convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
-    // A stopped scan did not reach the log's end: no stretch is closed there.
-    const auto scanEnded = [&] { return platform::StopRequested() == platform::StopRequest::None; };
-    if (reportFile.IsOpen()) {
-        SalvageReport report(chain, output, reportFile, &outcome.lost);
-        isd::ScanSource(blocks, state, report, &progress);
-        if (scanEnded()) report.LogEnd(state.totalBytesRead);
+    // A stopped scan did not reach the log's end: no stretch is closed there,
+    // and nothing takes the place of an existing output.
+    const auto stopped = [] { return platform::StopRequested() != platform::StopRequest::None; };
+    if (!request.reportName.empty()) {
+        SalvageReport report(chain, output, reportClaim, &outcome.lost);
+        sink.PlaceAlongside(&report);
+        try {
+            isd::ScanSource(blocks, state, report, &progress);
+            sourceFile.Close();
+            if (!stopped()) {
+                report.LogEnd(state.totalBytesRead);
+                sink.PutInPlace();
+            }
+        } catch (const RunError& error) {
+            if (report.Stopped()) ThrowWithReportStop(error, request, report.Stop());
+            throw;
+        }
+        sink.PlaceAlongside(nullptr);
         outcome.report = report.Finish();
     } else {
         StretchNoting noting(chain, output, outcome.lost, request.nameAdifLines);
         isd::ScanSource(blocks, state, noting, &progress);
-        if (scanEnded()) noting.LogEnd(state.totalBytesRead);
+        sourceFile.Close();
+        if (!stopped()) {
+            noting.LogEnd(state.totalBytesRead);
+            sink.PutInPlace();
+        }
     }
-    sourceFile.Close();
-
     outcome.qsoCount = output.qsoCount;
+    outcome.readWithOtherSymbol = chain.ReadWithOtherSymbol();
+}
+
+// The scan: the header, then every record of the source, with a report row
+// for each when a report was asked for.
+void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome,
+                     platform::OutputClaim& outputClaim, platform::OutputClaim& reportClaim) {
+    const std::string header = adif::HeaderText();
+    outputClaim.Write(header.data(), header.size());
+    PlacingLineSink sink(request.outputName, outputClaim);
+    ScanWithSink(request, frontEnd, state, outcome, sink, reportClaim);
+
+    outcome.outputWritten = outputClaim.InPlace();
     outcome.counts = state.counts;
     outcome.sourceBytes = state.totalBytesRead;
-    outcome.readWithOtherSymbol = chain.ReadWithOtherSymbol();
     outcome.stopRequest = platform::StopRequested();
     outcome.sourceShrank =
         outcome.stopRequest == platform::StopRequest::None && outcome.sourceBytes < outcome.sourceSizeAtStart;
 }
 
-// A run stopped before its header (while the symbol was learnt) leaves the
-// outputs as they were: a file its claims created is removed again, as for
-// a refused run; one that existed was never touched.
-void LeaveOutputsAsTheyWere(const RunRequest& request, const platform::OutputClaim& outputClaim,
-                            const platform::OutputClaim& reportClaim) {
-    if (outputClaim.CreatedTheFile()) platform::RemoveCreatedFile(request.outputName);
-    if (reportClaim.CreatedTheFile()) platform::RemoveCreatedFile(request.reportName);
+RunOutcome RunRecovery(const RunRequest& request, RunFrontEnd& frontEnd) {
+    RunOutcome outcome;
+    auto state = std::make_unique<isd::ScanState>();
+    platform::OutputClaim outputClaim;
+    platform::OutputClaim reportClaim;
+    if (!PrepareRun(request, frontEnd, *state, outcome, outputClaim, reportClaim)) return outcome;
+    // A stop while the symbol was learnt: the claims let go remove what they
+    // made, and an existing output and report stay as they were.
+    outcome.stopRequest = platform::StopRequested();
+    if (outcome.stopRequest != platform::StopRequest::None) {
+        outcome.finished = true;
+        return outcome;
+    }
+
+    frontEnd.ShowProgress();
+    *state = isd::ScanState{};
+    ScanIntoOutputs(request, frontEnd, *state, outcome, outputClaim, reportClaim);
+    // Each line reached the system as it was written; before the run says it
+    // is done, the whole file reaches the device, once.
+    if (outputClaim.InPlace()) outputClaim.SyncToDevice();
+    outputClaim.Release();
+    reportClaim.Release();
+
+    frontEnd.HideProgress();
+    outcome.finished = true;
+    if (outcome.stopRequest == platform::StopRequest::None) frontEnd.ShowCompletion(CompletionText(outcome));
+    return outcome;
 }
 
 }  // namespace
@@ -238,31 +369,13 @@ std::string DeriveOutputName(const std::string& sourceName) {
 }
 
 RunOutcome RecoveryRun(const RunRequest& request, RunFrontEnd& frontEnd) {
-    RunOutcome outcome;
-    auto state = std::make_unique<isd::ScanState>();
-    platform::OutputClaim outputClaim;
-    platform::OutputClaim reportClaim;
-    if (!PrepareRun(request, frontEnd, *state, outcome, outputClaim, reportClaim)) return outcome;
-    outcome.stopRequest = platform::StopRequested();
-    if (outcome.stopRequest != platform::StopRequest::None) {
-        LeaveOutputsAsTheyWere(request, outputClaim, reportClaim);
-        outcome.finished = true;
-        return outcome;
+    try {
+        return RunRecovery(request, frontEnd);
+    } catch (const std::bad_alloc&) {
+        // Every file of the run is closed, and what was not put in place
+        // removed, by now: the reason in words, not the library's type name.
+        throw RunError("Out of memory");
     }
-
-    frontEnd.ShowProgress();
-    *state = isd::ScanState{};
-    ScanIntoOutputs(request, frontEnd, *state, outcome);
-    // Each line reached the system as it was written; before the run says it
-    // is done, the whole file reaches the device, once.
-    outputClaim.SyncToDevice();
-    outputClaim.Release();
-    reportClaim.Release();
-
-    frontEnd.HideProgress();
-    outcome.finished = true;
-    if (outcome.stopRequest == platform::StopRequest::None) frontEnd.ShowCompletion(CompletionText(outcome));
-    return outcome;
 }
 
 }  // namespace tolvane::app

@@ -69,11 +69,11 @@ struct RunOutcome {
     convert::OtherSymbolReadings readWithOtherSymbol;
     // Set when the user asked the program to stop: the scan ended after the
     // line in hand, with every line written so far whole in the output and
-    // the report; or, asked before the header, nothing was written.
+    // the report; or, asked before the first line, nothing was replaced.
     platform::StopRequest stopRequest = platform::StopRequest::None;
-    // False when the run stopped before its header: the output and the
-    // report were left as they were.
-    bool headerWritten = false;
+    // The new output took the output's name (a run stopped before its first
+    // line leaves an existing output, and report, as they were).
+    bool outputWritten = false;
     ReportStop report;  // a report that could not be written to the end
     // The stretches with no readable QSO, and what the log's map is drawn
     // from. Complete only when the run was not stopped.
@@ -93,8 +93,13 @@ inline constexpr const char* kSourceShrankText =
     "The log shrank while it was read: the QSOs past the point where it was cut are missing.";
 
 // Runs one recovery. A failed file operation throws RunError with the text to
-// show; the lines (and report rows) written before it stay in their files,
-// each file ends with a whole line, and no file is left open. A report that
+// show (so does a lack of memory, "Out of memory"); the lines (and report
+// rows) written before it stay in their files, each file ends with a whole
+// line, and no file is left open. A run that ends before its first line
+// (failed, refused or stopped) leaves an existing output and report as they
+// were, and makes no new one. An existing output is replaced only when it
+// looks like an ADIF file, an existing report only when it begins with the
+// report's header row; a name ending in ".isd" is never written. A report that
 // cannot be written any more does not end the run: RunOutcome::report says
 // where it stopped. Nothing is touched before every name has passed its
 // checks, and the source is only ever read.

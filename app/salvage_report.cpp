@@ -145,17 +145,29 @@ void AppendStretchRow(std::string& out, const LostStretch& stretch, std::int64_t
     out.append("\r\n");
 }
 
-SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::WrittenFile& file,
+std::string ReportStopSentence(const ReportStop& stop) {
+    if (stop.removed) return "The report was removed or replaced by another program during the run";
+    if (stop.leftAsItWas) return "The report was left as it was before the run";
+    if (stop.rowsWritten == 0) return "The report stops before its first row";
+    return "The report stops after " + std::to_string(stop.rowsWritten) + " rows, at the record start at offset " +
+           std::to_string(stop.lastOffset);
+}
+
+SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::OutputClaim& file,
                              LostStretches* stretches)
     : chain_(chain), output_(output), file_(file), stretches_(stretches) {
     if (stretches != nullptr) feeder_.emplace(*stretches, output);
     pending_.reserve(kFlushAt + 4096);
     pending_.append(kReportHeader);
     pending_.append("\r\n");
+    // Before the first line: a disk that cannot take the header row stops
+    // the run before it replaces anything.
+    file_.Write(pending_.data(), pending_.size());
+    pending_.clear();
 }
 
 SalvageReport::~SalvageReport() {
-    if (finished_ || !file_.IsOpen()) return;
+    if (finished_) return;
     Flush();  // the run's own error is the one the user sees
 }
 
@@ -165,10 +177,11 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     // The QSO's line begins after every line break written before it; the
     // line itself adds its own (its CR LF) and any inside its values.
     const std::int64_t adifLine = adifLineBreaks_ + 1;
-    if (report.end != isd::RecordEnd::Dropped) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
+    const bool lineWritten = report.end != isd::RecordEnd::Dropped;
+    if (lineWritten) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
     if (feeder_) feeder_->AfterRecord(record, report, chain_.LastRecord(), adifLine);
     if (!stop_.error.empty()) return report;
-    if (report.end != isd::RecordEnd::Dropped) {
+    if (lineWritten) {
         PutStretchRow();
         heldFrom_ = std::string::npos;
     } else if (stretches_ != nullptr && heldFrom_ == std::string::npos &&
@@ -178,8 +191,12 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
     ++pendingRows_;
     pendingLastOffset_ = record.sourceOffset;
+    // The row of a line goes out with it, so the report never trails the
+    // ADIF file by more than the line in hand; the rows of dropped record
+    // starts go with the next line, or once they fill kFlushAt (kHoldAtMost
+    // while they wait for the row of a stretch in front of them).
     const bool holding = heldFrom_ != std::string::npos && pending_.size() < kHoldAtMost;
-    if (pending_.size() >= kFlushAt && !holding) Flush();
+    if (lineWritten || (pending_.size() >= kFlushAt && !holding)) Flush();
     return report;
 }
 
@@ -200,16 +217,20 @@ void SalvageReport::PutStretchRow() {
     ++pendingRows_;
 }
 
+void SalvageReport::StopWith(const RunError& error) {
+    if (stop_.error.empty()) stop_.error = error.what();
+}
+
 // Writes the rows held. A failed write is taken back whole by the file, so
 // the report keeps only whole rows; it stops there.
 void SalvageReport::Flush() {
-    if (!stop_.error.empty()) return;
+    if (!stop_.error.empty() || pending_.empty()) return;
     try {
         file_.Write(pending_.data(), pending_.size());
         stop_.rowsWritten += pendingRows_;
         if (pendingRows_ > 0) stop_.lastOffset = pendingLastOffset_;
     } catch (const RunError& error) {
-        stop_.error = error.what();
+        StopWith(error);
     }
     pending_.clear();
     pendingRows_ = 0;
@@ -220,15 +241,31 @@ void SalvageReport::LogEnd(std::int64_t logBytes) {
     if (feeder_) feeder_->LogEnd(logBytes, chain_.LastRecord());
 }
 
+void SalvageReport::PutInPlace() {
+    if (!stop_.error.empty()) return;
+    try {
+        file_.PutInPlace();
+    } catch (const RunError& error) {
+        StopWith(error);
+        stop_.leftAsItWas = true;
+    }
+}
+
 ReportStop SalvageReport::Finish() {
     finished_ = true;
     if (stop_.error.empty()) PutStretchRow();
     Flush();
+    if (!stop_.error.empty() || !file_.InPlace()) return stop_;
+    // Told as the ADIF file's removal is: in the system's words.
+    if (!file_.StillUnderItsName()) {
+        stop_.removed = true;
+        stop_.error = "File not found";
+        return stop_;
+    }
     try {
-        if (stop_.error.empty()) file_.SyncToDevice();
-        file_.Close();
+        file_.SyncToDevice();
     } catch (const RunError& error) {
-        if (stop_.error.empty()) stop_.error = error.what();
+        StopWith(error);
     }
     return stop_;
 }

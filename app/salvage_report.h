@@ -1,7 +1,9 @@
 // The salvage report: one CSV row for every record start at which the field
 // chain ran, in the order of the log, so that a user can find the QSOs that
-// were cut short or dropped and check them against a paper log. Rows are
-// written as the run goes; memory stays fixed whatever the log's size.
+// were cut short or dropped and check them against a paper log. The header
+// row is written first; each row of a written line goes to the file with that
+// line, and the rows of dropped records with the next line (or once they
+// reach 60 KB); memory stays fixed whatever the log's size.
 #pragma once
 
 #include <cstdint>
@@ -45,20 +47,28 @@ struct ReportStop {
     std::string error;             // the system's words for the failure; empty: the report is whole
     std::int64_t rowsWritten = 0;  // record rows in the file, the header row not counted
     std::int64_t lastOffset = -1;  // the offset the last of them names; -1: none
+    bool removed = false;          // another program removed or replaced the file during the run
+    bool leftAsItWas = false;      // the new report could not take its name: an earlier one stays
 };
 
 // The row of a stretch with no readable QSO, with its CR LF.
 void AppendStretchRow(std::string& out, const LostStretch& stretch, std::int64_t room);
+
+// What a stopped report holds, as a sentence without its full stop: "The
+// report stops after 12 rows, at the record start at offset 4711" (or
+// "... before its first row", or that it was removed during the run).
+std::string ReportStopSentence(const ReportStop& stop);
 
 // Decodes every record through the field chain and writes its row. A report
 // that cannot be written any more stops there, with whole rows only, and
 // the records go on through the field chain: the report never costs a QSO.
 class SalvageReport final : public isd::RecordDecoder {
 public:
-    // `file` has been created; the header row is written with the first rows.
-    // With `stretches`, the records are noted there too, and each stretch
-    // gets its row among the record rows, in the order of the log.
-    SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::WrittenFile& file,
+    // `file` is claimed and empty; the header row is written at once (a
+    // failure throws RunError: the run cannot start). With `stretches`, the
+    // records are noted there too, and each stretch gets its row among the
+    // record rows, in the order of the log.
+    SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::OutputClaim& file,
                   LostStretches* stretches = nullptr);
     SalvageReport(const SalvageReport&) = delete;
     SalvageReport& operator=(const SalvageReport&) = delete;
@@ -71,14 +81,23 @@ public:
     // and its row goes out with Finish.
     void LogEnd(std::int64_t logBytes);
 
+    // The report takes its name, with the ADIF file's first line or at the
+    // end of a run; a failure stops the report (the old file stays).
+    void PutInPlace();
+
     // Writes the rows still held (and the row of a stretch that LogEnd
-    // closed), brings the file to the device and closes it. What stopped the
-    // report, if anything did, is in the result.
+    // closed) and, when the report is in place, checks that it is still
+    // under its name and brings it to the device. What stopped the report,
+    // if anything did, is in the result.
     ReportStop Finish();
+
+    bool Stopped() const { return !stop_.error.empty(); }
+    const ReportStop& Stop() const { return stop_; }
 
 private:
     void Flush();
     void PutStretchRow();
+    void StopWith(const RunError& error);
 
     // The rows of record starts dropped since the latest line are held back
     // (up to kHoldAtMost bytes of rows) until it is known whether a stretch
@@ -90,7 +109,7 @@ private:
 
     convert::FieldChain& chain_;
     const adif::AdifOutput& output_;
-    platform::WrittenFile& file_;
+    platform::OutputClaim& file_;
     std::string pending_;
     std::int64_t pendingRows_ = 0;
     std::int64_t pendingLastOffset_ = -1;

@@ -164,10 +164,12 @@ private:
     int shownPercent_ = -1;
 };
 
-void PrintSummary(const tolvane::app::RunOutcome& outcome, const Options& options) {
+void PrintSummary(const tolvane::app::RunOutcome& outcome, const Options& options, bool regionalFellBack) {
     if (!options.verbose) return;
     std::printf("%s\n", tolvane::app::CountsLine(outcome).c_str());
     std::printf("%s\n", tolvane::app::SymbolLine(outcome.decimalSymbol, "named with --decimal-symbol").c_str());
+    if (regionalFellBack)
+        std::printf("the regional decimal symbol is neither \".\" nor \",\": \".\" stands in its place\n");
     for (const auto& line : tolvane::app::StretchLines(outcome.lost)) std::printf("%s\n", line.c_str());
 }
 
@@ -204,12 +206,8 @@ void PrintNotes(const tolvane::app::RunOutcome& outcome, const Options& options)
 // A report that could not be written to the end: where it stops. The ADIF
 // file is whole all the same.
 void PrintReportStop(const tolvane::app::ReportStop& stop, const Options& options) {
-    std::string where = "before its first row";
-    if (stop.rowsWritten > 0)
-        where = "after " + std::to_string(stop.rowsWritten) + " rows, at the record start at offset " +
-                std::to_string(stop.lastOffset);
-    std::fprintf(stderr, "tolvane-cli: %s: %s The report stops %s; the ADIF file is complete.\n",
-                 options.report.c_str(), tolvane::app::ShownErrorText(stop.error).c_str(), where.c_str());
+    std::fprintf(stderr, "tolvane-cli: %s: %s %s; the ADIF file is complete.\n", options.report.c_str(),
+                 tolvane::app::ShownErrorText(stop.error).c_str(), tolvane::app::ReportStopSentence(stop).c_str());
 }
 
 // The exit status of a run the user stopped, as a shell gives it for the
@@ -225,13 +223,22 @@ int StoppedRunStatus(tolvane::platform::StopRequest request) {
 }
 
 int ReportStoppedRun(const tolvane::app::RunOutcome& outcome, const Options& options) {
-    if (!outcome.headerWritten) {
-        std::fputs("tolvane-cli: interrupted before anything was written; the files were left as they were.\n", stderr);
-        return StoppedRunStatus(outcome.stopRequest);
+    if (!outcome.outputWritten) {
+        const std::string files = options.report.empty() ? "the ADIF file was left as it was"
+                                                         : "the ADIF file and the report were left as they were";
+        std::fprintf(stderr, "tolvane-cli: interrupted before the first QSO; %s.\n", files.c_str());
+    } else if (options.report.empty() || outcome.report.error.empty()) {
+        const std::string files = options.report.empty() ? "the ADIF file holds" : "the ADIF file and the report hold";
+        std::fprintf(stderr, "tolvane-cli: interrupted after %lld QSOs; %s every line up to there.\n",
+                     static_cast<long long>(outcome.qsoCount), files.c_str());
+    } else {
+        std::fprintf(
+            stderr,
+            "tolvane-cli: interrupted after %lld QSOs; the ADIF file holds every line up to there. %s: %s %s.\n",
+            static_cast<long long>(outcome.qsoCount), options.report.c_str(),
+            tolvane::app::ShownErrorText(outcome.report.error).c_str(),
+            tolvane::app::ReportStopSentence(outcome.report).c_str());
     }
-    const std::string files = options.report.empty() ? "the ADIF file holds" : "the ADIF file and the report hold";
-    std::fprintf(stderr, "tolvane-cli: interrupted after %lld QSOs; %s every line up to there.\n",
-                 static_cast<long long>(outcome.qsoCount), files.c_str());
     return StoppedRunStatus(outcome.stopRequest);
 }
 
@@ -256,8 +263,9 @@ int Run(const Options& options) {
     request.outputName = options.output;
     request.reportName = options.report;
     request.namedDecimalSymbol = options.decimalSymbol;
+    const tolvane::platform::RegionalSymbol regional = tolvane::platform::ReadRegionalDecimalSymbol();
+    request.regionalDecimalSymbol = regional.symbol;
     request.nameAdifLines = options.verbose || !options.map.empty();
-    request.regionalDecimalSymbol = tolvane::platform::RegionalDecimalSymbol();
 
     ConsoleFrontEnd frontEnd(!options.quiet && tolvane::platform::StderrIsTerminal());
     const tolvane::platform::StopRequestWatch stopRequests;
@@ -267,7 +275,7 @@ int Run(const Options& options) {
         if (!outcome.finished) return kExitRunError;
         if (outcome.stopRequest != tolvane::platform::StopRequest::None) return ReportStoppedRun(outcome, options);
         std::printf("%s\n", tolvane::app::CompletionText(outcome.qsoCount).c_str());
-        PrintSummary(outcome, options);
+        PrintSummary(outcome, options, regional.fellBack);
         // The summary is the run's report: one that cannot be written is no success.
         if (std::fflush(stdout) != 0) {
             std::fputs("tolvane-cli: the summary could not be written to standard output.\n", stderr);

@@ -43,8 +43,15 @@ std::string IoErrorText(int code, const std::string& path);
 [[noreturn]] void ThrowAccessDenied(const std::string& path);
 
 // What a name denotes, looked at without opening it (so a pipe cannot block).
-enum class EntryKind { Missing, RegularFile, Folder, Pipe, Device, Other };
+// A symbolic link is followed; one that leads nowhere is a DanglingLink. On
+// Windows the reserved names of devices (CON, NUL, COM1, ..., any "\\.\"
+// name) are a Device whatever the folder and the extension.
+enum class EntryKind { Missing, RegularFile, Folder, Pipe, Device, DanglingLink, Other };
 EntryKind KindOf(const std::string& path);
+
+// Up to `max` bytes from the start of an existing file, read without
+// changing it (to tell what kind of file it is before it is replaced).
+std::string ReadFileStart(const std::string& path, std::size_t max);
 
 // True when the name denotes the file or device this program's standard
 // input, output or error is connected to (/dev/stdout, or the file that
@@ -63,6 +70,7 @@ public:
     explicit FileHandle(std::intptr_t value) : value_(value) {}
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : value_(other.value_) { other.value_ = kNone; }
     FileHandle& operator=(FileHandle&& other) noexcept {
         if (this != &other) {
             CloseQuietly();
@@ -164,32 +172,64 @@ private:
     std::int64_t size_ = 0;  // the bytes of the requests that succeeded
 };
 
-// A claim on an output file for the whole of a run, held from start to end,
-// so that a second run naming the same file (under any name) is refused
-// before it touches it: a lock on a handle kept open (POSIX), or a named
-// mutex of the file's identity (Windows). It is advisory: it keeps out runs
-// of this program, not other programs, and the file is still written
-// through handles of its own. Taking the claim creates the file when
-// it does not exist yet, so two runs racing for a new name meet on one file.
+// An output file of a run (the ADIF file or the report), claimed for the
+// whole run and written so that an existing file is replaced only once the
+// run has something to put in its place. The claim keeps out a second run
+// naming the same file (under any name): a lock on a handle kept open
+// (POSIX), or a named mutex of the file's identity (Windows). It is
+// advisory: it keeps out runs of this program, not other programs.
+//
+// When the name is taken, the new file is made beside it (a hidden
+// ".NAME.tolvane-XXXXXX") and claimed too, so the claim covers the name
+// before and after PutInPlace() puts the new file in the old one's place
+// with one rename. When the name is free, the new file is made under the
+// name itself. Either way, a claim that is let go before PutInPlace()
+// removes the file this run made, and only that one (it is checked to be
+// still the one under its name): an existing file stays as it was, and no
+// file is made. A symbolic link is followed: the file it leads to is the
+// one replaced.
 class OutputClaim {
 public:
+    OutputClaim() = default;
+    OutputClaim(const OutputClaim&) = delete;
+    OutputClaim& operator=(const OutputClaim&) = delete;
+    ~OutputClaim();
+
     // Throws RunError "NAME is being written by another run" when another
     // run holds the claim.
     void Take(const std::string& path);
     bool CreatedTheFile() const { return created_; }
-    // What was written to the file through any handle reaches the device.
+    // Appends to the new file as one request, whole or not at all. Its
+    // errors name the file as the claim was taken.
+    void Write(const char* data, std::size_t size);
+    // The new file takes the name (a rename over the file it replaces).
+    void PutInPlace();
+    bool InPlace() const { return inPlace_; }
+    // False when the name no longer denotes the file written (it was
+    // removed or replaced by another program).
+    bool StillUnderItsName() const;
+    // What was written to the file through any handle reaches the device;
+    // so does its name, when it is new, where the system allows it.
     void SyncToDevice();
+    // Lets the claim go; a new file not yet in place is removed.
     void Release();
 
 private:
-    std::string path_;
-    FileHandle handle_;
-    ClaimGuard guard_;
-    bool created_ = false;
-};
+    void MakeStagedFile(unsigned mode);
+    void Withdraw() noexcept;
 
-// Removes a file this run has just created; the outcome is not checked.
-void RemoveCreatedFile(const std::string& path);
+    std::string path_;        // as given: the name errors show
+    std::string target_;      // the name the new file takes (links resolved)
+    std::string stagedName_;  // where the new file is made
+    FileHandle handle_;       // the file under the name when the claim was taken
+    FileHandle staged_;       // the new file
+    FileHandle writer_;       // the new file's, for writing where the claim's handle cannot
+    ClaimGuard guard_;        // what holds the claim where the file's handle cannot
+    ClaimGuard stagedGuard_;
+    bool created_ = false;  // the name was free: the new file was made under it
+    bool inPlace_ = false;
+    bool nameIsNew_ = false;  // the folder gained or changed a name: synced with the file
+};
 
 // Creates the file, or empties an existing one, then writes `size` bytes in
 // pieces of the given lengths (one write per piece), and closes it. A piece
@@ -206,9 +246,15 @@ void AppendAndClose(const SystemName& name, const char* data, std::size_t size);
 // included).
 bool SameFile(const std::string& a, const std::string& b);
 
-// The decimal symbol of the user's regional settings: the first character of
-// the locale's decimal point, '.' when there is none.
-char RegionalDecimalSymbol();
+// The decimal symbol of the user's regional settings: the locale's decimal
+// point when it is "." or ","; else "." (a regional symbol of another kind,
+// such as a multi-byte one, cannot be a log's), and `fellBack` says so.
+struct RegionalSymbol {
+    char symbol = '.';
+    bool fellBack = false;  // the regional symbol was neither "." nor ","
+};
+RegionalSymbol ReadRegionalDecimalSymbol();
+inline char RegionalDecimalSymbol() { return ReadRegionalDecimalSymbol().symbol; }
 
 // Separators that end the folder part of a path on this system.
 bool IsPathSeparator(char c);

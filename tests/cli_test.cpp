@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/salvage_report.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
 
@@ -215,6 +216,8 @@ TEST(Cli, SourceKeepsItsModeAndBytes) {
     }
 }
 
+const std::string kEarlierReport = std::string(app::kReportHeader) + "\r\n99,complete,4,20061010,120000,DL1ABC,,\r\n";
+
 // What the run writes must be a file (or nothing yet). Anything else is
 // refused with what it is, before any file is touched: an existing report
 // keeps its bytes, and no output is made.
@@ -243,15 +246,78 @@ TEST(Cli, OutputsThatAreNoFileAreRefusedUntouched) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output + " " + c.report + " " + c.why);
-        WriteBytes(dir.File("prev.csv"), std::string("an earlier report\r\n"));
+        WriteBytes(dir.File("prev.csv"), kEarlierReport);
         std::vector<std::string> args = {"-q", dir.File("log.isd"), c.output};
         if (!c.report.empty()) args.insert(args.begin(), {"--report", c.report});
         const auto result = RunCli(dir, args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err, "tolvane-cli: " + c.named + ": " + c.reason + "\n");
         EXPECT_FALSE(fs::exists(dir.File("out.adi")));
-        EXPECT_EQ(ReadBytes(dir.File("prev.csv")), "an earlier report\r\n");
+        EXPECT_EQ(ReadBytes(dir.File("prev.csv")), kEarlierReport);
     }
+}
+
+// An existing file is replaced only by one of its own kind; anything else,
+// and any name of an ISD log, is refused before anything is touched, its
+// bytes unchanged.
+TEST(Cli, OnlyAnAdifFileOrAReportIsReplaced) {
+    TempDir dir;
+    const std::vector<std::uint8_t> logBytes = OneRecordLog();
+    const std::string log(logBytes.begin(), logBytes.end());
+    WriteBytes(dir.File("log.isd"), log);
+    const std::string adif = "an ADIF file";
+    const std::string report = "a salvage report";
+    const struct {
+        std::string name;
+        std::string bytes;  // "": the name is free
+        const std::string& kind;
+        bool replaced;
+        const char* why;
+    } cases[] = {
+        {"other.isd", log, adif, false, "an ISD log"},
+        {"other.ISD", "<EOH>", adif, false, "an .isd name, in any case, even holding ADIF"},
+        {"new.isd", "", adif, false, "an .isd name that is free"},
+        {"doc.adi", std::string("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj <<>>\n", 29), adif, false, "a PDF-like binary"},
+        {"notes.adi", "Notes of the contest\r\nno tags <here>\r\n", adif, false, "a text without ADIF"},
+        {"old.adi", "\r\n \t<CALL:3>OLD <EOR>\r\n", adif, true, "its first byte other than a blank is <"},
+        {"old.adi", "Exported by another logger\r\n<eoh>\r\n<CALL:3>OLD <EOR>\r\n", adif, true, "<EOH> in any case"},
+        {"empty.adi", std::string(), adif, true, "a file of 0 bytes"},
+        {"prev.csv", std::string(app::kReportHeader) + "\r\n", report, true, "a report"},
+        {"calls.csv", "call,name\r\nDL1ABC,Hans\r\n", report, false, "a spreadsheet"},
+        {"prev.isd", "", report, false, "a report named as a log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + ": " + c.why);
+        const std::string named = dir.File(c.name);
+        std::filesystem::remove(named);
+        std::filesystem::remove(dir.File("out.adi"));
+        const bool exists = !c.bytes.empty() || std::string(c.why) == "a file of 0 bytes";
+        if (exists) WriteBytes(named, c.bytes);
+        const bool isReport = &c.kind == &report;
+        std::vector<std::string> args = {"-q", dir.File("log.isd"), isReport ? dir.File("out.adi") : named};
+        if (isReport) args.insert(args.begin(), {"--report", named});
+        const auto result = RunCli(dir, args);
+        if (c.replaced) {
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_NE(ReadBytes(named), c.bytes);
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1);
+        const std::string tail = exists ? " exists and is not " + c.kind + "; it was left as it is.\n"
+                                        : " is the name of an ISD log, not of " + c.kind + "; nothing was written.\n";
+        EXPECT_EQ(result.err, "tolvane-cli: " + named + tail);
+        if (exists) EXPECT_EQ(ReadBytes(named), c.bytes);
+        else EXPECT_FALSE(fs::exists(named));
+        EXPECT_FALSE(fs::exists(dir.File("out.adi")));
+    }
+
+    // The names swapped after a run: the log stays byte for byte.
+    ASSERT_EQ(RunCli(dir, {"-q", dir.File("log.isd")}).exitCode, 0);
+    const auto swapped = RunCli(dir, {dir.File("log.adi"), dir.File("log.isd")});
+    EXPECT_EQ(swapped.exitCode, 1);
+    EXPECT_EQ(swapped.err,
+              "tolvane-cli: " + dir.File("log.isd") + " exists and is not an ADIF file; it was left as it is.\n");
+    EXPECT_EQ(ReadBytes(dir.File("log.isd")), log);
 }
 
 TEST(Cli, SummaryThatCannotBeWrittenIsNoSuccess) {

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -22,10 +23,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/recovery_run.h"
+#include "app/salvage_report.h"
+#include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "support/adif_check.h"
 #include "support/memory_io.h"
@@ -314,7 +318,7 @@ struct Child {
     int errorFd = -1;
 };
 
-Child StartCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0) {
+Child StartCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0, int limited = RLIMIT_FSIZE) {
     int outputPipe[2];
     int errorPipe[2];
     if (::pipe(outputPipe) != 0 || ::pipe(errorPipe) != 0) return {};
@@ -322,10 +326,12 @@ Child StartCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit =
     if (child == 0) {
         ::dup2(outputPipe[1], STDOUT_FILENO);
         ::dup2(errorPipe[1], STDERR_FILENO);
-        for (const int fd : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]}) ::close(fd);
+        // Nothing else inherited (the test runner's own handles): a limit
+        // on open files then means the same for the program wherever it runs.
+        for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) ::close(fd);
         if (fileSizeLimit != 0) {
             const rlimit limit{fileSizeLimit, fileSizeLimit};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+            if (::setrlimit(limited, &limit) != 0) ::_exit(126);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(TOLVANE_CLI_PATH));
@@ -361,8 +367,8 @@ ChildEnd WaitForCli(const Child& child) {
     return end;
 }
 
-ChildEnd RunCli(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0) {
-    return WaitForCli(StartCli(arguments, fileSizeLimit));
+ChildEnd RunCli(const std::vector<std::string>& arguments, rlim_t limit = 0, int limited = RLIMIT_FSIZE) {
+    return WaitForCli(StartCli(arguments, limit, limited));
 }
 
 // The rows of a report that name a written line (complete or cut short).
@@ -435,23 +441,30 @@ TEST(FaultRun, FileSizeLimitMidLineLeavesWholeLinesOnly) {
     EXPECT_EQ(RowsOfLines(ReadFile(report)), 50u) << "the report keeps a row for every line completed";
 }
 
-TEST(FaultRun, FileSizeLimitInTheHeaderLeavesNoTornHeaderLine) {
+// A header that cannot be written whole fails the run before its first
+// line: an existing output keeps its bytes, and no new one is left.
+TEST(FaultRun, FileSizeLimitInTheHeaderLeavesTheOutputAsItWas) {
     TempFolder folder;
     const std::string source = folder.File("log.isd");
     const std::string output = folder.File("log.adi");
     WriteFile(source, SampleLog(10));
     const std::string header = testing::AdifHeaderText();
     const std::size_t firstLine = header.find("\r\n") + 2;
-    const struct {
-        std::size_t limit;
-        std::size_t kept;
-    } cases[] = {{20, 0}, {firstLine + 10, firstLine}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.limit);
-        const ChildEnd end = RunCli({"--quiet", source, output}, c.limit);
-        EXPECT_EQ(end.exitCode, 1);
-        EXPECT_EQ(end.errorText.rfind("tolvane-cli: " + output + ": File too large", 0), 0u) << end.errorText;
-        EXPECT_EQ(ReadFile(output), header.substr(0, c.kept));
+    const std::string earlier = header + "<CALL:3>OLD <EOR>\r\n";
+    for (const std::size_t limit : {std::size_t{20}, firstLine + 10}) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::to_string(limit) + (existing ? " over an existing output" : ""));
+            fs::remove(output);
+            if (existing) WriteFile(output, Bytes(earlier.begin(), earlier.end()));
+            const ChildEnd end = RunCli({"--quiet", source, output}, limit);
+            EXPECT_EQ(end.exitCode, 1);
+            EXPECT_EQ(end.errorText.rfind("tolvane-cli: " + output + ": File too large", 0), 0u) << end.errorText;
+            if (existing) EXPECT_EQ(ReadFile(output), earlier);
+            else EXPECT_FALSE(fs::exists(output)) << "a run that fails before its first line makes no file";
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()),
+                      existing ? 2 : 1)
+                << "no new file is left beside the output";
+        }
     }
 }
 
@@ -602,6 +615,324 @@ TEST(FaultRun, AStoppedRunKeepsEveryLineAndItsReportRow) {
                                      " QSOs; the ADIF file and the report hold every line up to there.\n");
         EXPECT_EQ(end.outputText, "");
         EXPECT_EQ(RowsOfLines(ReadFile(report)), shape.completeLines);
+    }
+}
+
+// ---- Nothing lost: what a run leaves when it cannot finish ------------------
+
+const std::string kEarlierAdif = testing::AdifHeaderText() + "<CALL:3>OLD <EOR>\r\n";
+const std::string kEarlierReport = std::string(app::kReportHeader) + "\r\n7,complete,4,20061010,120000,OLD,,\r\n";
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An output is as it was (`earlier`, or missing when empty), or a new file of
+// whole lines from its start: the ADIF header and whole expected lines, or
+// the report's first rows.
+void ExpectEarlierOrWholeLines(const std::string& path, const std::string& earlier, const std::string& whole) {
+    if (!fs::exists(path)) {
+        EXPECT_TRUE(earlier.empty()) << path << ": an existing file was removed";
+        return;
+    }
+    const std::string written = ReadFile(path);
+    if (!earlier.empty() && written == earlier) return;
+    ASSERT_GE(written.size(), whole.find("\r\n") + 2) << path << ": the new file lacks its header";
+    EXPECT_EQ(whole.compare(0, written.size(), written), 0) << path << ": not the run's first lines";
+    EXPECT_EQ(written.substr(written.size() - 2), "\r\n") << path << ": ends in a torn line";
+}
+
+// As SQLite tests itself: the k-th file operation of a run (an open, read,
+// write, close, sync, rename or lock) fails, for every k until a run
+// completes. After each: the output and the report are as they were, or new
+// files of whole lines; the run fails with a message that names a file of
+// the run; the source is unchanged; nothing is left beside them.
+TEST(FaultRun, EveryFileOperationFailingInTurnLosesNothing) {
+    const Bytes log = SampleLog(6);
+    const struct {
+        bool report;
+        bool existing;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.report ? "with a report" : "no report") +
+                     (c.existing ? ", over earlier files" : ""));
+        TempFolder folder;
+        const std::string source = folder.File("log.isd");
+        const std::string output = folder.File("log.adi");
+        const std::string report = c.report ? folder.File("log.csv") : "";
+        WriteFile(source, log);
+        const std::uint64_t sourceHash = FileHash(source);
+        RecordingFrontEnd cleanFrontEnd;
+        app::RecoveryRun({source, output, report, '.'}, cleanFrontEnd);
+        const std::string wholeAdif = ReadFile(output);
+        const std::string wholeReport = c.report ? ReadFile(report) : "";
+        const auto names = NamesIn(folder.File(""));
+
+        std::int64_t failing = 1;
+        for (;; ++failing) {
+            SCOPED_TRACE("operation " + std::to_string(failing) + " fails");
+            fs::remove(output);
+            if (c.report) fs::remove(report);
+            if (c.existing) {
+                WriteFile(output, Bytes(kEarlierAdif.begin(), kEarlierAdif.end()));
+                if (c.report) WriteFile(report, Bytes(kEarlierReport.begin(), kEarlierReport.end()));
+            }
+            RecordingFrontEnd frontEnd;
+            app::RunOutcome outcome;
+            std::string error;
+            std::string named;
+            platform::testing::FailFileOperation(failing, EIO);
+            try {
+                outcome = app::RecoveryRun({source, output, report, '.'}, frontEnd);
+            } catch (const RunError& runError) {
+                error = runError.what();
+                named = runError.Path();
+            }
+            const bool faultMet = platform::testing::FileOperationsCounted() >= failing;
+            platform::testing::FailFileOperation(0, 0);
+            if (!faultMet) {
+                EXPECT_EQ(error, "") << "a run whose operations all succeed";
+                break;
+            }
+            if (error.empty()) {
+                EXPECT_EQ(outcome.report.error, "I/O error 5") << "the run says that something failed";
+            } else {
+                EXPECT_EQ(error, "I/O error 5");
+                EXPECT_TRUE(named == source || named == output || named == report) << "named: " << named;
+            }
+            ExpectEarlierOrWholeLines(output, c.existing ? kEarlierAdif : "", wholeAdif);
+            if (c.report) ExpectEarlierOrWholeLines(report, c.existing ? kEarlierReport : "", wholeReport);
+            EXPECT_EQ(FileHash(source), sourceHash);
+            const auto left = NamesIn(folder.File(""));
+            EXPECT_TRUE(std::includes(names.begin(), names.end(), left.begin(), left.end()))
+                << "a file was left beside the outputs";
+        }
+        EXPECT_GT(failing, 20) << "the run's operations were counted";
+    }
+}
+
+// Failed starts leave an existing output and report byte for byte: a
+// missing source, a source that cannot be read, too few file handles for
+// the run, and a stop before the first line.
+TEST(FaultRun, AFailedStartLeavesTheEarlierFilesAsTheyWere) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, SampleLog(50));
+    const std::string output = folder.File("keep.adi");
+    const std::string report = folder.File("keep.csv");
+    const struct {
+        std::string source;
+        rlim_t openFiles;   // 0: no limit
+        std::string error;  // "": any
+        const char* why;
+    } cases[] = {
+        {folder.File("moved.isd"), 0, "tolvane-cli: " + folder.File("moved.isd") + ": File not found.\n", ""},
+        {"/proc/self/mem", 0, "tolvane-cli: /proc/self/mem: I/O error 5.\n", "a read error of the source"},
+        {source, 4, "", "the source opens, the output's claim does not"},
+        {source, 5, "", "the report's claim does not"},
+        {source, 6, "", "the new file beside the output does not"},
+        {source, 7, "", "the new file beside the report does not"},
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens files of its own as it checks, and
+    // reports false faults without them.
+    constexpr bool kFewHandlesTold = false;
+#else
+    constexpr bool kFewHandlesTold = true;
+#endif
+    for (const auto& c : cases) {
+        if (c.openFiles != 0 && !kFewHandlesTold) continue;
+        SCOPED_TRACE(c.source + " " + std::to_string(c.openFiles) + " " + c.why);
+        WriteFile(output, Bytes(kEarlierAdif.begin(), kEarlierAdif.end()));
+        WriteFile(report, Bytes(kEarlierReport.begin(), kEarlierReport.end()));
+        const ChildEnd end = RunCli({"-q", "--report", report, c.source, output}, c.openFiles, RLIMIT_NOFILE);
+        EXPECT_EQ(end.exitCode, 1);
+        if (!c.error.empty()) {
+            EXPECT_EQ(end.errorText, c.error);
+        } else {
+            EXPECT_NE(end.errorText.find("Too many open files."), std::string::npos) << end.errorText;
+        }
+        EXPECT_EQ(ReadFile(output), kEarlierAdif);
+        EXPECT_EQ(ReadFile(report), kEarlierReport);
+        EXPECT_EQ(NamesIn(folder.File("")), (std::vector<std::string>{"keep.adi", "keep.csv", "log.isd"}));
+    }
+}
+
+// Under a memory limit the run fails in words, "Out of memory.", never with
+// the library's type name, and whatever it left is whole. Each limit is
+// tried in turn, from one too small to load the program to one that lets
+// the run finish.
+TEST(FaultRun, OutOfMemoryIsSaidInWordsAndLosesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs far more address space than any limit here";
+#else
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    const Bytes log = SampleLog(50);
+    WriteFile(source, log);
+    const std::string output = folder.File("keep.adi");
+    RecordingFrontEnd frontEnd;
+    app::RecoveryRun({source, folder.File("whole.adi"), "", '.'}, frontEnd);
+    const std::string whole = ReadFile(folder.File("whole.adi"));
+    bool saidOutOfMemory = false;
+    bool finished = false;
+    for (rlim_t limit = 1 << 20; limit < (rlim_t{1} << 30) && !finished; limit += 256 << 10) {
+        WriteFile(output, Bytes(kEarlierAdif.begin(), kEarlierAdif.end()));
+        const ChildEnd end = RunCli({"-q", "--report", folder.File("r.csv"), source, output}, limit, RLIMIT_AS);
+        finished = end.exitCode == 0;
+        if (end.errorText.find("Out of memory.") != std::string::npos) saidOutOfMemory = true;
+        EXPECT_EQ(end.errorText.find("bad_alloc"), std::string::npos) << end.errorText;
+        const std::string written = ReadFile(output);
+        if (written != kEarlierAdif) {
+            EXPECT_EQ(whole.compare(0, written.size(), written), 0) << limit;
+        }
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(saidOutOfMemory);
+#endif
+}
+
+// A stop asked for while the run learns the decimal symbol (before any
+// line) leaves the earlier output and report as they were, and says so.
+TEST(FaultRun, AStopBeforeTheFirstLineLeavesTheEarlierFiles) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, SampleLog(50));
+    const std::string output = folder.File("keep.adi");
+    const std::string report = folder.File("keep.csv");
+    WriteFile(output, Bytes(kEarlierAdif.begin(), kEarlierAdif.end()));
+    WriteFile(report, Bytes(kEarlierReport.begin(), kEarlierReport.end()));
+
+    // The request is noted by a watch of this test's own; a fresh watch
+    // after the run clears it for the tests that follow.
+    auto watch = std::make_unique<platform::StopRequestWatch>();
+    // The bar's maximum is set just before the symbol is learnt.
+    class StopWhileLearning final : public app::RunFrontEnd {
+    public:
+        void ShowErrorMessage(const std::string&) override {}
+        void ShowCompletion(const std::string&) override {}
+        void SetProgressMaximum(std::int64_t) override { ::raise(SIGINT); }
+        void ShowProgress() override {}
+        void SetProgressPosition(std::int64_t) override {}
+        void HideProgress() override {}
+    } frontEnd;
+    const auto outcome = app::RecoveryRun({source, output, report, std::nullopt}, frontEnd);
+    watch.reset();
+    watch = std::make_unique<platform::StopRequestWatch>();
+    watch.reset();
+
+    EXPECT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
+    EXPECT_EQ(outcome.qsoCount, 0);
+    EXPECT_FALSE(outcome.outputWritten);
+    EXPECT_EQ(ReadFile(output), kEarlierAdif);
+    EXPECT_EQ(ReadFile(report), kEarlierReport);
+    EXPECT_EQ(NamesIn(folder.File("")), (std::vector<std::string>{"keep.adi", "keep.csv", "log.isd"}));
+}
+
+// A report removed by another program during the run is told, as the ADIF
+// file's removal is; the ADIF file is whole.
+TEST(FaultRun, AReportRemovedDuringTheRunIsTold) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    const Bytes log = SampleLog(200);
+    WriteFile(source, log);
+    const std::string report = folder.File("log.csv");
+    RecordingFrontEnd frontEnd;
+    frontEnd.onProgress = [&](std::int64_t position) {
+        if (position == 4 * 2048 / kProgressUnit) {
+            ASSERT_EQ(::unlink(report.c_str()), 0);
+        }
+    };
+    const auto outcome = app::RecoveryRun({source, folder.File("log.adi"), report, '.'}, frontEnd);
+
+    EXPECT_EQ(frontEnd.refusal, "");
+    EXPECT_EQ(outcome.report.error, "File not found");
+    EXPECT_TRUE(outcome.report.removed);
+    EXPECT_EQ(app::ReportStopSentence(outcome.report),
+              "The report was removed or replaced by another program during the run");
+    EXPECT_EQ(static_cast<std::size_t>(outcome.qsoCount), ExpectedLines(log).size());
+}
+
+// After kill -9 the report lacks at most the row of the line in hand: each
+// line's row is written with it.
+TEST(FaultRun, AfterKillTheReportTrailsByOneRowAtMost) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, LongLog());
+    const auto expected = ExpectedLines(LongLog());
+    for (const std::size_t grownTo : {std::size_t{20000}, std::size_t{300000}, std::size_t{2000000}}) {
+        SCOPED_TRACE(grownTo);
+        const std::string output = folder.File("log.adi");
+        const std::string report = folder.File("log.csv");
+        fs::remove(output);
+        fs::remove(report);
+        const Child child = StartCli({"-q", "--decimal-symbol", ".", "--report", report, source, output});
+        WaitForGrowth(output, grownTo);
+        ::kill(child.pid, SIGKILL);
+        WaitForCli(child);
+        const OutputShape shape = CompareOutput(ReadFile(output), expected);
+        ASSERT_TRUE(shape.headerIntact);
+        const std::size_t rows = RowsOfLines(ReadFile(report));
+        EXPECT_LE(rows, shape.completeLines);
+        EXPECT_GE(rows + 1, shape.completeLines);
+    }
+}
+
+// Ctrl+C after the report stopped on a full disk says so: the ADIF file
+// holds every line, the report stops where it says.
+TEST(FaultRun, AStopAfterTheReportStoppedSaysWhereItStops) {
+    TempFolder folder;
+    const SmallFileSystem small(folder.File("small"), 64 * 1024);
+    if (!small.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, LongLog());
+    const std::string output = folder.File("log.adi");
+    const std::string report = small.File("r.csv");
+    const Child child = StartCli({"--decimal-symbol", ".", "--report", report, source, output});
+    WaitForGrowth(output, 3000000);  // the report's 64 KB are full long before
+    ::kill(child.pid, SIGINT);
+    const ChildEnd end = WaitForCli(child);
+
+    EXPECT_EQ(end.exitCode, 130);
+    const std::string rows = ReadFile(report);
+    const std::size_t lastRowStart = rows.rfind("\r\n", rows.size() - 3) + 2;
+    const std::string lastOffset = rows.substr(lastRowStart, rows.find(',', lastRowStart) - lastRowStart);
+    const OutputShape shape = CompareOutput(ReadFile(output), ExpectedLines(LongLog()));
+    EXPECT_EQ(end.errorText, "tolvane-cli: interrupted after " + std::to_string(shape.completeLines) +
+                                 " QSOs; the ADIF file holds every line up to there. " + report +
+                                 ": Disk full. The report stops after " + std::to_string(RowsOfLines(rows)) +
+                                 " rows, at the record start at offset " + lastOffset + ".\n");
+}
+
+// The ADIF file and the report on one disk that fills: the report holds at
+// least its header row, and when it stopped before the ADIF file failed,
+// the error says both.
+TEST(FaultRun, OneFullDiskUnderBothTellsBoth) {
+    TempFolder folder;
+    const SmallFileSystem small(folder.File("small"), 64 * 1024);
+    if (!small.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, SampleLog(3000));
+    const std::string output = small.File("log.adi");
+    const std::string report = small.File("log.csv");
+
+    const ChildEnd end = RunCli({"-q", "--decimal-symbol", ".", "--report", report, source, output});
+
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_EQ(end.errorText.rfind("tolvane-cli: " + output + ": Disk full.", 0), 0u) << end.errorText;
+    const std::string rows = ReadFile(report);
+    EXPECT_EQ(rows.rfind(std::string(app::kReportHeader) + "\r\n", 0), 0u) << "the header row is there";
+    const std::size_t rowCount = RowsOfLines(rows);
+    const OutputShape shape = CompareOutput(ReadFile(output), ExpectedLines(SampleLog(3000)));
+    if (rowCount < shape.completeLines) {
+        EXPECT_NE(
+            end.errorText.find(report + ": Disk full. The report stops after " + std::to_string(rowCount) + " rows"),
+            std::string::npos)
+            << end.errorText;
     }
 }
 

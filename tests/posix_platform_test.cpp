@@ -2,16 +2,21 @@
 // output, and a signal's request to stop as the run answers it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/recovery_run.h"
+#include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
@@ -117,32 +122,35 @@ std::string LogOfRecords(int count) {
 }
 
 TEST(StopRequest, AStopBeforeTheHeaderLeavesTheOutputsAsTheyWere) {
+    const std::string earlierReport = std::string(app::kReportHeader) + "\r\n0,complete,4,20061010,120000,K1,,\r\n";
     const struct {
-        std::optional<std::string> earlier;  // the output's and the report's bytes before the run; none: missing
-        std::optional<char> named;           // none: the symbol is learnt from the log
+        bool earlier;                 // an earlier run's output and report are there
+        std::optional<char> named;    // none: the symbol is learnt from the log
     } cases[] = {
-        {"<EOH>\r\nan earlier run's line <EOR>\r\n", std::nullopt},
-        {"<EOH>\r\nan earlier run's line <EOR>\r\n", '.'},
-        {std::nullopt, std::nullopt},
+        {true, std::nullopt},
+        {true, '.'},
+        {false, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.earlier ? "existing files" : "no files yet");
         testing::TempDir dir;
         testing::WriteBytes(dir.File("log.isd"), LogOfRecords(20));
-        for (const char* name : {"log.adi", "log.csv"})
-            if (c.earlier) testing::WriteBytes(dir.File(name), *c.earlier);
+        const std::map<std::string, std::string> earlier = {
+            {"log.adi", "<EOH>\r\nan earlier run's line <EOR>\r\n"}, {"log.csv", earlierReport}};
+        if (c.earlier)
+            for (const auto& [name, bytes] : earlier) testing::WriteBytes(dir.File(name), bytes);
         const platform::StopRequestWatch watch;
         InterruptingFrontEnd frontEnd(0);
         app::RunRequest request{dir.File("log.isd"), dir.File("log.adi"), dir.File("log.csv"), c.named, '.'};
         const auto outcome = app::RecoveryRun(request, frontEnd);
         EXPECT_TRUE(outcome.finished);
         EXPECT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
-        EXPECT_FALSE(outcome.headerWritten);
+        EXPECT_FALSE(outcome.outputWritten);
         EXPECT_EQ(outcome.sourceBytes, 0);
         EXPECT_TRUE(frontEnd.completions.empty());
-        for (const char* name : {"log.adi", "log.csv"}) {
+        for (const auto& [name, bytes] : earlier) {
             if (c.earlier) {
-                EXPECT_EQ(testing::ReadBytes(dir.File(name)), *c.earlier) << name;
+                EXPECT_EQ(testing::ReadBytes(dir.File(name)), bytes) << name;
             } else {
                 EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
             }
@@ -190,13 +198,113 @@ TEST(StopRequest, AStopDuringTheScanIsAnsweredWithinOneRecord) {
                                       [&] { linesAtTheRequest = LinesIn(testing::ReadBytes(dir.File("log.adi"))); });
         const auto outcome = app::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", '.'}, frontEnd);
         EXPECT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
-        EXPECT_TRUE(outcome.headerWritten);
+        EXPECT_TRUE(outcome.outputWritten);
         const std::size_t lines = LinesIn(testing::ReadBytes(dir.File("log.adi")));
         EXPECT_EQ(static_cast<std::size_t>(outcome.qsoCount), lines);
         EXPECT_GT(linesAtTheRequest, 0U);
         EXPECT_LE(lines, linesAtTheRequest + 1) << "the line in hand, and no other, after the request";
         EXPECT_LT(outcome.sourceBytes, static_cast<std::int64_t>(c.log.size()) / 2);
     }
+}
+
+std::vector<std::string> NamesIn(const testing::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Over an existing file, the new one is written beside it and takes its name
+// with one rename; the claim keeps a second run out before and after, and
+// the new file has the old one's permissions.
+TEST(OutputClaim, ANewFileBesideTakesTheNameWhenPutInPlace) {
+    testing::TempDir dir;
+    const std::string output = dir.File("out.adi");
+    testing::WriteBytes(output, std::string("<old>"));
+    ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+    platform::OutputClaim claim;
+    claim.Take(output);
+    claim.Write("<new>", 5);
+    const auto refused = [&] {
+        platform::OutputClaim second;
+        try {
+            second.Take(dir.File("./out.adi"));
+        } catch (const RunError&) {
+            return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused());
+    EXPECT_EQ(testing::ReadBytes(output), "<old>");
+    ASSERT_EQ(NamesIn(dir).size(), 2u);
+    EXPECT_EQ(NamesIn(dir)[0].rfind(".out.adi.tolvane-", 0), 0u) << NamesIn(dir)[0];
+
+    claim.PutInPlace();
+    EXPECT_EQ(testing::ReadBytes(output), "<new>");
+    EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"out.adi"});
+    EXPECT_TRUE(refused()) << "the claim covers the new file under the name";
+    EXPECT_TRUE(claim.StillUnderItsName());
+    struct stat info {};
+    ASSERT_EQ(::stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    claim.SyncToDevice();
+    claim.Release();
+    EXPECT_FALSE(refused());
+}
+
+// A claim let go before its file was put in place removes the file it made,
+// and only while that file is still under its name: a file another program
+// put there meanwhile stays.
+TEST(OutputClaim, LettingGoRemovesOnlyTheFileItMade) {
+    testing::TempDir dir;
+    const std::string output = dir.File("out.adi");
+    {
+        platform::OutputClaim claim;
+        claim.Take(output);
+        claim.Write("<h>", 3);
+    }
+    EXPECT_TRUE(NamesIn(dir).empty()) << "the name is free again";
+    {
+        platform::OutputClaim claim;
+        claim.Take(output);
+        testing::WriteBytes(dir.File("other.adi"), std::string("<another program's>"));
+        ASSERT_EQ(::rename(dir.File("other.adi").c_str(), output.c_str()), 0);
+        EXPECT_FALSE(claim.StillUnderItsName());
+    }
+    EXPECT_EQ(testing::ReadBytes(output), "<another program's>");
+    testing::WriteBytes(output, std::string("<old>"));
+    {
+        platform::OutputClaim claim;
+        claim.Take(output);
+    }
+    EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"out.adi"});
+    EXPECT_EQ(testing::ReadBytes(output), "<old>");
+}
+
+// The race of two runs on a new name, made deterministic: a first run
+// holds the file it made; a second opens it, and before the second locks it
+// the first lets go (removing its file). The second then holds a file under
+// no name; it must see that and claim the name afresh, so that a third run
+// is refused rather than writing beside it.
+TEST(OutputClaim, AFileGoneFromItsNameOnceLockedIsNotTheClaim) {
+    testing::TempDir dir;
+    const std::string output = dir.File("out.adi");
+    platform::OutputClaim first;
+    first.Take(output);
+    platform::OutputClaim second;
+    // The second claim's operations: its open that would make the file
+    // (refused: it exists), its open of the existing file, its lock.
+    platform::testing::RunBeforeFileOperation(3, [&] { first.Release(); });
+    second.Take(output);
+    platform::testing::RunBeforeFileOperation(0, {});
+    EXPECT_TRUE(second.StillUnderItsName());
+    platform::OutputClaim third;
+    EXPECT_THROW(third.Take(output), RunError);
+    second.Write("<h>", 3);
+    second.PutInPlace();
+    second.Release();
+    EXPECT_EQ(testing::ReadBytes(output), "<h>");
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <langinfo.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, declared here
@@ -11,8 +15,57 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_faults.h"
+
+#ifndef O_NOATIME
+#define O_NOATIME 0  // a system without it: the access time follows its own rule
+#endif
+
 namespace tolvane::platform {
 namespace {
+
+// ---- The file operations, each one counted, so that a test can make any
+// one of them fail (platform/file_faults.h). While no failure is set, the
+// cost is one increment and one comparison per system call.
+
+std::int64_t gOperationsCounted = 0;
+std::int64_t gFailingOperation = 0;  // 0: none
+int gFailingError = 0;
+std::int64_t gActionBefore = 0;  // 0: none
+std::function<void()>& ActionBefore() {
+    static std::function<void()> action;
+    return action;
+}
+
+bool FailsNow() {
+    ++gOperationsCounted;
+    if (gActionBefore != 0 && gOperationsCounted == gActionBefore) {
+        gActionBefore = 0;
+        ActionBefore()();
+    }
+    if (gFailingOperation == 0 || gOperationsCounted != gFailingOperation) return false;
+    errno = gFailingError;
+    return true;
+}
+
+int OpenFile(const std::string& path, int flags, mode_t mode = 0) {
+    return FailsNow() ? -1 : ::open(path.c_str(), flags, mode);
+}
+ssize_t ReadFile(int fd, void* buffer, std::size_t size) { return FailsNow() ? -1 : ::read(fd, buffer, size); }
+ssize_t WriteFile(int fd, const void* data, std::size_t size) { return FailsNow() ? -1 : ::write(fd, data, size); }
+int SyncFile(int fd) { return FailsNow() ? -1 : ::fsync(fd); }
+int RenameFile(const std::string& from, const std::string& to) {
+    return FailsNow() ? -1 : ::rename(from.c_str(), to.c_str());
+}
+int LockFile(int fd) { return FailsNow() ? -1 : ::flock(fd, LOCK_EX | LOCK_NB); }
+// The descriptor is given up whatever the outcome, as close() itself does.
+int CloseFile(int fd) {
+    if (!FailsNow()) return ::close(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
 
 // The folder part of a path, "." when it has none.
 std::string FolderOf(const std::string& path) {
@@ -33,7 +86,7 @@ bool FolderExists(const std::string& path) {
 int WriteAll(int fd, const char* data, std::size_t size, std::size_t& written) {
     written = 0;
     while (written < size) {
-        const ssize_t got = ::write(fd, data + written, size - written);
+        const ssize_t got = WriteFile(fd, data + written, size - written);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return errno;
         if (got == 0) return ENOSPC;
@@ -106,8 +159,31 @@ void ThrowAccessDenied(const std::string& path) { ThrowIoError(EACCES, path); }
 
 EntryKind KindOf(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return EntryKind::Missing;
-    return KindOfMode(info.st_mode);
+    if (::stat(path.c_str(), &info) == 0) return KindOfMode(info.st_mode);
+    struct stat link {};
+    if (errno == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return EntryKind::DanglingLink;
+    return EntryKind::Missing;
+}
+
+std::string ReadFileStart(const std::string& path, std::size_t max) {
+    // Not blocking, as a pipe put in the file's place must not hold the open.
+    FileHandle file(OpenFile(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file.IsOpen()) ThrowIoError(errno, path);
+    struct stat info {};
+    if (::fstat(Fd(file), &info) != 0) ThrowIoError(errno, path);
+    if (!S_ISREG(info.st_mode)) ThrowAccessDenied(path);
+    std::string start(max, '\0');
+    std::size_t filled = 0;
+    while (filled < max) {
+        const ssize_t got = ReadFile(Fd(file), start.data() + filled, max - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ThrowIoError(errno, path);
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    start.resize(filled);
+    file.Close(path);
+    return start;
 }
 
 bool DenotesStandardStream(const std::string& path) {
@@ -123,7 +199,7 @@ bool DenotesStandardStream(const std::string& path) {
 void FileHandle::Close(const std::string& path) {
     const int fd = static_cast<int>(value_);
     value_ = kNone;
-    if (::close(fd) != 0) ThrowIoError(errno, path);
+    if (CloseFile(fd) != 0) ThrowIoError(errno, path);
 }
 
 void FileHandle::CloseQuietly() noexcept {
@@ -134,8 +210,13 @@ void FileHandle::CloseQuietly() noexcept {
 void SourceFile::Open(const std::string& path) {
     path_ = path;
     // Not blocking: a pipe put in the log's place since it was looked at
-    // must not hold the open until a writer comes.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // must not hold the open until a writer comes. The access time is left
+    // as it was where the system lets this program ask (it owns the log, or
+    // is root); elsewhere the system's own rule holds (relatime: at most once
+    // a day, and only when the log changed since it was last read).
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = OpenFile(path, kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = OpenFile(path, kFlags);
     if (fd < 0) ThrowIoError(errno, path);
     handle_ = FileHandle(fd);  // from here it is closed, whatever happens
     struct stat info {};
@@ -155,7 +236,7 @@ std::int64_t SourceFile::Size() {
 int SourceFile::Read(std::uint8_t* buffer, int max) {
     int delivered = 0;
     while (delivered < max) {
-        const ssize_t got = ::read(Fd(handle_), buffer + delivered, static_cast<std::size_t>(max - delivered));
+        const ssize_t got = ReadFile(Fd(handle_), buffer + delivered, static_cast<std::size_t>(max - delivered));
         if (got < 0) {
             if (errno == EINTR) continue;
             ThrowIoError(errno, path_);
@@ -171,7 +252,7 @@ void SourceFile::Close() { handle_.Close(path_); }
 void WrittenFile::Create(const std::string& path) {
     path_ = path;
     size_ = 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) ThrowIoError(errno, path);
     handle_ = FileHandle(fd);
 }
@@ -186,15 +267,13 @@ void WrittenFile::Write(const char* data, std::size_t size) {
 }
 
 void WrittenFile::SyncToDevice() {
-    if (::fsync(Fd(handle_)) != 0) ThrowIoError(errno, path_);
+    if (SyncFile(Fd(handle_)) != 0) ThrowIoError(errno, path_);
 }
 
 void WrittenFile::Close() { handle_.Close(path_); }
 
-void RemoveCreatedFile(const std::string& path) { (void)::unlink(path.c_str()); }
-
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    FileHandle file(OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.IsOpen()) ThrowIoError(errno, path);
     for (std::size_t i = 0; i < pieceCount; ++i) {
         WriteWholeOrNothing(Fd(file), data, pieces[i], path);
@@ -210,38 +289,162 @@ void ClaimGuard::Release() noexcept { held_ = 0; }  // no guard here: the lock i
 void AppendAndClose(const SystemName& name, const char* data, std::size_t size) {
     const std::string& path = name.Path();
     // No O_CREAT: an output file removed since the last line is not made again.
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    FileHandle file(OpenFile(path, O_WRONLY | O_APPEND | O_CLOEXEC));
     if (!file.IsOpen()) ThrowIoError(errno, path);
     WriteWholeOrNothing(Fd(file), data, size, path);
     file.Close(path);
 }
 
-void OutputClaim::Take(const std::string& path) {
-    path_ = path;
-    // Created here when missing (and known to be), never emptied: the file
-    // is not touched before the claim is held. Not blocking, so a pipe put
-    // in the file's place since it was looked at cannot hold the open.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
-    created_ = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) ThrowIoError(errno, path);
-    handle_ = FileHandle(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) ThrowIoError(errno, path);
-    if (!S_ISREG(info.st_mode)) ThrowAccessDenied(path);
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
-    if (errno == EWOULDBLOCK) throw RunError(path + " is being written by another run");
+namespace {
+
+// A claim that finds its file gone from under its name once locked tries the
+// name afresh; so many times in a row mean runs keep taking and letting go
+// of the name, and this one gives way.
+constexpr int kClaimAttempts = 100;
+
+// The file a symbolic link leads to, so that the file is replaced, not the
+// link. A link that leads nowhere was refused before the claim.
+std::string LinkTarget(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target(resolved);
+    std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
+    return target;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Eight hex digits that differ from run to run and from call to call.
+std::string UniqueSuffix() {
+    static unsigned calls = 0;
+    const auto now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const unsigned mixed =
+        static_cast<unsigned>(now ^ (now >> 32)) ^ (static_cast<unsigned>(::getpid()) << 12) ^ (++calls * 0x9E3779B9u);
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", mixed);
+    return digits;
+}
+
+// Locks the open file for this run; false when another run holds it.
+bool LockForRun(int fd, const std::string& path) {
+    if (LockFile(fd) == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
     // A file system that keeps no locks (ENOLCK, EOPNOTSUPP): the run goes
     // on unguarded, as every run did before there were claims.
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return true;
     ThrowIoError(errno, path);
 }
 
-void OutputClaim::SyncToDevice() {
-    if (::fsync(Fd(handle_)) != 0) ThrowIoError(errno, path_);
+// True while the name denotes the open file.
+bool StillUnder(int fd, const std::string& name) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(name.c_str(), &named) == 0 && SameIdentity(held, named);
 }
 
-void OutputClaim::Release() { handle_ = FileHandle(); }
+// Brings a folder's names to the device, where the system allows it: a
+// folder this program may not open, or a file system that cannot sync one,
+// is left to the system.
+void SyncFolder(const std::string& folder, const std::string& path) {
+    FileHandle handle(OpenFile(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!handle.IsOpen()) {
+        if (errno == EACCES || errno == EPERM) return;
+        ThrowIoError(errno, path);
+    }
+    if (SyncFile(Fd(handle)) != 0 && errno != EINVAL && errno != EROFS && errno != EBADF && errno != ENOTSUP)
+        ThrowIoError(errno, path);
+    handle.Close(path);
+}
+
+}  // namespace
+
+OutputClaim::~OutputClaim() { Withdraw(); }
+
+void OutputClaim::Take(const std::string& path) {
+    path_ = path;
+    target_ = LinkTarget(path);
+    // Created here when missing, never emptied: the file under the name is
+    // not touched. Not blocking, so a pipe put in the file's place since it
+    // was looked at cannot hold the open. Once locked, the file must still
+    // be the one under the name: a run that let go of its claim may have
+    // removed it, or put a new file in its place, since it was opened.
+    for (int attempt = 1;; ++attempt) {
+        int fd = OpenFile(target_, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+        created_ = fd >= 0;
+        // Write access asked of an existing file, too: one that may not be
+        // written is not replaced either.
+        if (fd < 0 && errno == EEXIST) fd = OpenFile(target_, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0 && errno == ENOENT && attempt < kClaimAttempts && KindOf(target_) == EntryKind::Missing &&
+            FolderExists(target_))
+            continue;  // removed between the two opens
+        if (fd < 0) ThrowIoError(errno, path);
+        // A file made here is this run's to remove until another run holds it.
+        if (created_) stagedName_ = target_;
+        FileHandle& file = created_ ? staged_ : handle_;
+        file = FileHandle(fd);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) ThrowIoError(errno, path);
+        if (!S_ISREG(info.st_mode)) ThrowAccessDenied(path);
+        const bool held = LockForRun(fd, path);
+        if (!held || !StillUnder(fd, target_)) {
+            file = FileHandle();  // another run's now, or no longer under the name: not removed
+            if (held && attempt < kClaimAttempts) continue;
+            throw RunError(path + " is being written by another run");
+        }
+        if (!created_) MakeStagedFile(info.st_mode);
+        nameIsNew_ = true;
+        return;
+    }
+}
+
+void OutputClaim::MakeStagedFile(unsigned mode) {
+    const std::string start = FolderOf(target_) + "/." + FileNameOf(target_) + ".tolvane-";
+    for (int attempt = 1;; ++attempt) {
+        stagedName_ = start + UniqueSuffix();
+        const int fd = OpenFile(stagedName_, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST && attempt < kClaimAttempts) continue;
+        if (fd < 0) ThrowIoError(errno, path_);
+        staged_ = FileHandle(fd);
+        break;
+    }
+    // The permissions of the file it replaces; best effort, as a file of
+    // another owner's may refuse them.
+    (void)::fchmod(Fd(staged_), static_cast<mode_t>(mode & 07777));
+    if (!LockForRun(Fd(staged_), path_)) throw RunError(path_ + " is being written by another run");
+}
+
+void OutputClaim::Write(const char* data, std::size_t size) { WriteWholeOrNothing(Fd(staged_), data, size, path_); }
+
+void OutputClaim::PutInPlace() {
+    if (inPlace_) return;
+    if (!created_ && RenameFile(stagedName_, target_) != 0) ThrowIoError(errno, path_);
+    inPlace_ = true;
+}
+
+bool OutputClaim::StillUnderItsName() const { return staged_.IsOpen() && StillUnder(Fd(staged_), target_); }
+
+void OutputClaim::SyncToDevice() {
+    if (SyncFile(Fd(staged_)) != 0) ThrowIoError(errno, path_);
+    if (nameIsNew_ && inPlace_) SyncFolder(FolderOf(target_), path_);
+}
+
+void OutputClaim::Release() {
+    Withdraw();
+    staged_ = FileHandle();
+    handle_ = FileHandle();
+}
+
+void OutputClaim::Withdraw() noexcept {
+    // Only the file this run made and still holds under its name goes: the
+    // lock keeps other runs from putting one of theirs there meanwhile.
+    if (!inPlace_ && staged_.IsOpen() && StillUnder(Fd(staged_), stagedName_)) (void)::unlink(stagedName_.c_str());
+    if (!inPlace_) staged_ = FileHandle();
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat first {};
@@ -250,14 +453,14 @@ bool SameFile(const std::string& a, const std::string& b) {
     return SameIdentity(first, second);
 }
 
-char RegionalDecimalSymbol() {
+RegionalSymbol ReadRegionalDecimalSymbol() {
     // A locale object of its own, so the program's global locale is untouched.
     locale_t regional = ::newlocale(LC_NUMERIC_MASK, "", nullptr);
-    if (regional == nullptr) return '.';
-    const char* point = ::nl_langinfo_l(RADIXCHAR, regional);
-    const char symbol = (point != nullptr && point[0] != '\0') ? point[0] : '.';
+    if (regional == nullptr) return {};
+    const std::string point = ::nl_langinfo_l(RADIXCHAR, regional);
     ::freelocale(regional);
-    return symbol;
+    if (point == "." || point == ",") return {point[0], false};
+    return {'.', !point.empty()};
 }
 
 bool IsPathSeparator(char c) { return c == '/'; }
@@ -302,6 +505,20 @@ StopRequestWatch::~StopRequestWatch() {
 }
 
 StopRequest StopRequested() { return static_cast<StopRequest>(gStopRequest); }
+
+void testing::FailFileOperation(std::int64_t nth, int error) {
+    gOperationsCounted = 0;
+    gFailingOperation = nth;
+    gFailingError = error;
+}
+
+std::int64_t testing::FileOperationsCounted() { return gOperationsCounted; }
+
+void testing::RunBeforeFileOperation(std::int64_t nth, std::function<void()> action) {
+    gOperationsCounted = 0;
+    gActionBefore = nth;
+    ActionBefore() = std::move(action);
+}
 
 void ReportFileSizeLimitAsError() { (void)::signal(SIGXFSZ, SIG_IGN); }
 

@@ -199,14 +199,6 @@ void WrittenFile::Write(const char* data, std::size_t size) {
 
 void WrittenFile::Close() { handle_ = FileHandle(); }
 
-void RemoveCreatedFile(const std::string& path) {
-    auto& outputs = Outputs();
-    outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
-                                 [&path](const OutputStream& output) { return output.name == path; }),
-                  outputs.end());
-    TolvaneOutputStarted(path.c_str());
-}
-
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
     OutputStream& output = StartOutput(path);
     for (std::size_t i = 0; i < pieceCount; ++i) {
@@ -228,19 +220,35 @@ void AppendAndClose(const SystemName& name, const char* data, std::size_t size) 
 }
 
 // Only this run writes its outputs: they live in the page, not in a file
-// system that another run could name. Nothing to lock, nothing to flush:
-// the page holds every chunk handed to it.
+// system that another run could name, and there is no earlier file to keep.
+// Nothing to lock, nothing to put in place, nothing to flush: the page holds
+// every chunk handed to it.
+OutputClaim::~OutputClaim() = default;
 void OutputClaim::Take(const std::string& path) {
     path_ = path;
+    StartOutput(path);
+    created_ = true;
     handle_ = FileHandle(kOpenMark);
 }
+void OutputClaim::Write(const char* data, std::size_t size) {
+    OutputStream* output = FindOutput(path_);
+    if (output == nullptr) ThrowIoError(kFileMissing, path_);
+    Append(*output, data, size);
+}
+void OutputClaim::PutInPlace() { inPlace_ = true; }
+bool OutputClaim::StillUnderItsName() const { return FindOutput(path_) != nullptr; }
 void OutputClaim::SyncToDevice() {}
 void OutputClaim::Release() { handle_ = FileHandle(); }
 }
+void OutputClaim::Withdraw() noexcept {}
 
 void WrittenFile::SyncToDevice() {}
 
 bool DenotesStandardStream(const std::string& /*path*/) { return false; }
+
+// Only the run's own source and outputs have names here, and an output is
+// never there before its run makes it.
+std::string ReadFileStart(const std::string& path, std::size_t /*max*/) { ThrowIoError(kFileMissing, path); }
 
 // A run in a tab is stopped by closing the tab; nothing asks it to stop in order.
 StopRequestWatch::StopRequestWatch() = default;
@@ -251,7 +259,11 @@ void ReportFileSizeLimitAsError() {}
 
 bool SameFile(const std::string& a, const std::string& b) { return a == b && KindOf(a) != EntryKind::Missing; }
 
-char RegionalDecimalSymbol() { return static_cast<char>(TolvaneRegionalDecimalSymbol()); }
+RegionalSymbol ReadRegionalDecimalSymbol() {
+    const int symbol = TolvaneRegionalDecimalSymbol();
+    if (symbol == '.' || symbol == ',') return {static_cast<char>(symbol), false};
+    return {'.', true};
+}
 
 bool IsPathSeparator(char c) { return c == '/'; }
 

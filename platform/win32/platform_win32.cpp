@@ -80,6 +80,57 @@ bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     return file.IsOpen() && ::GetFileInformationByHandle(Raw(file), &info) != 0;
 }
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The names the system keeps for its devices, in any folder and with any
+// extension (CON, NUL, PRN, AUX, COM1..COM9, LPT1..LPT9: "nul.adi" is the
+// null device), and every name in the device namespace ("\\.\...").
+bool IsDeviceName(const std::string& path) {
+    if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) return true;
+    const std::size_t slash = path.find_last_of("\\/:");
+    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    base = base.substr(0, base.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();  // "CON .txt" is CON too
+    for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (base == "CON" || base == "NUL" || base == "PRN" || base == "AUX" || base == "CONIN$" || base == "CONOUT$")
+        return true;
+    return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1' &&
+           base[3] <= '9';
+}
+
+// True while the name denotes the open file.
+bool StillUnder(HANDLE file, const std::string& name) {
+    BY_HANDLE_FILE_INFORMATION held{};
+    BY_HANDLE_FILE_INFORMATION named{};
+    return ::GetFileInformationByHandle(file, &held) != 0 && FileIdentity(name, named) && SameIdentity(held, named);
+}
+
+// The claim of one file: a named mutex of its identity. The system drops it
+// with the process that made it, however that process ends.
+ClaimGuard ClaimMutex(HANDLE file, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION identity{};
+    if (!::GetFileInformationByHandle(file, &identity)) ThrowLastError(path);
+    wchar_t mutexName[96];
+    (void)::swprintf(mutexName, 96, L"Global\\Tolvane output %08lX-%08lX%08lX", identity.dwVolumeSerialNumber,
+                     identity.nFileIndexHigh, identity.nFileIndexLow);
+    // A failed call gives no handle (0), which the guard then does not close.
+    ClaimGuard mutex(reinterpret_cast<std::intptr_t>(::CreateMutexW(nullptr, FALSE, mutexName)));
+    const DWORD error = ::GetLastError();
+    // ERROR_ACCESS_DENIED: it exists, made by a run of another user.
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED)
+        throw RunError(path + " is being written by another run");
+    if (!mutex.IsHeld()) ThrowIoError(static_cast<int>(error), path);
+    return mutex;
+}
+
+// The folder part of a name, with its separator; "" when it has none.
+std::string FolderPart(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/:");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+constexpr int kClaimAttempts = 100;
+
 }  // namespace
 
 std::string IoErrorText(int code, const std::string& /*path*/) {
@@ -104,6 +155,7 @@ void ThrowIoError(int code, const std::string& path) {
 void ThrowAccessDenied(const std::string& path) { ThrowIoError(ERROR_ACCESS_DENIED, path); }
 
 EntryKind KindOf(const std::string& path) {
+    if (IsDeviceName(path)) return EntryKind::Device;
     // No access rights asked: nothing is read and nothing waits, and a file
     // another program holds is still looked at. Devices (CON, NUL, COM1) and
     // pipes may show the attributes of a file; the handle's type tells them.
@@ -235,7 +287,23 @@ void WrittenFile::SyncToDevice() {
 
 void WrittenFile::Close() { handle_.Close(path_); }
 
-void RemoveCreatedFile(const std::string& path) { (void)::DeleteFileW(WideName(path).c_str()); }
+std::string ReadFileStart(const std::string& path, std::size_t max) {
+    const FileHandle file = Owned(::CreateFileW(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) ThrowLastError(path);
+    if (::GetFileType(Raw(file)) != FILE_TYPE_DISK) ThrowAccessDenied(path);
+    std::string start(max, '\0');
+    std::size_t filled = 0;
+    while (filled < max) {
+        DWORD got = 0;
+        const DWORD request = static_cast<DWORD>(max - filled > 0x40000000 ? 0x40000000 : max - filled);
+        if (!::ReadFile(Raw(file), start.data() + filled, request, &got, nullptr)) ThrowLastError(path);
+        if (got == 0) break;
+        filled += got;
+    }
+    start.resize(filled);
+    return start;
+}
 
 void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
     FileHandle file = Owned(OpenOutput(WideName(path).c_str(), CREATE_ALWAYS));
@@ -262,45 +330,102 @@ void AppendAndClose(const SystemName& name, const char* data, std::size_t size) 
     file.Close(path);
 }
 
+OutputClaim::~OutputClaim() { Withdraw(); }
+
 void OutputClaim::Take(const std::string& path) {
     path_ = path;
+    target_ = path;
     // Read access alone, every kind of sharing: the run's own writes (shared
     // for reading only) still open beside it. Created when missing, never
-    // emptied: the file is not touched before the claim is held.
+    // emptied: the file under the name is not touched. The claim is a named
+    // mutex of the file's identity rather than a lock on the file: with a
+    // lock held, Wine keeps every handle of the file that the run's per-line
+    // writes close open until the lock goes, and a long run ran out of
+    // handles. Once held, the file must still be the one under the name: a
+    // run that let go of its claim may have removed it since it was opened.
     const std::wstring name = WideName(path);
-    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE file =
-        ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    created_ = file != INVALID_HANDLE_VALUE;
-    if (!created_ && ::GetLastError() == ERROR_FILE_EXISTS)
-        file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
-    if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
-    handle_ = Owned(file);
-    if (::GetFileType(file) != FILE_TYPE_DISK) ThrowAccessDenied(path);
-    // The claim is a named mutex of the file's identity rather than a lock
-    // on the file: with a lock held, Wine keeps every handle of the file
-    // that the run's per-line writes close open until the lock goes, and a
-    // long run ran out of handles. The system drops the mutex with the
-    // process that made it, however that process ends.
-    BY_HANDLE_FILE_INFORMATION identity{};
-    if (!::GetFileInformationByHandle(file, &identity)) ThrowLastError(path);
-    wchar_t mutexName[96];
-    (void)::swprintf(mutexName, 96, L"Global\\Tolvane output %08lX-%08lX%08lX", identity.dwVolumeSerialNumber,
-                     identity.nFileIndexHigh, identity.nFileIndexLow);
-    // A failed call gives no handle (0), which the guard then does not close.
-    ClaimGuard mutex(reinterpret_cast<std::intptr_t>(::CreateMutexW(nullptr, FALSE, mutexName)));
-    const DWORD error = ::GetLastError();
-    // ERROR_ACCESS_DENIED: it exists, made by a run of another user.
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED)
-        throw RunError(path + " is being written by another run");
-    if (!mutex.IsHeld()) ThrowIoError(static_cast<int>(error), path);
-    guard_ = std::move(mutex);
+    for (int attempt = 1;; ++attempt) {
+        HANDLE file =
+            ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        created_ = file != INVALID_HANDLE_VALUE;
+        if (!created_ && ::GetLastError() == ERROR_FILE_EXISTS)
+            file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+        if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
+        FileHandle handle = Owned(file);
+        if (::GetFileType(file) != FILE_TYPE_DISK) ThrowAccessDenied(path);
+        ClaimGuard mutex = ClaimMutex(file, path);
+        if (!StillUnder(file, target_)) {
+            if (attempt < kClaimAttempts) continue;
+            throw RunError(path + " is being written by another run");
+        }
+        if (created_) {
+            staged_ = std::move(handle);
+            stagedGuard_ = std::move(mutex);
+            stagedName_ = target_;
+        } else {
+            handle_ = std::move(handle);
+            guard_ = std::move(mutex);
+            MakeStagedFile(0);
+        }
+        nameIsNew_ = true;
+        return;
+    }
 }
 
+void OutputClaim::MakeStagedFile(unsigned /*mode*/) {
+    const std::size_t folderLength = FolderPart(target_).size();
+    const std::string start = target_.substr(0, folderLength) + "." + target_.substr(folderLength) + ".tolvane-";
+    for (int attempt = 1;; ++attempt) {
+        wchar_t suffix[16];
+        (void)::swprintf(suffix, 16, L"%08lX",
+                         static_cast<unsigned long>(::GetTickCount64() ^ (::GetCurrentProcessId() << 12) ^
+                                                    (static_cast<unsigned long>(attempt) * 0x9E3779B9ul)));
+        stagedName_ = start + Utf8Text(suffix);
+        const HANDLE file = ::CreateFileW(WideName(stagedName_).c_str(), GENERIC_READ, kShareAll, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS && attempt < kClaimAttempts) continue;
+        if (file == INVALID_HANDLE_VALUE) ThrowLastError(path_);
+        staged_ = Owned(file);
+        break;
+    }
+    stagedGuard_ = ClaimMutex(Raw(staged_), path_);
+}
+
+void OutputClaim::Write(const char* data, std::size_t size) {
+    // A handle of its own for writing, kept while the file is written
+    // through it (the report all the run, the ADIF file until its first
+    // line); the claim's handle has read access only.
+    if (!writer_.IsOpen()) {
+        writer_ = Owned(::CreateFileW(WideName(inPlace_ ? target_ : stagedName_).c_str(), GENERIC_WRITE, kShareAll,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!writer_.IsOpen()) ThrowLastError(path_);
+    }
+    LARGE_INTEGER end{};
+    if (!::SetFilePointerEx(Raw(writer_), LARGE_INTEGER{}, &end, FILE_END)) ThrowLastError(path_);
+    WriteWholeOrNothing(Raw(writer_), data, size, end.QuadPart, path_);
+}
+
+void OutputClaim::PutInPlace() {
+    if (inPlace_) return;
+    // Every handle of this run's on the file it replaces is closed first: a
+    // file with an open handle cannot give up its name. The mutex goes on
+    // holding its claim. The writer goes too, as the run's per-line writes
+    // share the file for reading only.
+    writer_ = FileHandle();
+    handle_ = FileHandle();
+    if (!created_ && !::MoveFileExW(WideName(stagedName_).c_str(), WideName(target_).c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        ThrowLastError(path_);
+    inPlace_ = true;
+}
+
+bool OutputClaim::StillUnderItsName() const { return staged_.IsOpen() && StillUnder(Raw(staged_), target_); }
+
 void OutputClaim::SyncToDevice() {
-    // Flushing needs write access, which the claim's handle has not.
-    FileHandle file = Owned(::CreateFileW(WideName(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    // Flushing needs write access, which the claim's handle has not. The
+    // folder's names are the system's to flush: Windows has no call for it.
+    FileHandle file = Owned(::CreateFileW(WideName(target_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsOpen()) ThrowLastError(path_);
     if (!::FlushFileBuffers(Raw(file))) ThrowLastError(path_);
@@ -308,8 +433,21 @@ void OutputClaim::SyncToDevice() {
 }
 
 void OutputClaim::Release() {
-    guard_ = ClaimGuard();
+    Withdraw();
+    writer_ = FileHandle();
+    staged_ = FileHandle();
     handle_ = FileHandle();
+    stagedGuard_ = ClaimGuard();
+    guard_ = ClaimGuard();
+}
+
+void OutputClaim::Withdraw() noexcept {
+    // Only the file this run made and still holds under its name goes; the
+    // mutex keeps other runs from putting one of theirs there meanwhile.
+    if (inPlace_ || !staged_.IsOpen()) return;
+    writer_ = FileHandle();
+    if (StillUnder(Raw(staged_), stagedName_)) (void)::DeleteFileW(WideName(stagedName_).c_str());
+    staged_ = FileHandle();
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -318,15 +456,13 @@ bool SameFile(const std::string& a, const std::string& b) {
     return SameIdentity(first, second);
 }
 
-char RegionalDecimalSymbol() {
+RegionalSymbol ReadRegionalDecimalSymbol() {
     wchar_t symbol[8] = {};
-    if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol, 8) == 0 || symbol[0] == L'\0') return '.';
-    if (symbol[0] < 0x80) return static_cast<char>(symbol[0]);
-    // Texts are 8-bit: a symbol beyond ASCII is taken in the ANSI code page.
-    char narrow = 0;
-    BOOL lossy = FALSE;
-    if (::WideCharToMultiByte(CP_ACP, 0, symbol, 1, &narrow, 1, nullptr, &lossy) != 1 || lossy) return '.';
-    return narrow;
+    if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol, 8) == 0 || symbol[0] == L'\0') return {};
+    // A log's date texts are written with "." or ","; any other regional
+    // symbol (one beyond ASCII, or of several characters) cannot read them.
+    if ((symbol[0] == L'.' || symbol[0] == L',') && symbol[1] == L'\0') return {static_cast<char>(symbol[0]), false};
+    return {'.', true};
 }
 
 bool IsPathSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }

@@ -326,7 +326,7 @@ private slots:
         const QByteArray log = SmallLog(3);
         QVERIFY(log.size() >= 3 * 128);
         WriteFile(InDir("log.isd"), log);
-        WriteFile(InDir("log.adi"), "old contents that the run replaces");
+        WriteFile(InDir("log.adi"), "<old ADIF contents that the run replaces>");
         window->sourceEdit->setText(InDir("log.isd"));
         window->outputEdit->setText(InDir("log.adi"));
 
@@ -389,6 +389,26 @@ private slots:
         QCOMPARE(dialogs->messages.size(), std::size_t{2});
         QCOMPARE(dialogs->messages[1].text, QStringLiteral("3 QSOs were recovered and saved in the ADIF file."));
         QVERIFY(window->progressBar->isHidden());
+    }
+
+    // The two names swapped: the log in the output's place is refused and
+    // left as it is, in the words tolvane-cli uses.
+    void swappedNamesLeaveTheLogAsItIs() {
+        const QByteArray log = SmallLog(3);
+        WriteFile(InDir("log.isd"), log);
+        WriteFile(InDir("log.adi"), "<old>");
+        window->sourceEdit->setText(InDir("log.adi"));
+        window->outputEdit->setText(InDir("log.isd"));
+
+        Click(window->recoveryButton);
+
+        QCOMPARE(dialogs->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs->messages[0].icon, QMessageBox::Critical);
+        QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Tolvane"));
+        QCOMPARE(dialogs->messages[0].text,
+                 InDir("log.isd") + " exists and is not an ADIF file; it was left as it is.");
+        QCOMPARE(ReadFile(InDir("log.isd")), log);
+        QVERIFY(!window->Running());
     }
 
     // The logging program may still be writing the log: the run reads what

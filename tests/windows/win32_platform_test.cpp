@@ -135,6 +135,16 @@ TEST(Win32Platform, OnlyAFileOnDiskIsASource) {
         {dir.File("missing.isd"), platform::EntryKind::Missing, "reported by the open that follows"},
         {dir.path().string(), platform::EntryKind::Folder, "a folder"},
         {"NUL", platform::EntryKind::Device, "a device"},
+        {dir.File("con"), platform::EntryKind::Device, "a device's name in any folder, in any case"},
+        {dir.File("Nul.adi"), platform::EntryKind::Device, "with an extension"},
+        {dir.File("AUX .csv"), platform::EntryKind::Device, "blanks before the extension are dropped"},
+        {dir.File("prn"), platform::EntryKind::Device, ""},
+        {dir.File("COM1.adi"), platform::EntryKind::Device, ""},
+        {dir.File("lpt9"), platform::EntryKind::Device, ""},
+        {"\\\\.\\PhysicalDrive0", platform::EntryKind::Device, "the device namespace"},
+        {dir.File("COM0.adi"), platform::EntryKind::Missing, "no device"},
+        {dir.File("COM10"), platform::EntryKind::Missing, "no device"},
+        {dir.File("console.adi"), platform::EntryKind::Missing, "a longer name is no device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -191,6 +201,7 @@ TEST(Win32Platform, AClaimedOutputRefusesASecondClaimOnly) {
     } catch (const RunError& error) {
         EXPECT_EQ(std::string(error.what()), dir.File("LOG.ADI") + " is being written by another run");
     }
+    first.PutInPlace();
     EXPECT_NO_THROW(first.SyncToDevice());
     EXPECT_EQ(testing::ReadBytes(output), "header\r\nline\r\n");
     first.Release();
@@ -219,8 +230,8 @@ TEST(Win32Platform, CtrlCStopsTheRunInOrder) {
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
     EXPECT_EQ(outcome.sourceBytes, 0);
-    EXPECT_FALSE(outcome.headerWritten);
     EXPECT_TRUE(frontEnd.completions.empty()) << "a stopped run shows no completion";
+    EXPECT_FALSE(outcome.outputWritten);
     EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), "<EOH>\r\nan earlier run's line <EOR>\r\n");
 }
 
@@ -247,21 +258,23 @@ TEST(Win32Platform, FailedRunsHoldNoFile) {
     const std::string log = dir.File("log.isd");
     testing::WriteBytes(log, std::string(3000, 'a'));
     const std::string output = dir.File("log.adi");
-    testing::WriteBytes(output, "old");
+    testing::WriteBytes(output, "<old>");
     {
-        HeldFile otherProgram(output, GENERIC_READ, FILE_SHARE_READ);  // denies writing
+        HeldFile otherProgram(output, GENERIC_READ, FILE_SHARE_READ);  // denies writing and replacing
         ASSERT_TRUE(otherProgram.ok());
         RecordingFrontEnd frontEnd;
         try {
             app::RecoveryRun({log, output, "", '.'}, frontEnd);
-            ADD_FAILURE() << "the header was written over a held file";
+            ADD_FAILURE() << "a held file was replaced";
         } catch (const RunError& error) {
-            EXPECT_STREQ(error.what(), "I/O error 32");
+            EXPECT_TRUE(std::string(error.what()) == "I/O error 32" ||
+                        std::string(error.what()) == "File access denied")
+                << error.what();
         }
     }
     EXPECT_TRUE(NobodyHolds(log));
     EXPECT_TRUE(NobodyHolds(output));
-    EXPECT_EQ(testing::ReadBytes(output), "old");
+    EXPECT_EQ(testing::ReadBytes(output), "<old>");
 }
 
 TEST(Win32Platform, NamesBeyondAsciiAreReadAndWritten) {
