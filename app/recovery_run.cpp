@@ -1,10 +1,12 @@
 #include "app/recovery_run.h"
 
 #include <memory>
+#include <optional>
 
 #include "adif/adif_writer.h"
 #include "convert/decimal_symbol_vote.h"
 #include "convert/field_chain.h"
+#include "isd/piece_blocks.h"
 #include "platform/platform.h"
 
 namespace tolvane::app {
@@ -20,6 +22,22 @@ public:
 
 private:
     platform::SourceFile& file_;
+};
+
+// The source as the scanner reads it: a log a block at a time; a disk image
+// in large pieces, served in the same blocks.
+class SourceBlocks final : public isd::BlockSource {
+public:
+    SourceBlocks(platform::SourceFile& file, bool inPieces) : file_(file) {
+        if (inPieces) pieces_.emplace(file_);
+    }
+    int ReadBlock(std::uint8_t* buffer, int max) override {
+        return pieces_ ? pieces_->ReadBlock(buffer, max) : file_.ReadBlock(buffer, max);
+    }
+
+private:
+    FileBlockSource file_;
+    std::optional<isd::BlocksFromPieces> pieces_;
 };
 
 // A reading of the source stops when the user asked the program to stop.
@@ -83,8 +101,9 @@ std::string NotAFileText(platform::EntryKind kind) {
 // A name the run reads or writes is a file or nothing yet: a folder, a pipe
 // or a device is refused before anything is touched (a pipe would block, a
 // device never end). A missing source is reported by its open.
-void RefuseWhatIsNoFile(const std::string& name) {
+void RefuseWhatIsNoFile(const std::string& name, bool deviceAllowed = false) {
     const platform::EntryKind kind = platform::KindOf(name);
+    if (deviceAllowed && kind == platform::EntryKind::Device) return;  // the open takes a disk, refuses the rest
     if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::RegularFile)
         throw RunError(NotAFileText(kind), name);
 }
@@ -126,12 +145,18 @@ DecimalSymbolChoice ChooseDecimalSymbol(const RunRequest& request, platform::Sou
                                         isd::ScanState& state) {
     if (request.namedDecimalSymbol) return {*request.namedDecimalSymbol, SymbolSource::Named};
     convert::DecimalSymbolVote vote;
-    FileBlockSource blocks(source);
+    SourceBlocks blocks(source, request.carve);
     StopCheck stopCheck;
     convert::VoteOverLogStart(blocks, state, vote, &stopCheck);
     const bool told = vote.PointVotes() != vote.CommaVotes();
     return {vote.Winner(request.regionalDecimalSymbol), told ? SymbolSource::FromLog : SymbolSource::Regional,
             vote.PointVotes(), vote.CommaVotes()};
+}
+
+// A carve opens a disk too, where the system allows it.
+void OpenSource(const RunRequest& request, platform::SourceFile& file) {
+    if (request.carve) file.OpenImage(request.sourceName);
+    else file.Open(request.sourceName);
 }
 
 // Everything a run settles before its scan: the names checked, the source
@@ -140,12 +165,12 @@ DecimalSymbolChoice ChooseDecimalSymbol(const RunRequest& request, platform::Sou
 bool PrepareRun(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome,
                 platform::OutputClaim& outputClaim, platform::OutputClaim& reportClaim) {
     if (!NamesAccepted(request, frontEnd)) return false;
-    RefuseWhatIsNoFile(request.sourceName);
+    RefuseWhatIsNoFile(request.sourceName, request.carve);
     CheckWrittenName(request.outputName);
     if (!request.reportName.empty()) CheckWrittenName(request.reportName);
 
     platform::SourceFile sourceFile;
-    sourceFile.Open(request.sourceName);
+    OpenSource(request, sourceFile);
     outcome.sourceSizeAtStart = sourceFile.Size();
     if (!TakeClaims(request, outputClaim, reportClaim, frontEnd)) return false;
     frontEnd.SetProgressMaximum(outcome.sourceSizeAtStart / kProgressUnit);
@@ -162,14 +187,17 @@ void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::Scan
     if (!request.reportName.empty()) reportFile.Create(request.reportName);
 
     platform::SourceFile sourceFile;
-    sourceFile.Open(request.sourceName);
+    OpenSource(request, sourceFile);
     adif::AdifFileSink outputFile(request.outputName);
-    adif::AdifOutput output(outputFile);
-    FileBlockSource blocks(sourceFile);
+    std::optional<CarveLines> carve;  // between the chain and the file in a carve
+    if (request.carve) carve.emplace(outputFile);
+    adif::AdifOutput output(carve ? static_cast<adif::LineSink&>(*carve) : outputFile);
+    SourceBlocks blocks(sourceFile, request.carve);
     BarProgress progress(frontEnd);
     convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
     if (reportFile.IsOpen()) {
         SalvageReport report(chain, output, reportFile);
+        if (carve) report.FollowCarve(*carve);
         isd::ScanSource(blocks, state, report, &progress);
         outcome.report = report.Finish();
     } else {
@@ -178,6 +206,10 @@ void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::Scan
     sourceFile.Close();
 
     outcome.qsoCount = output.qsoCount;
+    if (carve) {
+        outcome.carve = carve->Counts();
+        outcome.qsoCount = outcome.carve.written;
+    }
     outcome.counts = state.counts;
     outcome.sourceBytes = state.totalBytesRead;
     outcome.droppedReadableWithOtherSymbol = chain.DroppedReadableWithOtherSymbol();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/carve_lines.h"
 #include "app/salvage_report.h"
 #include "isd/block_scanner.h"
 #include "platform/platform.h"
@@ -32,6 +33,9 @@ struct RunRequest {
     std::string reportName;                  // empty: no report
     std::optional<char> namedDecimalSymbol;  // none: the run learns it from the log
     char regionalDecimalSymbol = '.';        // kept when the log does not tell
+    // A carve: the source is a disk image or a disk, read in large pieces;
+    // each QSO is written once, and lines that are no QSOs are rejected.
+    bool carve = false;
 };
 
 // Where the decimal symbol of a run's date texts came from.
@@ -66,6 +70,7 @@ struct RunOutcome {
     // the report.
     platform::StopRequest stopRequest = platform::StopRequest::None;
     ReportStop report;  // a report that could not be written to the end
+    CarveCounts carve;  // a carve's: qsoCount is its lines written
 };
 
 // The completion text for a count of lines.

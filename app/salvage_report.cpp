@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "app/carve_lines.h"
+
 namespace tolvane::app {
 namespace {
 
@@ -144,7 +146,8 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     // line itself adds its own (its CR LF) and any inside its values.
     const std::int64_t adifLine = adifLineBreaks_ + 1;
     if (report.end != isd::RecordEnd::Dropped) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
-    AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
+    if (carve_ != nullptr) AppendCarvedRecordRow(pending_, record, report, chain_.LastRecord(), carve_->Last());
+    else AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
     ++pendingRows_;
     pendingLastOffset_ = record.sourceOffset;
     if (pending_.size() >= kFlushAt) Flush();

@@ -16,6 +16,8 @@
 
 namespace tolvane::app {
 
+class CarveLines;
+
 // The header row, without its line end.
 inline constexpr std::string_view kReportHeader = "offset,outcome,adif_line,qso_date,time_on,call,field,detail";
 
@@ -59,6 +61,10 @@ public:
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
 
+    // In a carve run: the rows tell what became of each line (written, a
+    // copy, rejected) and the ADIF lines it gives.
+    void FollowCarve(const CarveLines& carve) { carve_ = &carve; }
+
     // Writes the rows still held, brings the file to the device and closes
     // it. What stopped the report, if anything did, is in the result.
     ReportStop Finish();
@@ -78,6 +84,7 @@ private:
     std::int64_t adifLineBreaks_ = kHeaderLineBreaks;  // line breaks written to the ADIF file so far
     ReportStop stop_;
     bool finished_ = false;
+    const CarveLines* carve_ = nullptr;
 };
 
 }  // namespace tolvane::app

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "isd/length_word.h"
+#include "isd/marker_search.h"
 
 namespace tolvane::isd {
 
@@ -73,9 +74,13 @@ struct Scan {
     // The next position from `from` on where a record may start: a marker
     // among the delivered bytes whose record length is not over the largest.
     // Past the delivered bytes when there is none.
+    // Positions without a marker are skipped with one search (FirstByte).
     std::int64_t NextRecordStart(std::int64_t from) const {
-        for (std::int64_t p = from; p <= state.bytesRead; ++p)
-            if (state.blockBuffer[p - 1] == kMarker && RecordLength(p) <= kLargestRecord) return p;
+        const std::uint8_t* const end = state.blockBuffer + state.bytesRead;
+        for (std::int64_t p = from; p <= state.bytesRead; ++p) {
+            p = FirstByte(state.blockBuffer + (p - 1), end, kMarker) - state.blockBuffer + 1;
+            if (p <= state.bytesRead && RecordLength(p) <= kLargestRecord) return p;
+        }
         return state.bytesRead + 1;
     }
 
