@@ -5,11 +5,13 @@
 // tag, " <EOR>" and CR LF at its end), and as many lines as were counted.
 // The fast paths the salvage takes must give what the straightforward ways
 // give on the same bytes: records read straight from memory after one check,
-// length words read as one span, fields appended to the fixed line buffer.
+// length words read as one span, fields appended to the fixed line buffer,
+// the marker search skipping with memchr, blocks served from large pieces.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "adif/adif_writer.h"
 #include "isd/byte_area.h"
 #include "isd/field_table.h"
+#include "isd/marker_search.h"
+#include "isd/piece_blocks.h"
 #include "support/adif_check.h"
 #include "support/memory_io.h"
 #include "support/straightforward.h"
@@ -89,6 +93,32 @@ void CheckLineBuilding(const std::uint8_t* data, std::size_t size) {
         Broken("a line built with read-ahead copies differs from one appended to a string");
 }
 
+// The search for the next marker from every position, against testing each
+// byte in turn.
+void CheckMarkerSearch(const std::uint8_t* data, std::size_t size) {
+    const std::uint8_t* const end = data + size;
+    const std::size_t step = 1 + size / 4096;  // every start of a short input; of a long one, enough
+    for (std::size_t from = 0; from <= size; from += step) {
+        if (tolvane::isd::FirstByte(data + from, end, 0xFE) !=
+            tolvane::isd::testing::FirstByteByteByByte(data + from, end, 0xFE))
+            Broken("the marker search from " + std::to_string(from) + " differs from testing each byte");
+    }
+}
+
+// A carve reads in large pieces: the blocks served from them must give the
+// lines of a read a block at a time, whatever the piece's size.
+void CheckPieces(const std::uint8_t* data, std::size_t size, char decimalSymbol,
+                 const tolvane::testing::MemorySalvage& salvage) {
+    tolvane::testing::MemorySource pieces(std::vector<std::uint8_t>(data, data + size));
+    tolvane::isd::BlocksFromPieces source(pieces, 1 + static_cast<int>(size % 5000));
+    tolvane::testing::MemorySink sink;
+    tolvane::adif::AdifOutput output(sink);
+    tolvane::convert::FieldChain chain(decimalSymbol, output);
+    auto state = std::make_unique<tolvane::isd::ScanState>();
+    tolvane::isd::ScanSource(source, *state, chain, nullptr);
+    if (sink.lines != salvage.sink.lines) Broken("blocks served from pieces give other lines than block reads");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -103,5 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckEveryReadChecked(data, size, decimalSymbol, salvage);
     CheckLengthWordSpans(data, size);
     CheckLineBuilding(data, size);
+    CheckMarkerSearch(data, size);
+    CheckPieces(data, size, decimalSymbol, salvage);
     return 0;
 }
