@@ -89,7 +89,8 @@ LineDigests::Digest LineDigests::Of(std::string_view bytes) {
     return {hash.low64, hash.high64};
 }
 
-LineDigests::LineDigests() : slots_(std::make_unique<std::uint8_t[]>(kFirstCapacity * kSlotSize)), capacity_(kFirstCapacity) {}
+LineDigests::LineDigests()
+    : slots_(std::make_unique<std::uint8_t[]>(kFirstCapacity * kSlotSize)), capacity_(kFirstCapacity) {}
 
 std::int64_t LineDigests::FindOrAdd(const Digest& digest, std::int64_t adifLine) {
     if (static_cast<std::size_t>(count_ + 1) * 4 > capacity_ * 3) Grow();
@@ -100,8 +101,9 @@ std::int64_t LineDigests::FindOrAdd(const Digest& digest, std::int64_t adifLine)
         if (line == 0) {
             // A line number past 32 bits would need four billion lines
             // before it, far more than memory holds digests for.
-            const auto kept = static_cast<std::uint32_t>(
-                adifLine < std::numeric_limits<std::uint32_t>::max() ? adifLine : std::numeric_limits<std::uint32_t>::max());
+            const auto kept = static_cast<std::uint32_t>(adifLine < std::numeric_limits<std::uint32_t>::max()
+                                                             ? adifLine
+                                                             : std::numeric_limits<std::uint32_t>::max());
             std::memcpy(slot, &digest.low, 8);
             std::memcpy(slot + 8, &digest.high, 8);
             std::memcpy(slot + 16, &kept, sizeof kept);

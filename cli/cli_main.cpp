@@ -169,7 +169,7 @@ private:
     static constexpr int kLineWidth = 64;  // the widest progress line, the bar's or a carve's
     static constexpr const char* kFull = "########################################";
     static constexpr std::int64_t kProgressUnit = 128;  // bytes per position
-    static constexpr std::int64_t kMegabyte = 1000 * 1000;
+    static constexpr std::int64_t kMegabyte = std::int64_t{1000} * 1000;
 
     // A carve's progress, which may take hours: the bytes done, the speed
     // and the time left, redrawn at most four times a second (the clock is

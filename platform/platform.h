@@ -90,7 +90,7 @@ private:
 // check, or silently by the destructor when a run fails.
 class SourceFile {
 public:
-    void Open(const std::string& path);       // existing file only; a folder is refused
+    void Open(const std::string& path);  // existing file only; a folder is refused
     // A disk image (a file) or, where the system allows, a disk or partition
     // (a block device on Linux), to carve: opened for reading only like a
     // log. On Windows a device name (\\.\...) is refused with a sentence

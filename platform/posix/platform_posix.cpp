@@ -150,7 +150,8 @@ void OpenForReading(const std::string& path, FileHandle& handle, bool blockDevic
     struct stat info {};
     if (::fstat(fd, &info) != 0) ThrowIoError(errno, path);
     // Only a file is a log: a folder, a pipe or a device is refused.
-    if (blockDeviceAllowed && S_ISCHR(info.st_mode)) throw RunError("Is a character device, not a disk or a disk image", path);
+    if (blockDeviceAllowed && S_ISCHR(info.st_mode))
+        throw RunError("Is a character device, not a disk or a disk image", path);
     if (!S_ISREG(info.st_mode) && !(blockDeviceAllowed && S_ISBLK(info.st_mode))) ThrowAccessDenied(path);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowIoError(errno, path);

@@ -205,9 +205,10 @@ void SourceFile::OpenImage(const std::string& path) {
     // Reading a disk while it fails makes it worse, and a disk in use keeps
     // changing: on Windows only images are carved.
     if (IsDeviceName(path))
-        throw RunError("Is a disk or a device: on Windows Tolvane carves disk images only. Make an image of the disk "
-                       "first (GNU ddrescue, for one) and carve the image",
-                       path);
+        throw RunError(
+            "Is a disk or a device: on Windows Tolvane carves disk images only. Make an image of the disk "
+            "first (GNU ddrescue, for one) and carve the image",
+            path);
     Open(path);
 }
 

@@ -157,9 +157,9 @@ TEST(Win32Platform, ACarveRefusesDiskNames) {
     const std::string refusal =
         "Is a disk or a device: on Windows Tolvane carves disk images only. Make an image of the disk first (GNU "
         "ddrescue, for one) and carve the image";
-    for (const std::string name : {"\\\\.\\PhysicalDrive0", "\\\\.\\C:", "//./physicaldrive1",
-                                   "\\\\?\\GLOBALROOT\\Device\\Harddisk0\\Partition1",
-                                   "\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}"})
+    for (const std::string name :
+         {"\\\\.\\PhysicalDrive0", "\\\\.\\C:", "//./physicaldrive1",
+          "\\\\?\\GLOBALROOT\\Device\\Harddisk0\\Partition1", "\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}"})
         EXPECT_EQ(ErrorOf(OpenImage, name), refusal) << name;
     EXPECT_EQ(ErrorOf(OpenImage, dir.File("disk.img")), "(no error)");
     EXPECT_EQ(ErrorOf(OpenImage, "NUL"), "File access denied");
