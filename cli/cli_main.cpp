@@ -186,7 +186,8 @@ private:
         const double bytesPerSecond = seconds > 0 ? static_cast<double>(done) / seconds : 0;
         const std::int64_t size = maximum_ * kProgressUnit;
         std::string left = "--:--";
-        if (bytesPerSecond > 0 && size >= done) {
+        // The first second's speed says little of the hours to come.
+        if (seconds >= 1 && bytesPerSecond > 0 && size >= done) {
             const auto secondsLeft = static_cast<long long>(static_cast<double>(size - done) / bytesPerSecond);
             char text[32];
             std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", secondsLeft / 3600, secondsLeft / 60 % 60,
