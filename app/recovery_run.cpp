@@ -4,11 +4,13 @@
 #include <cctype>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "adif/adif_writer.h"
 #include "convert/decimal_symbol_vote.h"
 #include "convert/field_chain.h"
+#include "isd/piece_blocks.h"
 #include "platform/platform.h"
 
 namespace tolvane::app {
@@ -24,6 +26,22 @@ public:
 
 private:
     platform::SourceFile& file_;
+};
+
+// The source as the scanner reads it: a log a block at a time; a disk image
+// in large pieces, served in the same blocks.
+class SourceBlocks final : public isd::BlockSource {
+public:
+    SourceBlocks(platform::SourceFile& file, bool inPieces) : file_(file) {
+        if (inPieces) pieces_.emplace(file_);
+    }
+    int ReadBlock(std::uint8_t* buffer, int max) override {
+        return pieces_ ? pieces_->ReadBlock(buffer, max) : file_.ReadBlock(buffer, max);
+    }
+
+private:
+    FileBlockSource file_;
+    std::optional<isd::BlocksFromPieces> pieces_;
 };
 
 // A reading of the source stops when the user asked the program to stop.
@@ -88,8 +106,9 @@ std::string NotAFileText(platform::EntryKind kind) {
 // A name the run reads or writes is a file or nothing yet: a folder, a pipe
 // or a device is refused before anything is touched (a pipe would block, a
 // device never end). A missing source is reported by its open.
-void RefuseWhatIsNoFile(const std::string& name) {
+void RefuseWhatIsNoFile(const std::string& name, bool deviceAllowed = false) {
     const platform::EntryKind kind = platform::KindOf(name);
+    if (deviceAllowed && kind == platform::EntryKind::Device) return;  // the open takes a disk, refuses the rest
     if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::RegularFile)
         throw RunError(NotAFileText(kind), name);
 }
@@ -173,12 +192,18 @@ DecimalSymbolChoice ChooseDecimalSymbol(const RunRequest& request, platform::Sou
                                         isd::ScanState& state) {
     if (request.namedDecimalSymbol) return {*request.namedDecimalSymbol, SymbolSource::Named};
     convert::DecimalSymbolVote vote;
-    FileBlockSource blocks(source);
+    SourceBlocks blocks(source, request.carve);
     StopCheck stopCheck;
     convert::VoteOverLogStart(blocks, state, vote, &stopCheck);
     const bool told = vote.PointVotes() != vote.CommaVotes();
     return {vote.Winner(request.regionalDecimalSymbol), told ? SymbolSource::FromLog : SymbolSource::Regional,
             vote.PointVotes(), vote.CommaVotes()};
+}
+
+// A carve opens a disk too, where the system allows it.
+void OpenSource(const RunRequest& request, platform::SourceFile& file) {
+    if (request.carve) file.OpenImage(request.sourceName);
+    else file.Open(request.sourceName);
 }
 
 // Everything a run settles before its scan: the names checked, the source
@@ -191,12 +216,12 @@ bool PrepareRun(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState
         frontEnd.ShowErrorMessage(kReportRefusal);
         return false;
     }
-    RefuseWhatIsNoFile(request.sourceName);
+    RefuseWhatIsNoFile(request.sourceName, request.carve);
     CheckWrittenName(request.outputName, kAdifFile);
     if (!request.reportName.empty()) CheckWrittenName(request.reportName, kReportFile);
 
     platform::SourceFile sourceFile;
-    sourceFile.Open(request.sourceName);
+    OpenSource(request, sourceFile);
     outcome.sourceSizeAtStart = sourceFile.Size();
     if (!TakeClaims(request, outputClaim, reportClaim, frontEnd)) return false;
     frontEnd.SetProgressMaximum(outcome.sourceSizeAtStart / kProgressUnit);
@@ -249,9 +274,11 @@ private:
 void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome,
                   PlacingLineSink& sink, platform::OutputClaim& reportClaim) {
     platform::SourceFile sourceFile;
-    sourceFile.Open(request.sourceName);
-    adif::AdifOutput output(sink);
-    FileBlockSource blocks(sourceFile);
+    OpenSource(request, sourceFile);
+    std::optional<CarveLines> carve;  // between the chain and the output in a carve
+    if (request.carve) carve.emplace(sink);
+    adif::AdifOutput output(carve ? static_cast<adif::LineSink&>(*carve) : sink);
+    SourceBlocks blocks(sourceFile, request.carve);
     BarProgress progress(frontEnd);
     convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
     // A stopped scan did not reach the log's end: no stretch is closed there,
@@ -259,6 +286,7 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     const auto stopped = [] { return platform::StopRequested() != platform::StopRequest::None; };
     if (!request.reportName.empty()) {
         SalvageReport report(chain, output, reportClaim, &outcome.lost);
+        if (carve) report.FollowCarve(*carve);
         sink.PlaceAlongside(&report);
         try {
             isd::ScanSource(blocks, state, report, &progress);
@@ -284,6 +312,10 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     }
     outcome.qsoCount = output.qsoCount;
     outcome.readWithOtherSymbol = chain.ReadWithOtherSymbol();
+    if (carve) {
+        outcome.carve = carve->Counts();
+        outcome.qsoCount = outcome.carve.written;
+    }
 }
 
 // The scan: the header, then every record of the source, with a report row

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/carve_lines.h"
 #include "app/lost_stretches.h"
 #include "app/salvage_report.h"
 #include "isd/block_scanner.h"
@@ -37,6 +38,9 @@ struct RunRequest {
     // QSO (for the map and a verbose summary), which costs a look at every
     // line's bytes; a report names them in any case.
     bool nameAdifLines = false;
+    // A carve: the source is a disk image or a disk, read in large pieces;
+    // each QSO is written once, and lines that are no QSOs are rejected.
+    bool carve = false;
 };
 
 // Where the decimal symbol of a run's date texts came from.
@@ -78,6 +82,7 @@ struct RunOutcome {
     // The stretches with no readable QSO, and what the log's map is drawn
     // from. Complete only when the run was not stopped.
     LostStretches lost;
+    CarveCounts carve;  // a carve's: qsoCount is its lines written
 };
 
 // The completion text for a count of lines.

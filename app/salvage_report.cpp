@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "app/carve_lines.h"
+
 namespace tolvane::app {
 namespace {
 
@@ -188,7 +190,10 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
                record.sourceOffset >= stretches_->LineEnd()) {
         heldFrom_ = pending_.size();
     }
-    AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
+    if (carve_ != nullptr)
+        AppendCarvedRecordRow(pending_, record, report, chain_.LastRecord(), carve_->Last());
+    else
+        AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
     ++pendingRows_;
     pendingLastOffset_ = record.sourceOffset;
     // The row of a line goes out with it, so the report never trails the

@@ -20,6 +20,8 @@
 
 namespace tolvane::app {
 
+class CarveLines;
+
 // The header row, without its line end.
 inline constexpr std::string_view kReportHeader = "offset,outcome,adif_line,qso_date,time_on,call,field,detail";
 
@@ -85,6 +87,10 @@ public:
     // end of a run; a failure stops the report (the old file stays).
     void PutInPlace();
 
+    // In a carve run: the rows tell what became of each line (written, a
+    // copy, rejected) and the ADIF lines it gives.
+    void FollowCarve(const CarveLines& carve) { carve_ = &carve; }
+
     // Writes the rows still held (and the row of a stretch that LogEnd
     // closed) and, when the report is in place, checks that it is still
     // under its name and brings it to the device. What stopped the report,
@@ -120,6 +126,7 @@ private:
     std::size_t heldFrom_ = std::string::npos;  // where in pending_ the held rows begin; npos: none
     ReportStop stop_;
     bool finished_ = false;
+    const CarveLines* carve_ = nullptr;
 };
 
 }  // namespace tolvane::app

@@ -1,5 +1,6 @@
 // tolvane-cli: the recovery run from the command line, for batch use.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -19,6 +20,7 @@ using tolvane::app::RunFrontEnd;
 
 constexpr const char* kUsage =
     "Usage: tolvane-cli [options] SOURCE [OUTPUT]\n"
+    "       tolvane-cli --carve [options] IMAGE [OUTPUT]\n"
     "Salvages the QSOs of a damaged Logger32 log (.isd) into an ADIF file (.adi).\n"
     "OUTPUT defaults to SOURCE with its extension replaced by .adi.\n"
     "\n"
@@ -31,6 +33,9 @@ constexpr const char* kUsage =
     "                      record found, complete, cut short or dropped\n"
     "  --map FILE          also draw a map of the log (SVG): what each part of\n"
     "                      it gave, and where no QSO could be read\n"
+    "  --carve             SOURCE is a disk image (or, on Linux, a disk): find\n"
+    "                      every QSO on it, write each once, reject records\n"
+    "                      dated outside 1930-2099 or without a call sign\n"
     "  -q, --quiet         no progress bar and no notes\n"
     "  -v, --verbose       also print how the record starts ended, which\n"
     "                      decimal symbol was used and how many texts were\n"
@@ -52,13 +57,15 @@ struct Options {
     std::optional<char> decimalSymbol;
     bool quiet = false;
     bool verbose = false;
+    bool carve = false;
     bool help = false;
     bool version = false;
 };
 
+using tolvane::platform::EntryKind;
 using tolvane::platform::UsageError;
 
-enum class OptionId { DecimalSymbol, Report, Map, Quiet, Verbose, Help, Version };
+enum class OptionId { DecimalSymbol, Report, Map, Quiet, Verbose, Help, Version, Carve };
 
 constexpr int Id(OptionId id) { return static_cast<int>(id); }
 
@@ -67,6 +74,7 @@ const std::vector<tolvane::platform::OptionDefinition> kOptions = {
     {"decimal-symbol", 0,   true,  Id(OptionId::DecimalSymbol)},
     {"report",         0,   true,  Id(OptionId::Report)},
     {"map",            0,   true,  Id(OptionId::Map)},
+    {"carve",          0,   false, Id(OptionId::Carve)},
     {"quiet",          'q', false, Id(OptionId::Quiet)},
     {"verbose",        'v', false, Id(OptionId::Verbose)},
     {"help",           'h', false, Id(OptionId::Help)},
@@ -103,6 +111,7 @@ void Apply(const tolvane::platform::GivenOption& option, Options& options) {
         return;
     case OptionId::Quiet: options.quiet = true; return;
     case OptionId::Verbose: options.verbose = true; return;
+    case OptionId::Carve: options.carve = true; return;
     case OptionId::Help: options.help = true; return;
     case OptionId::Version: options.version = true; return;
     }
@@ -119,6 +128,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (operands.size() > 2) throw UsageError("extra operand '" + operands[2] + "'");
     CheckFileOperand(operands[0], "SOURCE");
     if (operands.size() == 2) CheckFileOperand(operands[1], "OUTPUT");
+    // The name derived from a disk's would lie among the devices.
+    if (options.carve && operands.size() == 1 && tolvane::platform::KindOf(operands[0]) == EntryKind::Device)
+        throw UsageError("name the OUTPUT file when carving a disk");
     options.source = operands[0];
     options.output = operands.size() == 2 ? operands[1] : tolvane::app::DeriveOutputName(operands[0]);
     return options;
@@ -127,16 +139,23 @@ Options ParseOptions(const std::vector<std::string>& args) {
 // Progress on stderr, redrawn in place, when stderr is a terminal.
 class ConsoleFrontEnd final : public RunFrontEnd {
 public:
-    explicit ConsoleFrontEnd(bool showBar) : showBar_(showBar) {}
+    ConsoleFrontEnd(bool showBar, bool carve) : showBar_(showBar), carve_(carve) {}
 
     void ShowErrorMessage(const std::string& text) override { std::fprintf(stderr, "tolvane-cli: %s\n", text.c_str()); }
     // The count goes to stdout, what else the completion says to stderr,
     // both once the run has returned (see Run).
     void ShowCompletion(const std::string& /*text*/) override {}
     void SetProgressMaximum(std::int64_t maximum) override { maximum_ = maximum; }
-    void ShowProgress() override { visible_ = showBar_; }
+    void ShowProgress() override {
+        visible_ = showBar_;
+        startedAt_ = Clock::now();
+    }
     void SetProgressPosition(std::int64_t position) override {
         if (!visible_) return;
+        if (carve_) {
+            ShowBytesDone(position);
+            return;
+        }
         const int percent =
             maximum_ > 0 ? static_cast<int>(std::min<std::int64_t>(100, position * 100 / maximum_)) : 100;
         if (percent == shownPercent_) return;
@@ -146,7 +165,7 @@ public:
         std::fflush(stderr);
     }
     void HideProgress() override {
-        if (visible_ && shownPercent_ >= 0) std::fprintf(stderr, "\r%*s\r", kBarWidth + 8, "");
+        if (visible_ && shownPercent_ >= 0) std::fprintf(stderr, "\r%*s\r", kLineWidth, "");
         visible_ = false;
     }
     // After a failed run the bar line is ended so the message starts afresh.
@@ -156,9 +175,49 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
     static constexpr int kBarWidth = 40;
+    static constexpr int kLineWidth = 64;  // the widest progress line, the bar's or a carve's
     static constexpr const char* kFull = "########################################";
+    static constexpr std::int64_t kProgressUnit = 128;  // bytes per position
+    static constexpr std::int64_t kMegabyte = std::int64_t{1000} * 1000;
+
+    // A carve's progress, which may take hours: the bytes done, the speed
+    // and the time left, redrawn at most four times a second (the clock is
+    // asked once per megabyte).
+    void ShowBytesDone(std::int64_t position) {
+        const std::int64_t done = position * kProgressUnit;
+        if (done - lookedAt_ < kMegabyte && position < maximum_) return;
+        lookedAt_ = done;
+        const Clock::time_point now = Clock::now();
+        if (shownPercent_ >= 0 && now - shownAt_ < std::chrono::milliseconds(250)) return;
+        shownAt_ = now;
+        shownPercent_ = 0;  // a line is shown
+        const double seconds = std::chrono::duration<double>(now - startedAt_).count();
+        const double bytesPerSecond = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+        const std::int64_t size = maximum_ * kProgressUnit;
+        std::string left = "--:--";
+        // The first second's speed says little of the hours to come.
+        if (seconds >= 1 && bytesPerSecond > 0 && size >= done) {
+            const auto secondsLeft = static_cast<long long>(static_cast<double>(size - done) / bytesPerSecond);
+            char text[32];
+            std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", secondsLeft / 3600, secondsLeft / 60 % 60,
+                          secondsLeft % 60);
+            left = text;
+        }
+        char line[kLineWidth + 1];
+        std::snprintf(line, sizeof line, "%lld of %lld MB, %.0f MB/s, %s left",
+                      static_cast<long long>(done / kMegabyte), static_cast<long long>(size / kMegabyte),
+                      bytesPerSecond / static_cast<double>(kMegabyte), left.c_str());
+        std::fprintf(stderr, "\r%-*s", kLineWidth, line);
+        std::fflush(stderr);
+    }
+
     bool showBar_;
+    bool carve_;
+    Clock::time_point startedAt_;
+    Clock::time_point shownAt_;
+    std::int64_t lookedAt_ = 0;
     bool visible_ = false;
     std::int64_t maximum_ = 0;
     int shownPercent_ = -1;
@@ -171,6 +230,13 @@ void PrintSummary(const tolvane::app::RunOutcome& outcome, const Options& option
     if (regionalFellBack)
         std::printf("the regional decimal symbol is neither \".\" nor \",\": \".\" stands in its place\n");
     for (const auto& line : tolvane::app::StretchLines(outcome.lost)) std::printf("%s\n", line.c_str());
+}
+
+// What a carve left out: the copies of QSOs it had written, and the records
+// that are no QSOs.
+void PrintCarveCounts(const tolvane::app::RunOutcome& outcome) {
+    std::printf("%lld copies of QSOs already saved were not written again; %lld records were rejected as no QSOs.\n",
+                static_cast<long long>(outcome.carve.copies), static_cast<long long>(outcome.carve.rejected));
 }
 
 // QSOs the run may have lost, said on stderr even with --quiet: a log that
@@ -197,7 +263,9 @@ void PrintNotes(const tolvane::app::RunOutcome& outcome, const Options& options)
                      static_cast<long long>(outcome.counts.cutShort), static_cast<long long>(outcome.qsoCount),
                      where.c_str());
     }
-    if (outcome.qsoCount == 0 && outcome.sourceBytes > 0) {
+    if (options.carve && outcome.qsoCount == 0) {
+        std::fprintf(stderr, "tolvane-cli: no QSOs were found on %s.\n", options.source.c_str());
+    } else if (outcome.qsoCount == 0 && outcome.sourceBytes > 0) {
         std::fprintf(stderr, "tolvane-cli: no QSO records were found in %s. Is it a Logger32 log (.isd)?\n",
                      options.source.c_str());
     }
@@ -266,8 +334,9 @@ int Run(const Options& options) {
     const tolvane::platform::RegionalSymbol regional = tolvane::platform::ReadRegionalDecimalSymbol();
     request.regionalDecimalSymbol = regional.symbol;
     request.nameAdifLines = options.verbose || !options.map.empty();
+    request.carve = options.carve;
 
-    ConsoleFrontEnd frontEnd(!options.quiet && tolvane::platform::StderrIsTerminal());
+    ConsoleFrontEnd frontEnd(!options.quiet && tolvane::platform::StderrIsTerminal(), options.carve);
     const tolvane::platform::StopRequestWatch stopRequests;
     if (!MapNameAccepted(options)) return kExitRunError;
     try {
@@ -275,6 +344,7 @@ int Run(const Options& options) {
         if (!outcome.finished) return kExitRunError;
         if (outcome.stopRequest != tolvane::platform::StopRequest::None) return ReportStoppedRun(outcome, options);
         std::printf("%s\n", tolvane::app::CompletionText(outcome.qsoCount).c_str());
+        if (options.carve) PrintCarveCounts(outcome);
         PrintSummary(outcome, options, regional.fellBack);
         // The summary is the run's report: one that cannot be written is no success.
         if (std::fflush(stdout) != 0) {

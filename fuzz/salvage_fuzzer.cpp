@@ -8,11 +8,12 @@
 // length words read as one span, fields appended to the fixed line buffer,
 // texts trimmed after a test of both ends, date texts refused on their first
 // byte, the record-start search skipping with memchr; one by one, and the
-// whole chain against the straightforward chain.
+// whole chain against the straightforward chain; blocks served from large pieces.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "isd/block_scanner.h"
 #include "isd/byte_area.h"
 #include "isd/field_table.h"
+#include "isd/piece_blocks.h"
 #include "support/adif_check.h"
 #include "support/memory_io.h"
 #include "support/straightforward.h"
@@ -153,6 +155,20 @@ void CheckLineBuilding(const std::uint8_t* data, std::size_t size) {
         Broken("a line built with read-ahead copies differs from one appended to a string");
 }
 
+// A carve reads in large pieces: the blocks served from them must give the
+// lines of a read a block at a time, whatever the piece's size.
+void CheckPieces(const std::uint8_t* data, std::size_t size, char decimalSymbol,
+                 const tolvane::testing::MemorySalvage& salvage) {
+    tolvane::testing::MemorySource pieces(std::vector<std::uint8_t>(data, data + size));
+    tolvane::isd::BlocksFromPieces source(pieces, 1 + static_cast<int>(size % 5000));
+    tolvane::testing::MemorySink sink;
+    tolvane::adif::AdifOutput output(sink);
+    tolvane::convert::FieldChain chain(decimalSymbol, output);
+    auto state = std::make_unique<tolvane::isd::ScanState>();
+    tolvane::isd::ScanSource(source, *state, chain, nullptr);
+    if (sink.lines != salvage.sink.lines) Broken("blocks served from pieces give other lines than block reads");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -171,5 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckEitherSymbolFirst(data, size, decimalSymbol, salvage);
     CheckLengthWordSpans(data, size);
     CheckLineBuilding(data, size);
+    CheckPieces(data, size, decimalSymbol, salvage);
     return 0;
 }

@@ -143,8 +143,13 @@ private:
 // check, or silently by the destructor when a run fails.
 class SourceFile {
 public:
-    void Open(const std::string& path);       // existing file only; a folder is refused
-    std::int64_t Size();                      // size in bytes
+    void Open(const std::string& path);  // existing file only; a folder is refused
+    // A disk image (a file) or, where the system allows, a disk or partition
+    // (a block device on Linux), to carve: opened for reading only like a
+    // log. On Windows a device name (\\.\...) is refused with a sentence
+    // that says to make an image first.
+    void OpenImage(const std::string& path);
+    std::int64_t Size();                      // size in bytes, a block device's from the device
     int Read(std::uint8_t* buffer, int max);  // bytes delivered; 0 at the end
     void Close();
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <langinfo.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, declared here
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,10 @@
 
 #ifndef O_NOATIME
 #define O_NOATIME 0  // a system without it: the access time follows its own rule
+#endif
+
+#if defined(__linux__)
+#include <linux/fs.h>  // BLKGETSIZE64
 #endif
 
 namespace tolvane::platform {
@@ -207,8 +213,11 @@ void FileHandle::CloseQuietly() noexcept {
     value_ = kNone;
 }
 
-void SourceFile::Open(const std::string& path) {
-    path_ = path;
+namespace {
+
+// Opens a source for reading only: a file, or a block device when
+// `blockDeviceAllowed` (a disk to carve). Anything else is refused.
+void OpenForReading(const std::string& path, FileHandle& handle, bool blockDeviceAllowed) {
     // Not blocking: a pipe put in the log's place since it was looked at
     // must not hold the open until a writer comes. The access time is left
     // as it was where the system lets this program ask (it owns the log, or
@@ -218,18 +227,48 @@ void SourceFile::Open(const std::string& path) {
     int fd = OpenFile(path, kFlags | O_NOATIME);
     if (fd < 0 && errno == EPERM) fd = OpenFile(path, kFlags);
     if (fd < 0) ThrowIoError(errno, path);
-    handle_ = FileHandle(fd);  // from here it is closed, whatever happens
+    handle = FileHandle(fd);  // from here it is closed, whatever happens
     struct stat info {};
     if (::fstat(fd, &info) != 0) ThrowIoError(errno, path);
     // Only a file is a log: a folder, a pipe or a device is refused.
-    if (!S_ISREG(info.st_mode)) ThrowAccessDenied(path);
+    if (blockDeviceAllowed && S_ISCHR(info.st_mode))
+        throw RunError("Is a character device, not a disk or a disk image", path);
+    if (!S_ISREG(info.st_mode) && !(blockDeviceAllowed && S_ISBLK(info.st_mode))) ThrowAccessDenied(path);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowIoError(errno, path);
+}
+
+// A block device's size, asked of the device: its stat gives none.
+std::int64_t DeviceSize(int fd, const std::string& path) {
+#if defined(__linux__)
+    std::uint64_t size = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &size) == 0) return static_cast<std::int64_t>(size);
+#endif
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0 || ::lseek(fd, 0, SEEK_SET) != 0) ThrowIoError(errno, path);
+    return static_cast<std::int64_t>(end);
+}
+
+}  // namespace
+
+void SourceFile::Open(const std::string& path) {
+    path_ = path;
+    OpenForReading(path, handle_, false);
+}
+
+void SourceFile::OpenImage(const std::string& path) {
+    path_ = path;
+    OpenForReading(path, handle_, true);
+#if defined(POSIX_FADV_SEQUENTIAL)
+    // The image is read once from start to end: the system may read ahead.
+    (void)::posix_fadvise(Fd(handle_), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
 }
 
 std::int64_t SourceFile::Size() {
     struct stat info {};
     if (::fstat(Fd(handle_), &info) != 0) ThrowIoError(errno, path_);
+    if (S_ISBLK(info.st_mode)) return DeviceSize(Fd(handle_), path_);
     return static_cast<std::int64_t>(info.st_size);
 }
 

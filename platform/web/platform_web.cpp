@@ -163,6 +163,9 @@ void SourceFile::Open(const std::string& path) {
     handle_ = FileHandle(kOpenMark);
 }
 
+// The page carves nothing: an image is read as a log would be.
+void SourceFile::OpenImage(const std::string& path) { Open(path); }
+
 std::int64_t SourceFile::Size() {
     const double size = TolvaneSourceSize();
     if (size < 0) ThrowIoError(static_cast<int>(size), path_);

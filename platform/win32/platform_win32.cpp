@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cctype>
 #include <climits>
 #include <cwchar>
 #include <memory>
@@ -245,6 +246,30 @@ void SourceFile::Open(const std::string& path) {
     handle_ = Owned(file);
     // Only a file on disk is a log: a device or a pipe is refused.
     if (::GetFileType(file) != FILE_TYPE_DISK) ThrowAccessDenied(path);
+}
+
+namespace {
+
+// A name of the device namespace (\\.\PhysicalDrive1, \\.\C:, and the
+// \\?\ forms that name a volume or a device), not of a file.
+bool IsDeviceName(const std::string& path) {
+    std::string head = path.substr(0, 14);
+    for (char& c : head) c = static_cast<char>(c == '/' ? '\\' : std::toupper(static_cast<unsigned char>(c)));
+    return head.rfind("\\\\.\\", 0) == 0 || head.rfind("\\\\?\\GLOBALROOT", 0) == 0 ||
+           head.rfind("\\\\?\\VOLUME{", 0) == 0;
+}
+
+}  // namespace
+
+void SourceFile::OpenImage(const std::string& path) {
+    // Reading a disk while it fails makes it worse, and a disk in use keeps
+    // changing: on Windows only images are carved.
+    if (IsDeviceName(path))
+        throw RunError(
+            "Is a disk or a device: on Windows Tolvane carves disk images only. Make an image of the disk "
+            "first (GNU ddrescue, for one) and carve the image",
+            path);
+    Open(path);
 }
 
 std::int64_t SourceFile::Size() {

@@ -153,6 +153,27 @@ TEST(Win32Platform, OnlyAFileOnDiskIsASource) {
     EXPECT_EQ(ErrorOf(OpenSource, "NUL"), "File access denied") << "the open refuses a device as well";
 }
 
+void OpenImage(const std::string& path) {
+    platform::SourceFile file;
+    file.OpenImage(path);
+}
+
+// A carve takes images only: a disk's name is refused before it is opened,
+// with what to do instead; an image is a file like a log.
+TEST(Win32Platform, ACarveRefusesDiskNames) {
+    TempDir dir;
+    testing::WriteBytes(dir.File("disk.img"), "x");
+    const std::string refusal =
+        "Is a disk or a device: on Windows Tolvane carves disk images only. Make an image of the disk first (GNU "
+        "ddrescue, for one) and carve the image";
+    for (const std::string name :
+         {"\\\\.\\PhysicalDrive0", "\\\\.\\C:", "//./physicaldrive1",
+          "\\\\?\\GLOBALROOT\\Device\\Harddisk0\\Partition1", "\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}"})
+        EXPECT_EQ(ErrorOf(OpenImage, name), refusal) << name;
+    EXPECT_EQ(ErrorOf(OpenImage, dir.File("disk.img")), "(no error)");
+    EXPECT_EQ(ErrorOf(OpenImage, "NUL"), "File access denied");
+}
+
 TEST(Win32Platform, ErrorTextsOfCodesNotMetAbove) {
     EXPECT_EQ(platform::IoErrorText(ERROR_TOO_MANY_OPEN_FILES, ""), "Too many open files");
     EXPECT_EQ(platform::IoErrorText(ERROR_DISK_FULL, ""), "Disk full");

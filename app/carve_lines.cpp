@@ -1,0 +1,197 @@
+#include "app/carve_lines.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <utility>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "app/salvage_report.h"
+#include "platform/platform.h"
+
+namespace tolvane::app {
+namespace {
+
+// The most of a CALL value a rejection shows.
+constexpr std::size_t kShownCallBytes = 32;
+
+constexpr std::size_t kFirstCapacity = std::size_t{1} << 16;
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One field of a line: its tag (without "<" and ":") and its value.
+struct LineField {
+    std::string_view tag;
+    std::string_view value;
+};
+
+// Reads the field at `at` of a line the chain built, " <TAG:count>value"
+// (the first without its blank), and moves `at` past it. Every value is
+// skipped by its count, so no byte inside a value is taken for a tag. False
+// at " <EOR>", at the line's end, or where the line is not of that form.
+bool NextField(std::string_view line, std::size_t& at, LineField& field) {
+    if (at < line.size() && line[at] == ' ') ++at;
+    if (at >= line.size() || line[at] != '<') return false;
+    const std::size_t colon = line.find_first_of(":>", at);
+    if (colon == std::string_view::npos || line[colon] != ':') return false;
+    std::size_t count = 0;
+    std::size_t digit = colon + 1;
+    for (; digit < line.size() && IsAsciiDigit(line[digit]) && count <= line.size(); ++digit)
+        count = count * 10 + static_cast<std::size_t>(line[digit] - '0');
+    if (digit >= line.size() || line[digit] != '>' || count > line.size() - digit - 1) return false;
+    field = {line.substr(at + 1, colon - at - 1), line.substr(digit + 1, count)};
+    at = digit + 1 + count;
+    return true;
+}
+
+}  // namespace
+
+bool ShapedLikeCallSign(std::string_view call) {
+    if (call.size() < 3 || call.size() > 20 || call.front() == '/' || call.back() == '/') return false;
+    bool letter = false;
+    bool digit = false;
+    for (std::size_t i = 0; i < call.size(); ++i) {
+        const char c = call[i];
+        if (c == '/') {
+            if (call[i - 1] == '/') return false;
+        } else if (IsAsciiLetter(c)) {
+            letter = true;
+        } else if (IsAsciiDigit(c)) {
+            digit = true;
+        } else {
+            return false;
+        }
+    }
+    return letter && digit;
+}
+
+Rejection CarveRejection(std::string_view line) {
+    std::size_t at = 0;
+    LineField field;
+    if (!NextField(line, at, field) || field.tag != "QSO_DATE") return {"the line has no date", {}};
+    if (field.value < kEarliestCarvedDate || field.value > kLatestCarvedDate)
+        return {"the date lies outside 1930-01-01 to 2099-12-31: ", field.value};
+    while (NextField(line, at, field)) {
+        if (field.tag != "CALL") continue;
+        if (field.value.empty()) break;
+        if (ShapedLikeCallSign(field.value)) return {};
+        return {"the CALL is not shaped like a call sign: ", field.value.substr(0, kShownCallBytes)};
+    }
+    return {"the line has no CALL", {}};
+}
+
+LineDigests::Digest LineDigests::Of(std::string_view bytes) {
+    const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
+    return {hash.low64, hash.high64};
+}
+
+LineDigests::LineDigests()
+    : slots_(std::make_unique<std::uint8_t[]>(kFirstCapacity * kSlotSize)), capacity_(kFirstCapacity) {}
+
+std::int64_t LineDigests::FindOrAdd(const Digest& digest, std::int64_t adifLine) {
+    if (static_cast<std::size_t>(count_ + 1) * 4 > capacity_ * 3) Grow();
+    for (std::size_t index = digest.low & (capacity_ - 1);; index = (index + 1) & (capacity_ - 1)) {
+        std::uint8_t* slot = Slot(index);
+        std::uint32_t line = 0;
+        std::memcpy(&line, slot + 16, sizeof line);
+        if (line == 0) {
+            // A line number past 32 bits would need four billion lines
+            // before it, far more than memory holds digests for.
+            const auto kept = static_cast<std::uint32_t>(adifLine < std::numeric_limits<std::uint32_t>::max()
+                                                             ? adifLine
+                                                             : std::numeric_limits<std::uint32_t>::max());
+            std::memcpy(slot, &digest.low, 8);
+            std::memcpy(slot + 8, &digest.high, 8);
+            std::memcpy(slot + 16, &kept, sizeof kept);
+            ++count_;
+            return 0;
+        }
+        Digest held{};
+        std::memcpy(&held.low, slot, 8);
+        std::memcpy(&held.high, slot + 8, 8);
+        if (held.low == digest.low && held.high == digest.high) return line;
+    }
+}
+
+void LineDigests::Grow() {
+    const std::size_t oldCapacity = capacity_;
+    std::unique_ptr<std::uint8_t[]> old;
+    try {
+        old = std::exchange(slots_, std::make_unique<std::uint8_t[]>(oldCapacity * 2 * kSlotSize));
+    } catch (const std::bad_alloc&) {
+        throw RunError("Out of memory for the digests of the " + std::to_string(count_) +
+                       " QSOs found so far (each QSO is written once)");
+    }
+    capacity_ = oldCapacity * 2;
+    count_ = 0;
+    for (std::size_t i = 0; i < oldCapacity; ++i) {
+        const std::uint8_t* slot = old.get() + i * kSlotSize;
+        std::uint32_t line = 0;
+        std::memcpy(&line, slot + 16, sizeof line);
+        if (line == 0) continue;
+        Digest digest{};
+        std::memcpy(&digest.low, slot, 8);
+        std::memcpy(&digest.high, slot + 8, 8);
+        FindOrAdd(digest, line);
+    }
+}
+
+void CarveLines::WriteLine(const char* bytes, std::size_t size) {
+    const std::string_view line(bytes, size);
+    last_ = {};
+    last_.rejection = CarveRejection(line);
+    if (last_.rejection.Rejected()) {
+        last_.fate = LineFate::Rejected;
+        ++rejected_;
+        return;
+    }
+    last_.adifLine = digests_.FindOrAdd(LineDigests::Of(line), nextAdifLine_);
+    if (last_.adifLine != 0) {
+        last_.fate = LineFate::Copy;
+        ++copies_;
+        return;
+    }
+    output_.WriteLine(bytes, size);
+    last_.adifLine = nextAdifLine_;
+    // The line's own break (its CR LF), and any inside its values.
+    nextAdifLine_ += 1 + LineBreaksIn(line.substr(0, size >= 2 ? size - 2 : 0));
+    ++written_;
+}
+
+CarveCounts CarveLines::Counts() const { return {written_, copies_, rejected_, digests_.MemoryBytes()}; }
+
+void AppendCarvedRecordRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
+                           const convert::RecordDetail& detail, const CarvedLine& carved) {
+    if (report.end == isd::RecordEnd::Dropped || carved.fate == LineFate::Written) {
+        AppendReportRow(out, record, report, detail, carved.adifLine);
+        return;
+    }
+    const bool copy = carved.fate == LineFate::Copy;
+    out.append(std::to_string(record.sourceOffset));
+    out.append(copy ? ",copy," : ",rejected,");
+    if (copy) out.append(std::to_string(carved.adifLine));
+    out.push_back(',');
+    out.append(detail.date.View());
+    out.push_back(',');
+    out.append(detail.time.View());
+    out.push_back(',');
+    AppendPrintableField(out, "", detail.call);
+    out.push_back(',');
+    if (copy && report.end == isd::RecordEnd::CutShort) {
+        // The place and the length where the QSO it repeats was cut short too.
+        out.append(std::to_string(report.place) + ",length " + std::to_string(detail.lengthRead) +
+                   " is over the limit of " + std::to_string(detail.limit));
+    } else if (copy) {
+        out.push_back(',');
+    } else {
+        out.push_back(',');
+        AppendPrintableField(out, carved.rejection.words, carved.rejection.bytes);
+    }
+    out.append("\r\n");
+}
+
+}  // namespace tolvane::app

@@ -1,0 +1,122 @@
+// What a carve adds to a run: a disk image holds the log's QSOs several
+// times over (older copies, backups, temporary files) among foreign bytes,
+// so each line the field chain hands over is looked at whole before it
+// reaches the file. A line that is no QSO is rejected; a line identical to
+// one already written is a copy and is counted, not written again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "adif/adif_writer.h"
+#include "convert/field_chain.h"
+#include "isd/block_scanner.h"
+
+namespace tolvane::app {
+
+// The dates a carve accepts, as the line's QSO_DATE digits.
+inline constexpr std::string_view kEarliestCarvedDate = "19300101";
+inline constexpr std::string_view kLatestCarvedDate = "20991231";
+
+// True for a CALL value shaped like a call sign: 3 to 20 characters, ASCII
+// letters, digits and "/", with at least one letter and one digit, and a
+// "/" only between two other characters ("DL1ABC", "EA8/DL1ABC/P").
+bool ShapedLikeCallSign(std::string_view call);
+
+// Why a line is no QSO, as a report's detail: the words, then bytes of the
+// line that show it (written escaped). Empty words: the line is a QSO.
+struct Rejection {
+    std::string_view words;
+    std::string_view bytes;
+    bool Rejected() const { return !words.empty(); }
+};
+
+// The carve's rule against foreign bytes, applied to a whole line as the
+// chain built it ("<QSO_DATE:8>... <EOR>"): its date lies from 1930-01-01
+// to 2099-12-31, and it holds a CALL shaped like a call sign. The views
+// point into the line.
+Rejection CarveRejection(std::string_view line);
+
+// The lines written so far, each by the 16-byte digest (XXH3-128) of its
+// bytes, with the ADIF line it was written on. Open addressing with linear
+// probing in one table of 20-byte slots, never more than three quarters
+// full, doubled when it would be: a million lines take 40 MB, 60 MB while
+// the table is doubled.
+class LineDigests {
+public:
+    struct Digest {
+        std::uint64_t low;
+        std::uint64_t high;
+    };
+
+    static Digest Of(std::string_view bytes);
+
+    LineDigests();
+
+    // The ADIF line of the line with this digest already held; else the
+    // digest is added with `adifLine` and 0 is returned.
+    std::int64_t FindOrAdd(const Digest& digest, std::int64_t adifLine);
+
+    std::int64_t Count() const { return count_; }
+    std::size_t MemoryBytes() const { return capacity_ * kSlotSize; }
+
+private:
+    static constexpr std::size_t kSlotSize = 20;  // the digest, then the ADIF line (32 bits; 0: an empty slot)
+
+    void Grow();
+    std::uint8_t* Slot(std::size_t index) const { return slots_.get() + index * kSlotSize; }
+
+    std::unique_ptr<std::uint8_t[]> slots_;
+    std::size_t capacity_ = 0;  // a power of two
+    std::int64_t count_ = 0;
+};
+
+// What became of the last line handed over.
+enum class LineFate { Written, Copy, Rejected };
+
+struct CarvedLine {
+    LineFate fate = LineFate::Written;
+    // Written: its line in the ADIF file; Copy: the line of the QSO it repeats.
+    std::int64_t adifLine = 0;
+    Rejection rejection;  // Rejected: why
+};
+
+// The counts a carve adds to a run's.
+struct CarveCounts {
+    std::int64_t written = 0;
+    std::int64_t copies = 0;
+    std::int64_t rejected = 0;
+    std::size_t digestBytes = 0;  // the memory the digests took at the end
+};
+
+// Stands between the chain and the output file in a carve run: rejects the
+// lines that are no QSOs, holds back copies, writes the rest. The line just
+// handed over, and what became of it, can be asked for until the next one.
+class CarveLines final : public adif::LineSink {
+public:
+    explicit CarveLines(adif::LineSink& output) : output_(output) {}
+
+    void WriteLine(const char* bytes, std::size_t size) override;
+
+    const CarvedLine& Last() const { return last_; }
+    CarveCounts Counts() const;
+
+private:
+    adif::LineSink& output_;
+    LineDigests digests_;
+    CarvedLine last_;
+    std::int64_t nextAdifLine_ = adif::kHeaderLineCount + 1;
+    std::int64_t written_ = 0;
+    std::int64_t copies_ = 0;
+    std::int64_t rejected_ = 0;
+};
+
+// The salvage report's row of a record in a carve run: a copy's row has the
+// outcome "copy" and the line of the QSO it repeats; a rejected record's has
+// "rejected" and why in its detail; the others are the rows of a normal run.
+void AppendCarvedRecordRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
+                           const convert::RecordDetail& detail, const CarvedLine& carved);
+
+}  // namespace tolvane::app

@@ -1,0 +1,245 @@
+// The carve: the same recovery from large pieces, the rule against foreign
+// bytes, each QSO once, and the report's rows of copies and rejections.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/carve_lines.h"
+#include "app/recovery_run.h"
+#include "isd/piece_blocks.h"
+#include "support/memory_io.h"
+#include "support/temp_dir.h"
+#include "tools/log_generator.h"
+#include "tools/record_builder.h"
+
+namespace tolvane {
+namespace {
+
+using testing::MemorySink;
+using testing::MemorySource;
+
+struct Salvage {
+    std::vector<std::string> lines;
+    isd::SalvageCounts counts;
+};
+
+Salvage SalvageThrough(isd::BlockSource& source) {
+    MemorySink sink;
+    adif::AdifOutput output(sink);
+    convert::FieldChain chain('.', output);
+    auto state = std::make_unique<isd::ScanState>();
+    isd::ScanSource(source, *state, chain, nullptr);
+    return {sink.lines, state->counts};
+}
+
+// A carve reads in pieces; the scanner must still see the blocks a read of
+// the file a block at a time gives, straddled records and a short last
+// block included, whatever the size of a piece.
+TEST(BlocksFromPieces, GiveTheLinesOfBlockReads) {
+    for (const auto kind : {tools::LogKind::Realistic, tools::LogKind::Damaged, tools::LogKind::Noise}) {
+        tools::LogOptions options;
+        options.kind = kind;
+        options.seed = 27;
+        options.targetBytes = 300 * 1024 + 777;  // a short last block
+        const std::vector<std::uint8_t> log = tools::GenerateLog(options);
+        MemorySource blocks(log);
+        const Salvage expected = SalvageThrough(blocks);
+        ASSERT_GT(expected.lines.size(), 0U);
+        for (const int pieceSize : {1, 2047, 2048, 5000, 64 * 1024, isd::BlocksFromPieces::kPieceSize}) {
+            SCOPED_TRACE("piece size " + std::to_string(pieceSize) + ", log kind " +
+                         std::to_string(static_cast<int>(kind)));
+            MemorySource pieces(log);
+            isd::BlocksFromPieces source(pieces, pieceSize);
+            const Salvage got = SalvageThrough(source);
+            EXPECT_EQ(got.lines, expected.lines);
+            EXPECT_EQ(got.counts.dropped, expected.counts.dropped);
+        }
+    }
+}
+
+std::string Line(const std::string& date, const std::string& fields) {
+    return "<QSO_DATE:8>" + date + " <TIME_ON:6>120000" + fields + " <EOR>\r\n";
+}
+
+TEST(CarveRule, DateAndCallSign) {
+    struct RuleCase {
+        std::string line;
+        std::string words;  // empty: a QSO
+        std::string bytes;
+        const char* why;
+    };
+    const std::string shape = "the CALL is not shaped like a call sign: ";
+    const std::string outside = "the date lies outside 1930-01-01 to 2099-12-31: ";
+    const RuleCase cases[] = {
+        {Line("19300101", " <CALL:6>DL1ABC"), "", "", "the first day"},
+        {Line("20991231", " <CALL:6>DL1ABC"), "", "", "the last day"},
+        {Line("19291231", " <CALL:6>DL1ABC"), outside, "19291231", "the day before"},
+        {Line("21000101", " <CALL:6>DL1ABC"), outside, "21000101", "the day after"},
+        {Line("18991230", ""), outside, "18991230", "what foreign bytes give: day zero, no fields"},
+        {Line("20061010", " <BAND:3>20M"), "the line has no CALL", "", "no CALL field"},
+        {Line("20061010", " <CALL:0>"), "the line has no CALL", "", "an empty CALL"},
+        {Line("20061010", " <CALL:12>EA8/DL1ABC/P"), "", "", "portable, with prefix and suffix"},
+        {Line("20061010", " <CALL:6>4U1ITU <NAME:3>Ann"), "", "", "a digit first"},
+        {Line("20061010", " <CALL:6>dl1abc"), "", "", "lower case"},
+        {Line("20061010", " <CALL:3>K1A"), "", "", "the shortest"},
+        {Line("20061010", " <CALL:2>K1"), shape, "K1", "too short"},
+        {Line("20061010", " <CALL:21>DL1ABCDEFGHIJKLMNOPQR"), shape, "DL1ABCDEFGHIJKLMNOPQR", "too long"},
+        {Line("20061010", " <CALL:6>DLABCD"), shape, "DLABCD", "no digit"},
+        {Line("20061010", " <CALL:6>123456"), shape, "123456", "no letter"},
+        {Line("20061010", " <CALL:7>/DL1ABC"), shape, "/DL1ABC", "a slash first"},
+        {Line("20061010", " <CALL:7>DL1ABC/"), shape, "DL1ABC/", "a slash last"},
+        {Line("20061010", " <CALL:8>EA8//DL1"), shape, "EA8//DL1", "two slashes"},
+        {Line("20061010", " <CALL:7>DL1 ABC"), shape, "DL1 ABC", "a blank inside"},
+        {Line("20061010", " <CALL:4>DL1\xFE"), shape, "DL1\xFE", "a foreign byte"},
+        {Line("20061010", " <ADDRESS:16> <CALL:6>DL1ABC <CALL:2>??"), shape, "??",
+         "a value that looks like a field is skipped by its count"},
+        {"<QSO_DATE:8>2006", "the line has no date", "", "a count past the line's end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.why) + ": " + c.line);
+        const app::Rejection rejection = app::CarveRejection(c.line);
+        EXPECT_EQ(rejection.words, c.words);
+        EXPECT_EQ(rejection.bytes, c.bytes);
+    }
+}
+
+TEST(CarveLines, WritesEachLineOnceAndKnowsItsAdifLine) {
+    MemorySink file;
+    app::CarveLines carve(file);
+    struct Step {
+        std::string line;
+        app::LineFate fate;
+        std::int64_t adifLine;
+        const char* why;
+    };
+    const std::string a = Line("20061010", " <CALL:6>DL1ABC");
+    const std::string b = Line("20061010", " <CALL:6>DL2ABC");
+    const std::string withBreak = Line("20061010", " <CALL:6>DL3ABC <COMMENT:3>a\nb");
+    const std::string c = Line("20061011", " <CALL:6>DL1ABC");
+    const Step steps[] = {
+        {a, app::LineFate::Written, 4, "the first line follows the three header lines"},
+        {b, app::LineFate::Written, 5, ""},
+        {a, app::LineFate::Copy, 4, "a copy names the line it repeats"},
+        {withBreak, app::LineFate::Written, 6, ""},
+        {Line("19000101", ""), app::LineFate::Rejected, 0, ""},
+        {c, app::LineFate::Written, 8, "the line break inside a value counts, as an editor shows it"},
+        {withBreak, app::LineFate::Copy, 6, ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.why);
+        carve.WriteLine(step.line.data(), step.line.size());
+        EXPECT_EQ(carve.Last().fate, step.fate);
+        EXPECT_EQ(carve.Last().adifLine, step.adifLine);
+    }
+    EXPECT_EQ(file.lines, (std::vector<std::string>{a, b, withBreak, c}));
+    const app::CarveCounts counts = carve.Counts();
+    EXPECT_EQ(counts.written, 4);
+    EXPECT_EQ(counts.copies, 2);
+    EXPECT_EQ(counts.rejected, 1);
+}
+
+// The table grows many times over; every digest keeps its line.
+TEST(LineDigests, KeepEveryLineThroughGrowth) {
+    app::LineDigests digests;
+    constexpr std::int64_t kLines = 300000;
+    for (std::int64_t i = 0; i < kLines; ++i) {
+        const std::string text = "line " + std::to_string(i);
+        ASSERT_EQ(digests.FindOrAdd(app::LineDigests::Of(text), i + 4), 0);
+    }
+    for (std::int64_t i = 0; i < kLines; i += 7) {
+        const std::string text = "line " + std::to_string(i);
+        ASSERT_EQ(digests.FindOrAdd(app::LineDigests::Of(text), 1), i + 4);
+    }
+    EXPECT_EQ(digests.Count(), kLines);
+    EXPECT_LE(digests.MemoryBytes(), static_cast<std::size_t>(kLines) * 20 * 2 * 4 / 3 + 1);
+}
+
+// Random bytes, as compressed or encrypted files on a disk are, made as they
+// are read: they hold markers with plausible lengths and date texts.
+class RandomBytes final : public isd::BlockSource {
+public:
+    explicit RandomBytes(std::int64_t size) : left_(size) {}
+    int ReadBlock(std::uint8_t* buffer, int max) override {
+        const int count = static_cast<int>(std::min<std::int64_t>(left_, max));
+        for (int i = 0; i < count; i += 8) {
+            const std::uint64_t word = random_();
+            std::memcpy(buffer + i, &word, static_cast<std::size_t>(std::min(8, count - i)));
+        }
+        left_ -= count;
+        return count;
+    }
+
+private:
+    std::mt19937_64 random_{256};
+    std::int64_t left_;
+};
+
+TEST(CarveLines, RandomBytesGiveNoLine) {
+    RandomBytes random(std::int64_t{256} * 1024 * 1024);
+    isd::BlocksFromPieces source(random);
+    MemorySink file;
+    app::CarveLines carve(file);
+    adif::AdifOutput output(carve);
+    convert::FieldChain chain('.', output);
+    auto state = std::make_unique<isd::ScanState>();
+    isd::ScanSource(source, *state, chain, nullptr);
+    EXPECT_EQ(file.lines, std::vector<std::string>{});
+    EXPECT_EQ(carve.Counts().rejected, output.qsoCount) << "every line the chain built was rejected";
+    std::printf("256 MB of random bytes: %lld record starts, %lld lines rejected\n",
+                static_cast<long long>(state->counts.complete + state->counts.cutShort + state->counts.dropped),
+                static_cast<long long>(carve.Counts().rejected));
+}
+
+class SilentFrontEnd final : public app::RunFrontEnd {
+public:
+    void ShowErrorMessage(const std::string& text) override { errors.push_back(text); }
+    void ShowCompletion(const std::string& /*text*/) override {}
+    void SetProgressMaximum(std::int64_t /*maximum*/) override {}
+    void ShowProgress() override {}
+    void SetProgressPosition(std::int64_t /*position*/) override {}
+    void HideProgress() override {}
+    std::vector<std::string> errors;
+};
+
+std::vector<std::uint8_t> Record(const std::string& dateText, const std::string& call) {
+    tools::IsdRecord record;
+    record.dateText = dateText;
+    record.field[4] = call;
+    auto bytes = tools::EncodeRecord(record);
+    bytes.resize(bytes.size() + 8, 0);
+    return bytes;
+}
+
+TEST(CarveRun, ReportRowsOfCopiesAndRejections) {
+    testing::TempDir dir;
+    std::vector<std::uint8_t> image;
+    for (const auto& record : {Record("39000.5", "DL1ABC"), Record("39001.5", "DL2ABC"), Record("39000.5", "DL1ABC"),
+                               Record("0.5", "DL1ABC"), Record("39000.5", "X")})
+        image.insert(image.end(), record.begin(), record.end());
+    testing::WriteBytes(dir.File("disk.img"), image);
+    app::RunRequest request;
+    request.sourceName = dir.File("disk.img");
+    request.outputName = dir.File("out.adi");
+    request.reportName = dir.File("report.csv");
+    request.carve = true;
+    SilentFrontEnd frontEnd;
+    const app::RunOutcome outcome = app::RecoveryRun(request, frontEnd);
+    EXPECT_EQ(outcome.qsoCount, 2);
+    EXPECT_EQ(outcome.carve.copies, 1);
+    EXPECT_EQ(outcome.carve.rejected, 2);
+    const std::string report = testing::ReadBytes(dir.File("report.csv"));
+    const std::string expected = std::string(app::kReportHeader) +
+                                 "\r\n"
+                                 "5,complete,4,20061010,120000,DL1ABC,,\r\n"
+                                 "158,complete,5,20061011,120000,DL2ABC,,\r\n"
+                                 "311,copy,4,20061010,120000,DL1ABC,,\r\n"
+                                 "464,rejected,,18991230,120000,DL1ABC,,the date lies outside 1930-01-01 to "
+                                 "2099-12-31: 18991230\r\n"
+                                 "613,rejected,,20061010,120000,X,,the CALL is not shaped like a call sign: X\r\n";
+    EXPECT_EQ(report, expected);
+}
+
+}  // namespace
+}  // namespace tolvane
