@@ -12,11 +12,15 @@
 
 #include "adif/adif_writer.h"
 #include "app/carve_lines.h"
+#include "bench/memory_io.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
 #include "isd/piece_blocks.h"
 
 namespace {
+
+using tolvane::bench::CountingSink;
+using tolvane::bench::ViewSource;
 
 constexpr std::size_t kBytes = std::size_t{256} << 20;
 
@@ -34,28 +38,6 @@ const std::vector<std::uint8_t>& Bytes(Filling filling) {
     }
     return held;
 }
-
-// Gives the bytes as the system gives a file's: copied into the reader's piece.
-class ViewSource final : public tolvane::isd::BlockSource {
-public:
-    explicit ViewSource(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    int ReadBlock(std::uint8_t* buffer, int max) override {
-        const std::size_t count = std::min(bytes_.size() - offset_, static_cast<std::size_t>(max));
-        std::memcpy(buffer, bytes_.data() + offset_, count);
-        offset_ += count;
-        return static_cast<int>(count);
-    }
-
-private:
-    const std::vector<std::uint8_t>& bytes_;
-    std::size_t offset_ = 0;
-};
-
-class CountingSink final : public tolvane::adif::LineSink {
-public:
-    void WriteLine(const char* /*bytes*/, std::size_t size) override { bytes += size; }
-    std::size_t bytes = 0;
-};
 
 void CarveScan(benchmark::State& state, Filling filling) {
     const auto& bytes = Bytes(filling);

@@ -9,6 +9,7 @@
 
 #include "adif/adif_writer.h"
 #include "app/lost_stretches.h"
+#include "bench/memory_io.h"
 #include "convert/decimal_symbol_vote.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
@@ -16,30 +17,10 @@
 
 namespace {
 
+using tolvane::bench::CountingSink;
+using tolvane::bench::ViewSource;
+
 using tolvane::tools::LogKind;
-
-// Reads a log held in memory, without copying it first.
-class ViewSource final : public tolvane::isd::BlockSource {
-public:
-    explicit ViewSource(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    int ReadBlock(std::uint8_t* buffer, int max) override {
-        const std::size_t count = std::min(bytes_.size() - offset_, static_cast<std::size_t>(max));
-        std::memcpy(buffer, bytes_.data() + offset_, count);
-        offset_ += count;
-        return static_cast<int>(count);
-    }
-
-private:
-    const std::vector<std::uint8_t>& bytes_;
-    std::size_t offset_ = 0;
-};
-
-// Takes each line as the file would, and keeps only its size.
-class CountingSink final : public tolvane::adif::LineSink {
-public:
-    void WriteLine(const char*, std::size_t size) override { bytes += size; }
-    std::size_t bytes = 0;
-};
 
 const std::vector<std::uint8_t>& Log(LogKind kind) {
     static std::vector<std::uint8_t> logs[3];
@@ -153,8 +134,7 @@ BENCHMARK_CAPTURE(SalvageInMemory, damaged, static_cast<int>(LogKind::Damaged))-
 BENCHMARK_CAPTURE(SalvageInMemory, noise, static_cast<int>(LogKind::Noise))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SalvageInMemory, markerless, -1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemchrBlocks)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SalvageInMemory, realistic_noting_stretches, static_cast<int>(LogKind::Realistic),
-                  Stretches::Noted)
+BENCHMARK_CAPTURE(SalvageInMemory, realistic_noting_stretches, static_cast<int>(LogKind::Realistic), Stretches::Noted)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SalvageInMemory, realistic_noting_stretches_and_adif_lines, static_cast<int>(LogKind::Realistic),
                   Stretches::NotedWithAdifLines)
