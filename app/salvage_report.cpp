@@ -190,10 +190,8 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
                record.sourceOffset >= stretches_->LineEnd()) {
         heldFrom_ = pending_.size();
     }
-    if (carve_ != nullptr)
-        AppendCarvedRecordRow(pending_, record, report, chain_.LastRecord(), carve_->Last());
-    else
-        AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
+    if (carve_ != nullptr) AppendCarvedRecordRow(pending_, record, report, chain_.LastRecord(), carve_->Last());
+    else AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
     ++pendingRows_;
     pendingLastOffset_ = record.sourceOffset;
     // The row of a line goes out with it, so the report never trails the

@@ -94,6 +94,7 @@ void CheckTextTests(const std::uint8_t* data, std::size_t size) {
             }
         }
     }
+}
 
 // A text that does not read with the symbol tried first is read with the
 // other, and one the first reads holds no byte of the other: the same lines

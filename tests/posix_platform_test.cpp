@@ -124,8 +124,8 @@ std::string LogOfRecords(int count) {
 TEST(StopRequest, AStopBeforeTheHeaderLeavesTheOutputsAsTheyWere) {
     const std::string earlierReport = std::string(app::kReportHeader) + "\r\n0,complete,4,20061010,120000,K1,,\r\n";
     const struct {
-        bool earlier;                 // an earlier run's output and report are there
-        std::optional<char> named;    // none: the symbol is learnt from the log
+        bool earlier;               // an earlier run's output and report are there
+        std::optional<char> named;  // none: the symbol is learnt from the log
     } cases[] = {
         {true, std::nullopt},
         {true, '.'},
@@ -135,8 +135,8 @@ TEST(StopRequest, AStopBeforeTheHeaderLeavesTheOutputsAsTheyWere) {
         SCOPED_TRACE(c.earlier ? "existing files" : "no files yet");
         testing::TempDir dir;
         testing::WriteBytes(dir.File("log.isd"), LogOfRecords(20));
-        const std::map<std::string, std::string> earlier = {
-            {"log.adi", "<EOH>\r\nan earlier run's line <EOR>\r\n"}, {"log.csv", earlierReport}};
+        const std::map<std::string, std::string> earlier = {{"log.adi", "<EOH>\r\nan earlier run's line <EOR>\r\n"},
+                                                            {"log.csv", earlierReport}};
         if (c.earlier)
             for (const auto& [name, bytes] : earlier) testing::WriteBytes(dir.File(name), bytes);
         const platform::StopRequestWatch watch;
