@@ -257,7 +257,7 @@ public:
     }
 
 private:
-    const platform::SystemName outputName_;
+    platform::SystemName outputName_;
     platform::OutputClaim& claim_;
     SalvageReport* report_ = nullptr;
 };
