@@ -169,12 +169,10 @@ public:
     // `firstByte`, with the line before it not yet kept: the feeder then
     // keeps that line (KeepLineBefore) while its text is still at hand.
     // Only the lines next to a stretch are ever read for their date.
-    bool OpensBefore(std::int64_t firstByte) const {
-        return lines_ > 0 && !lineBeforeKept_ && firstByte - lineEnd_ >= kShortestLostStretch;
-    }
+    bool OpensBefore(std::int64_t firstByte) const { return firstByte >= keepLineFrom_; }
     void KeepLineBefore(const QsoMark& line) {
         lastLine_ = line;
-        lineBeforeKept_ = true;
+        keepLineFrom_ = INT64_MAX;
     }
     // Whether a line whose record's first byte is `firstByte` closes a stretch.
     bool ClosesAt(std::int64_t firstByte) const { return firstByte - lineEnd_ >= kShortestLostStretch; }
@@ -189,7 +187,7 @@ public:
         // may begin before the end of the line before it.
         if (end > lineEnd_) lineEnd_ = end;
         droppedSinceLine_ = 0;
-        lineBeforeKept_ = false;
+        keepLineFrom_ = lineEnd_ + kShortestLostStretch;
         ++lines_;
         if (cutShort) cells_.AddCutShort(firstByte, end);
         else cells_.AddComplete(firstByte, end);
@@ -238,7 +236,10 @@ private:
     std::int64_t droppedSinceLine_ = 0;
     std::int64_t logBytes_ = 0;
     QsoMark lastLine_;  // the line before the open stretch, once kept
-    bool lineBeforeKept_ = false;
+    // Where a record start first finds a stretch open in front of it whose
+    // line before is not kept yet; INT64_MAX with no line, or once it is
+    // kept. One compare for every record start.
+    std::int64_t keepLineFrom_ = INT64_MAX;
     LogCells cells_;
     MonthCounts months_;
 };
