@@ -8,10 +8,6 @@
 namespace tolvane::app {
 namespace {
 
-// The record's length word lies this far in front of its marker: the first
-// byte of the record as the log holds it.
-constexpr std::int64_t kHeaderBeforeMarker = 5;
-
 // The most date ranges the sentence names; the rest it counts.
 constexpr std::size_t kRangesNamed = 3;
 
@@ -60,7 +56,7 @@ void LogCells::AddSpan(std::int64_t from, std::int64_t end, std::int64_t Cell::*
     }
 }
 
-void LogCells::AddDropped(std::int64_t offset) {
+void LogCells::AddDroppedBeyond(std::int64_t offset) {
     Reach(offset);
     cells_[static_cast<std::size_t>(offset / width_)].droppedStarts += 1;
 }
@@ -125,11 +121,6 @@ void LostStretches::Close(std::int64_t end, const QsoMark* after) {
     lostBytes_ += length;
     cells_.AddLost(lineEnd_, end);
     if (kept_.size() < kKeptStretches) kept_.push_back(lastClosed_);
-}
-
-void LostStretches::StartDropped(std::int64_t offset) {
-    if (offset >= lineEnd_) ++droppedSinceLine_;
-    cells_.AddDropped(offset);
 }
 
 void LostStretches::Finish(std::int64_t logBytes) {
@@ -207,56 +198,38 @@ std::string QsoMarkText(const QsoMark& line) {
     return text;
 }
 
-namespace {
-
-std::int64_t FirstByteOf(const isd::RecordStart& record) {
-    return std::max<std::int64_t>(0, record.sourceOffset - kHeaderBeforeMarker);
+void StretchFeeder::KeepLineBefore(const convert::RecordDetail& lastLine) {
+    stretches_.KeepLineBefore(MarkOfLine(output_.qsoLine.View(), lastLine.call, lastAdifLine_));
 }
 
-}  // namespace
-
-void StretchFeeder::BeforeRecord(const isd::RecordStart& record, const convert::RecordDetail& lastLine) {
-    if (stretches_.OpensBefore(FirstByteOf(record)))
-        stretches_.KeepLineBefore(MarkOfLine(output_.qsoLine.View(), lastLine.call, lastAdifLine_));
-}
-
-void StretchFeeder::AfterRecord(const isd::RecordStart& record, const isd::RecordReport& report,
-                                const convert::RecordDetail& detail, std::int64_t adifLine) {
-    if (report.end == isd::RecordEnd::Dropped) {
-        stretches_.StartDropped(record.sourceOffset);
-        return;
-    }
-    // Where the scan goes on after the record, counted from its marker as
-    // for a record in place; for a straddled one that is where the record's
-    // own bytes end, not the start of the next block.
-    const std::int64_t end = record.sourceOffset + isd::ResumeAfterInPlace(record.marker, report) - record.marker;
-    const std::int64_t firstByte = FirstByteOf(record);
-    const bool cutShort = report.end == isd::RecordEnd::CutShort;
-    if (stretches_.ClosesAt(firstByte)) {
-        const QsoMark line = MarkOfLine(output_.qsoLine.View(), detail.call, adifLine);
-        stretches_.LineWritten(firstByte, end, cutShort, detail.date.View(), &line);
-    } else {
-        stretches_.LineWritten(firstByte, end, cutShort, detail.date.View(), nullptr);
-    }
-    lastAdifLine_ = adifLine;
+void StretchFeeder::LineClosingStretch(std::int64_t firstByte, std::int64_t end, bool cutShort,
+                                       const convert::RecordDetail& detail, std::int64_t adifLine) {
+    const QsoMark line = MarkOfLine(output_.qsoLine.View(), detail.call, adifLine);
+    stretches_.LineWritten(firstByte, end, cutShort, detail.date.View(), &line);
 }
 
 void StretchFeeder::LogEnd(std::int64_t logBytes, const convert::RecordDetail& lastLine) {
-    if (stretches_.OpensBefore(logBytes))
-        stretches_.KeepLineBefore(MarkOfLine(output_.qsoLine.View(), lastLine.call, lastAdifLine_));
+    if (stretches_.OpensBefore(logBytes)) KeepLineBefore(lastLine);
     stretches_.Finish(logBytes);
 }
 
+// Every record start passes here, most of them dropped in a damaged or
+// noisy log: the line's bookkeeping stays out of this path.
 isd::RecordReport StretchNoting::Decode(const isd::RecordStart& record) {
     feeder_.BeforeRecord(record, chain_.LastRecord());
     const isd::RecordReport report = chain_.Decode(record);
+    if (report.end == isd::RecordEnd::Dropped) feeder_.AfterDropped(record);
+    else NoteLine(record, report);
+    return report;
+}
+
+void StretchNoting::NoteLine(const isd::RecordStart& record, const isd::RecordReport& report) {
     std::int64_t adifLine = 0;
     if (countAdifLines_) {
         adifLine = adifLineBreaks_ + 1;
-        if (report.end != isd::RecordEnd::Dropped) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
+        adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
     }
-    feeder_.AfterRecord(record, report, chain_.LastRecord(), adifLine);
-    return report;
+    feeder_.AfterLine(record, report, chain_.LastRecord(), adifLine);
 }
 
 }  // namespace tolvane::app

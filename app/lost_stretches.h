@@ -90,7 +90,13 @@ public:
         if (!AddWithinCell(from, end, &Cell::cutShortBytes)) AddSpan(from, end, &Cell::cutShortBytes);
     }
     void AddLost(std::int64_t from, std::int64_t end) { AddSpan(from, end, &Cell::lostBytes); }
-    void AddDropped(std::int64_t offset);
+    // Noise gives a dropped start every few bytes: one shift and one count
+    // while the offset lies in the cells.
+    void AddDropped(std::int64_t offset) {
+        const auto index = static_cast<std::uint64_t>(offset >> widthShift_);
+        if (index < kCells) ++cells_[index].droppedStarts;
+        else AddDroppedBeyond(offset);
+    }
 
     std::int64_t Width() const { return width_; }
     const Cell& At(int index) const { return cells_[static_cast<std::size_t>(index)]; }
@@ -106,6 +112,7 @@ private:
         return true;
     }
     void AddSpan(std::int64_t from, std::int64_t end, std::int64_t Cell::*bytes);
+    void AddDroppedBeyond(std::int64_t offset);
     void Reach(std::int64_t offset);  // widens the cells until `offset` lies in one
 
     std::vector<Cell> cells_;
@@ -162,12 +169,10 @@ public:
     // `firstByte`, with the line before it not yet kept: the feeder then
     // keeps that line (KeepLineBefore) while its text is still at hand.
     // Only the lines next to a stretch are ever read for their date.
-    bool OpensBefore(std::int64_t firstByte) const {
-        return lines_ > 0 && !lineBeforeKept_ && firstByte - lineEnd_ >= kShortestLostStretch;
-    }
+    bool OpensBefore(std::int64_t firstByte) const { return firstByte >= keepLineFrom_; }
     void KeepLineBefore(const QsoMark& line) {
         lastLine_ = line;
-        lineBeforeKept_ = true;
+        keepLineFrom_ = INT64_MAX;
     }
     // Whether a line whose record's first byte is `firstByte` closes a stretch.
     bool ClosesAt(std::int64_t firstByte) const { return firstByte - lineEnd_ >= kShortestLostStretch; }
@@ -182,14 +187,17 @@ public:
         // may begin before the end of the line before it.
         if (end > lineEnd_) lineEnd_ = end;
         droppedSinceLine_ = 0;
-        lineBeforeKept_ = false;
+        keepLineFrom_ = lineEnd_ + kShortestLostStretch;
         ++lines_;
         if (cutShort) cells_.AddCutShort(firstByte, end);
         else cells_.AddComplete(firstByte, end);
         months_.AddDate(dateDigits);
     }
     // A record start that wrote nothing.
-    void StartDropped(std::int64_t offset);
+    void StartDropped(std::int64_t offset) {
+        if (offset >= lineEnd_) ++droppedSinceLine_;
+        cells_.AddDropped(offset);
+    }
     // The scan read `logBytes` bytes: closes the tail stretch, if any.
     void Finish(std::int64_t logBytes);
 
@@ -228,7 +236,10 @@ private:
     std::int64_t droppedSinceLine_ = 0;
     std::int64_t logBytes_ = 0;
     QsoMark lastLine_;  // the line before the open stretch, once kept
-    bool lineBeforeKept_ = false;
+    // Where a record start first finds a stretch open in front of it whose
+    // line before is not kept yet; INT64_MAX with no line, or once it is
+    // kept. One compare for every record start.
+    std::int64_t keepLineFrom_ = INT64_MAX;
     LogCells cells_;
     MonthCounts months_;
 };
@@ -257,17 +268,53 @@ class StretchFeeder {
 public:
     StretchFeeder(LostStretches& stretches, const adif::AdifOutput& output) : stretches_(stretches), output_(output) {}
 
+    // Called for every record start, so the common case is inline and takes
+    // a few steps; a line's date, time and CALL are read out of line, only
+    // next to a stretch.
+    //
     // Before the chain decodes the record: the line before a stretch that
     // lies open in front of it is kept while the chain still holds it.
-    void BeforeRecord(const isd::RecordStart& record, const convert::RecordDetail& lastLine);
+    void BeforeRecord(const isd::RecordStart& record, const convert::RecordDetail& lastLine) {
+        if (stretches_.OpensBefore(FirstByteOf(record))) KeepLineBefore(lastLine);
+    }
     // `adifLine` is the line the record's QSO starts on in the ADIF file; 0
     // when not counted.
     void AfterRecord(const isd::RecordStart& record, const isd::RecordReport& report,
-                     const convert::RecordDetail& detail, std::int64_t adifLine);
+                     const convert::RecordDetail& detail, std::int64_t adifLine) {
+        if (report.end == isd::RecordEnd::Dropped) AfterDropped(record);
+        else AfterLine(record, report, detail, adifLine);
+    }
+    // A record start that wrote nothing: noise gives one every few bytes.
+    void AfterDropped(const isd::RecordStart& record) { stretches_.StartDropped(record.sourceOffset); }
+    // A record that wrote a line.
+    void AfterLine(const isd::RecordStart& record, const isd::RecordReport& report, const convert::RecordDetail& detail,
+                   std::int64_t adifLine) {
+        // Where the scan goes on after the record, counted from its marker as
+        // for a record in place; for a straddled one that is where the record's
+        // own bytes end, not the start of the next block.
+        const std::int64_t end = record.sourceOffset + isd::ResumeAfterInPlace(record.marker, report) - record.marker;
+        const std::int64_t firstByte = FirstByteOf(record);
+        const bool cutShort = report.end == isd::RecordEnd::CutShort;
+        if (stretches_.ClosesAt(firstByte)) LineClosingStretch(firstByte, end, cutShort, detail, adifLine);
+        else stretches_.LineWritten(firstByte, end, cutShort, detail.date.View(), nullptr);
+        lastAdifLine_ = adifLine;
+    }
     // The scan read `logBytes` bytes.
     void LogEnd(std::int64_t logBytes, const convert::RecordDetail& lastLine);
 
 private:
+    // The record's length word lies this far in front of its marker: the
+    // first byte of the record as the log holds it.
+    static constexpr std::int64_t kHeaderBeforeMarker = 5;
+
+    static std::int64_t FirstByteOf(const isd::RecordStart& record) {
+        const std::int64_t firstByte = record.sourceOffset - kHeaderBeforeMarker;
+        return firstByte > 0 ? firstByte : 0;
+    }
+    void KeepLineBefore(const convert::RecordDetail& lastLine);
+    void LineClosingStretch(std::int64_t firstByte, std::int64_t end, bool cutShort,
+                            const convert::RecordDetail& detail, std::int64_t adifLine);
+
     LostStretches& stretches_;
     const adif::AdifOutput& output_;
     std::int64_t lastAdifLine_ = 0;
@@ -287,6 +334,8 @@ public:
     void LogEnd(std::int64_t logBytes) { feeder_.LogEnd(logBytes, chain_.LastRecord()); }
 
 private:
+    void NoteLine(const isd::RecordStart& record, const isd::RecordReport& report);
+
     convert::FieldChain& chain_;
     const adif::AdifOutput& output_;
     StretchFeeder feeder_;
