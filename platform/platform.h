@@ -100,6 +100,7 @@ class ClaimGuard {
 public:
     ClaimGuard() = default;
     explicit ClaimGuard(std::intptr_t held) : held_(held) {}
+    ClaimGuard(ClaimGuard&& other) noexcept : held_(other.held_) { other.held_ = 0; }
     ClaimGuard(const ClaimGuard&) = delete;
     ClaimGuard& operator=(const ClaimGuard&) = delete;
     ClaimGuard& operator=(ClaimGuard&& other) noexcept {

@@ -252,7 +252,7 @@ namespace {
 
 // A name of the device namespace (\\.\PhysicalDrive1, \\.\C:, and the
 // \\?\ forms that name a volume or a device), not of a file.
-bool IsDeviceName(const std::string& path) {
+bool InDeviceNamespace(const std::string& path) {
     std::string head = path.substr(0, 14);
     for (char& c : head) c = static_cast<char>(c == '/' ? '\\' : std::toupper(static_cast<unsigned char>(c)));
     return head.rfind("\\\\.\\", 0) == 0 || head.rfind("\\\\?\\GLOBALROOT", 0) == 0 ||
@@ -264,7 +264,7 @@ bool IsDeviceName(const std::string& path) {
 void SourceFile::OpenImage(const std::string& path) {
     // Reading a disk while it fails makes it worse, and a disk in use keeps
     // changing: on Windows only images are carved.
-    if (IsDeviceName(path))
+    if (InDeviceNamespace(path))
         throw RunError(
             "Is a disk or a device: on Windows Tolvane carves disk images only. Make an image of the disk "
             "first (GNU ddrescue, for one) and carve the image",
