@@ -94,7 +94,7 @@ public:
     // while the offset lies in the cells.
     void AddDropped(std::int64_t offset) {
         const auto index = static_cast<std::uint64_t>(offset >> widthShift_);
-        if (index < kCells) ++cells_[index].droppedStarts;
+        if (index < kCells) ++cells_[static_cast<std::size_t>(index)].droppedStarts;
         else AddDroppedBeyond(offset);
     }
 

@@ -242,7 +242,6 @@ void OutputClaim::PutInPlace() { inPlace_ = true; }
 bool OutputClaim::StillUnderItsName() const { return FindOutput(path_) != nullptr; }
 void OutputClaim::SyncToDevice() {}
 void OutputClaim::Release() { handle_ = FileHandle(); }
-}
 void OutputClaim::Withdraw() noexcept {}
 
 void WrittenFile::SyncToDevice() {}
