@@ -222,10 +222,12 @@ void OpenForReading(const std::string& path, FileHandle& handle, bool blockDevic
     // must not hold the open until a writer comes. The access time is left
     // as it was where the system lets this program ask (it owns the log, or
     // is root); elsewhere the system's own rule holds (relatime: at most once
-    // a day, and only when the log changed since it was last read).
+    // a day, and only when the log changed since it was last read). A
+    // system that does not know the flag refuses it (EINVAL: Node's file
+    // system under WebAssembly) and opens the log without it.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int fd = OpenFile(path, kFlags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = OpenFile(path, kFlags);
+    if (fd < 0 && (errno == EPERM || errno == EINVAL)) fd = OpenFile(path, kFlags);
     if (fd < 0) ThrowIoError(errno, path);
     handle = FileHandle(fd);  // from here it is closed, whatever happens
     struct stat info {};
