@@ -442,6 +442,10 @@ void OutputClaim::PutInPlace() {
     if (!created_ && !::MoveFileExW(WideName(stagedName_).c_str(), WideName(target_).c_str(),
                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         ThrowLastError(path_);
+    // The replaced file is gone, and its identity may be given to a new file
+    // (Wine's are inode numbers, which the system reuses at once): its mutex
+    // goes, and the new file's goes on holding the name.
+    if (!created_) guard_ = ClaimGuard();
     inPlace_ = true;
 }
 
