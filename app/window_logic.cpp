@@ -46,7 +46,7 @@ std::vector<FilterEntry> FilterEntries(std::string_view filter) {
 NameBoxes AfterSourceDialog(const NameBoxes& boxes, const std::optional<std::string>& chosen) {
     NameBoxes result = boxes;
     if (chosen) result.source = *chosen;
-    if (!result.source.empty()) result.output = DeriveOutputName(result.source);
+    if (!result.source.empty()) result.output = run::DeriveOutputName(result.source);
     return result;
 }
 
@@ -68,8 +68,8 @@ std::string AfterOutputDialog(const std::string& output, const std::optional<std
     return chosen ? *chosen : output;
 }
 
-RunRequest MakeRunRequest(const NameBoxes& boxes, char regionalDecimalSymbol) {
-    RunRequest request;
+run::RunRequest MakeRunRequest(const NameBoxes& boxes, char regionalDecimalSymbol) {
+    run::RunRequest request;
     request.sourceName = boxes.source;
     request.outputName = boxes.output;
     // The window names no symbol: the run learns it from the log, and keeps
@@ -96,7 +96,7 @@ WindowRun::WindowRun(RunWindow& window) : window_(window) { ReadRegionalSettings
 
 void WindowRun::Recover(const NameBoxes& boxes) {
     if (running_) return;
-    const RunRequest request = MakeRunRequest(boxes, regionalDecimalSymbol);
+    const run::RunRequest request = MakeRunRequest(boxes, regionalDecimalSymbol);
     running_ = true;
     boxShown_ = false;
     pacer_.Restart();
@@ -106,7 +106,7 @@ void WindowRun::Recover(const NameBoxes& boxes) {
         WindowRun& run;
         ~RunEnd() { run.EndRun(); }
     } runEnd{*this};
-    RecoveryRun(request, *this);
+    run::RecoveryRun(request, *this);
 }
 
 void WindowRun::EndRun() {

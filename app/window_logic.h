@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/recovery_run.h"
+#include "run/recovery_run.h"
 #include "tolvane_version.h"
 
 namespace tolvane::app {
@@ -121,7 +121,7 @@ std::string AfterOutputDialog(const std::string& output, const std::optional<std
 
 // "Recovery": the names are taken unchanged (no trimming); RecoveryRun
 // refuses an empty name or an output that is the source.
-RunRequest MakeRunRequest(const NameBoxes& boxes, char regionalDecimalSymbol);
+run::RunRequest MakeRunRequest(const NameBoxes& boxes, char regionalDecimalSymbol);
 
 // Lets a window hand paint and timer events to its toolkit during a run, at
 // most once per interval, so the run stays fast and the window still paints.
@@ -163,7 +163,7 @@ public:
 // bar moved only when the window paints and never past its maximum, and a
 // change of the regional settings taken up between runs only, since a run
 // reads dates with one decimal symbol from start to end.
-class WindowRun final : private RunFrontEnd {
+class WindowRun final : private run::RunFrontEnd {
 public:
     explicit WindowRun(RunWindow& window);
 

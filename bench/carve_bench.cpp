@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "adif/adif_writer.h"
-#include "app/carve_lines.h"
+#include "run/carve_lines.h"
 #include "bench/memory_io.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
@@ -47,7 +47,7 @@ void CarveScan(benchmark::State& state, Filling filling) {
         ViewSource pieces(bytes);
         tolvane::isd::BlocksFromPieces source(pieces);
         CountingSink file;
-        tolvane::app::CarveLines carve(file);
+        tolvane::run::CarveLines carve(file);
         tolvane::adif::AdifOutput output(carve);
         tolvane::convert::FieldChain chain('.', output);
         *scan = tolvane::isd::ScanState{};

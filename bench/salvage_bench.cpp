@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "adif/adif_writer.h"
-#include "app/lost_stretches.h"
+#include "run/lost_stretches.h"
 #include "bench/memory_io.h"
 #include "convert/decimal_symbol_vote.h"
 #include "convert/field_chain.h"
@@ -94,8 +94,8 @@ void SalvageInMemory(benchmark::State& state, int kind, Stretches stretches = St
         auto scan = std::make_unique<tolvane::isd::ScanState>();
         tolvane::convert::FieldChain chain('.', output);
         if (stretches != Stretches::NotNoted) {
-            tolvane::app::LostStretches lost;
-            tolvane::app::StretchNoting noting(chain, output, lost, stretches == Stretches::NotedWithAdifLines);
+            tolvane::run::LostStretches lost;
+            tolvane::run::StretchNoting noting(chain, output, lost, stretches == Stretches::NotedWithAdifLines);
             tolvane::isd::ScanSource(source, *scan, noting, nullptr);
             noting.LogEnd(scan->totalBytesRead);
             benchmark::DoNotOptimize(lost.Count());

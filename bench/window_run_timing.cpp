@@ -28,7 +28,7 @@ public:
     QString lastMessage;
 };
 
-class SilentFrontEnd final : public tolvane::app::RunFrontEnd {
+class SilentFrontEnd final : public tolvane::run::RunFrontEnd {
 public:
     void ShowErrorMessage(const std::string&) override {}
     void ShowCompletion(const std::string&) override {}
@@ -81,13 +81,13 @@ int main(int argc, char** argv) {
     window.sourceEdit->setText(QString::fromLocal8Bit(argv[1]));
     window.outputEdit->setText(QString::fromLocal8Bit(argv[2]));
 
-    const tolvane::app::RunRequest request =
+    const tolvane::run::RunRequest request =
         tolvane::app::MakeRunRequest({argv[1], argv[2]}, tolvane::platform::RegionalDecimalSymbol());
     std::vector<RunTime> windowed, silent;
     for (int round = 0; round < rounds; ++round) {  // alternating, so both see the same disk cache
         silent.push_back(Timed([&] {
             SilentFrontEnd frontEnd;
-            tolvane::app::RecoveryRun(request, frontEnd);
+            tolvane::run::RecoveryRun(request, frontEnd);
         }));
         windowed.push_back(Timed([&] { window.OnRecovery(); }));
     }

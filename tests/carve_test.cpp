@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/carve_lines.h"
-#include "app/recovery_run.h"
+#include "run/carve_lines.h"
+#include "run/recovery_run.h"
 #include "isd/piece_blocks.h"
 #include "support/memory_io.h"
 #include "support/temp_dir.h"
@@ -99,7 +99,7 @@ TEST(CarveRule, DateAndCallSign) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.why) + ": " + c.line);
-        const app::Rejection rejection = app::CarveRejection(c.line);
+        const run::Rejection rejection = run::CarveRejection(c.line);
         EXPECT_EQ(rejection.words, c.words);
         EXPECT_EQ(rejection.bytes, c.bytes);
     }
@@ -107,10 +107,10 @@ TEST(CarveRule, DateAndCallSign) {
 
 TEST(CarveLines, WritesEachLineOnceAndKnowsItsAdifLine) {
     MemorySink file;
-    app::CarveLines carve(file);
+    run::CarveLines carve(file);
     struct Step {
         std::string line;
-        app::LineFate fate;
+        run::LineFate fate;
         std::int64_t adifLine;
         const char* why;
     };
@@ -119,13 +119,13 @@ TEST(CarveLines, WritesEachLineOnceAndKnowsItsAdifLine) {
     const std::string withBreak = Line("20061010", " <CALL:6>DL3ABC <COMMENT:3>a\nb");
     const std::string c = Line("20061011", " <CALL:6>DL1ABC");
     const Step steps[] = {
-        {a, app::LineFate::Written, 4, "the first line follows the three header lines"},
-        {b, app::LineFate::Written, 5, ""},
-        {a, app::LineFate::Copy, 4, "a copy names the line it repeats"},
-        {withBreak, app::LineFate::Written, 6, ""},
-        {Line("19000101", ""), app::LineFate::Rejected, 0, ""},
-        {c, app::LineFate::Written, 8, "the line break inside a value counts, as an editor shows it"},
-        {withBreak, app::LineFate::Copy, 6, ""},
+        {a, run::LineFate::Written, 4, "the first line follows the three header lines"},
+        {b, run::LineFate::Written, 5, ""},
+        {a, run::LineFate::Copy, 4, "a copy names the line it repeats"},
+        {withBreak, run::LineFate::Written, 6, ""},
+        {Line("19000101", ""), run::LineFate::Rejected, 0, ""},
+        {c, run::LineFate::Written, 8, "the line break inside a value counts, as an editor shows it"},
+        {withBreak, run::LineFate::Copy, 6, ""},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.why);
@@ -134,7 +134,7 @@ TEST(CarveLines, WritesEachLineOnceAndKnowsItsAdifLine) {
         EXPECT_EQ(carve.Last().adifLine, step.adifLine);
     }
     EXPECT_EQ(file.lines, (std::vector<std::string>{a, b, withBreak, c}));
-    const app::CarveCounts counts = carve.Counts();
+    const run::CarveCounts counts = carve.Counts();
     EXPECT_EQ(counts.written, 4);
     EXPECT_EQ(counts.copies, 2);
     EXPECT_EQ(counts.rejected, 1);
@@ -142,15 +142,15 @@ TEST(CarveLines, WritesEachLineOnceAndKnowsItsAdifLine) {
 
 // The table grows many times over; every digest keeps its line.
 TEST(LineDigests, KeepEveryLineThroughGrowth) {
-    app::LineDigests digests;
+    run::LineDigests digests;
     constexpr std::int64_t kLines = 300000;
     for (std::int64_t i = 0; i < kLines; ++i) {
         const std::string text = "line " + std::to_string(i);
-        ASSERT_EQ(digests.FindOrAdd(app::LineDigests::Of(text), i + 4), 0);
+        ASSERT_EQ(digests.FindOrAdd(run::LineDigests::Of(text), i + 4), 0);
     }
     for (std::int64_t i = 0; i < kLines; i += 7) {
         const std::string text = "line " + std::to_string(i);
-        ASSERT_EQ(digests.FindOrAdd(app::LineDigests::Of(text), 1), i + 4);
+        ASSERT_EQ(digests.FindOrAdd(run::LineDigests::Of(text), 1), i + 4);
     }
     EXPECT_EQ(digests.Count(), kLines);
     EXPECT_LE(digests.MemoryBytes(), static_cast<std::size_t>(kLines) * 20 * 2 * 4 / 3 + 1);
@@ -180,7 +180,7 @@ TEST(CarveLines, RandomBytesGiveNoLine) {
     RandomBytes random(std::int64_t{256} * 1024 * 1024);
     isd::BlocksFromPieces source(random);
     MemorySink file;
-    app::CarveLines carve(file);
+    run::CarveLines carve(file);
     adif::AdifOutput output(carve);
     convert::FieldChain chain('.', output);
     auto state = std::make_unique<isd::ScanState>();
@@ -192,7 +192,7 @@ TEST(CarveLines, RandomBytesGiveNoLine) {
                 static_cast<long long>(carve.Counts().rejected));
 }
 
-class SilentFrontEnd final : public app::RunFrontEnd {
+class SilentFrontEnd final : public run::RunFrontEnd {
 public:
     void ShowErrorMessage(const std::string& text) override { errors.push_back(text); }
     void ShowCompletion(const std::string& /*text*/) override {}
@@ -219,18 +219,18 @@ TEST(CarveRun, ReportRowsOfCopiesAndRejections) {
                                Record("0.5", "DL1ABC"), Record("39000.5", "X")})
         image.insert(image.end(), record.begin(), record.end());
     testing::WriteBytes(dir.File("disk.img"), image);
-    app::RunRequest request;
+    run::RunRequest request;
     request.sourceName = dir.File("disk.img");
     request.outputName = dir.File("out.adi");
     request.reportName = dir.File("report.csv");
     request.carve = true;
     SilentFrontEnd frontEnd;
-    const app::RunOutcome outcome = app::RecoveryRun(request, frontEnd);
+    const run::RunOutcome outcome = run::RecoveryRun(request, frontEnd);
     EXPECT_EQ(outcome.qsoCount, 2);
     EXPECT_EQ(outcome.carve.copies, 1);
     EXPECT_EQ(outcome.carve.rejected, 2);
     const std::string report = testing::ReadBytes(dir.File("report.csv"));
-    const std::string expected = std::string(app::kReportHeader) +
+    const std::string expected = std::string(run::kReportHeader) +
                                  "\r\n"
                                  "5,complete,4,20061010,120000,DL1ABC,,\r\n"
                                  "158,complete,5,20061011,120000,DL2ABC,,\r\n"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/salvage_report.h"
+#include "run/salvage_report.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
 
@@ -216,7 +216,7 @@ TEST(Cli, SourceKeepsItsModeAndBytes) {
     }
 }
 
-const std::string kEarlierReport = std::string(app::kReportHeader) + "\r\n99,complete,4,20061010,120000,DL1ABC,,\r\n";
+const std::string kEarlierReport = std::string(run::kReportHeader) + "\r\n99,complete,4,20061010,120000,DL1ABC,,\r\n";
 
 // What the run writes must be a file (or nothing yet). Anything else is
 // refused with what it is, before any file is touched: an existing report
@@ -282,7 +282,7 @@ TEST(Cli, OnlyAnAdifFileOrAReportIsReplaced) {
         {"old.adi", "\r\n \t<CALL:3>OLD <EOR>\r\n", adif, true, "its first byte other than a blank is <"},
         {"old.adi", "Exported by another logger\r\n<eoh>\r\n<CALL:3>OLD <EOR>\r\n", adif, true, "<EOH> in any case"},
         {"empty.adi", std::string(), adif, true, "a file of 0 bytes"},
-        {"prev.csv", std::string(app::kReportHeader) + "\r\n", report, true, "a report"},
+        {"prev.csv", std::string(run::kReportHeader) + "\r\n", report, true, "a report"},
         {"calls.csv", "call,name\r\nDL1ABC,Hans\r\n", report, false, "a spreadsheet"},
         {"prev.isd", "", report, false, "a report named as a log"},
     };

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "app/recovery_run.h"
-#include "app/salvage_report.h"
+#include "run/recovery_run.h"
+#include "run/salvage_report.h"
 #include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "support/adif_check.h"
@@ -146,7 +146,7 @@ OutputShape CompareOutput(const std::string& file, const std::vector<std::string
 
 // Records what the run asks of its front end; `onProgress` stands for
 // another program acting while the run goes on.
-class RecordingFrontEnd final : public app::RunFrontEnd {
+class RecordingFrontEnd final : public run::RunFrontEnd {
 public:
     void ShowErrorMessage(const std::string& text) override { refusal = text; }
     void ShowCompletion(const std::string& text) override { completion = text; }
@@ -166,7 +166,7 @@ public:
 // Runs and gives the error's text, "" when the run did not fail.
 std::string RunForError(const std::string& source, const std::string& output, RecordingFrontEnd& frontEnd) {
     try {
-        app::RecoveryRun({source, output, "", '.'}, frontEnd);
+        run::RecoveryRun({source, output, "", '.'}, frontEnd);
     } catch (const RunError& error) {
         return error.what();
     }
@@ -196,7 +196,7 @@ TEST(FaultRun, SourcesWithoutRecordsGiveTheHeaderAlone) {
         const std::uint64_t sourceHash = FileHash(source);
 
         RecordingFrontEnd frontEnd;
-        const auto outcome = app::RecoveryRun({source, output, "", '.'}, frontEnd);
+        const auto outcome = run::RecoveryRun({source, output, "", '.'}, frontEnd);
 
         EXPECT_TRUE(outcome.finished);
         EXPECT_EQ(outcome.qsoCount, 0);
@@ -278,12 +278,12 @@ TEST(FaultRun, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
                 ASSERT_EQ(::truncate(source.c_str(), c.newSize), 0);
             }
         };
-        const auto outcome = app::RecoveryRun({source, output, "", '.'}, frontEnd);
+        const auto outcome = run::RecoveryRun({source, output, "", '.'}, frontEnd);
 
         EXPECT_TRUE(outcome.finished);
         EXPECT_EQ(static_cast<std::size_t>(outcome.qsoCount), expected.size());
         EXPECT_TRUE(outcome.sourceShrank);
-        EXPECT_EQ(frontEnd.completion, app::CompletionText(outcome.qsoCount) +
+        EXPECT_EQ(frontEnd.completion, run::CompletionText(outcome.qsoCount) +
                                            " The log shrank while it was read: the QSOs past the point where it was "
                                            "cut are missing.");
         const OutputShape shape = CompareOutput(ReadFile(output), expected);
@@ -621,7 +621,7 @@ TEST(FaultRun, AStoppedRunKeepsEveryLineAndItsReportRow) {
 // ---- Nothing lost: what a run leaves when it cannot finish ------------------
 
 const std::string kEarlierAdif = testing::AdifHeaderText() + "<CALL:3>OLD <EOR>\r\n";
-const std::string kEarlierReport = std::string(app::kReportHeader) + "\r\n7,complete,4,20061010,120000,OLD,,\r\n";
+const std::string kEarlierReport = std::string(run::kReportHeader) + "\r\n7,complete,4,20061010,120000,OLD,,\r\n";
 
 // The names in a folder, sorted.
 std::vector<std::string> NamesIn(const std::string& folder) {
@@ -667,7 +667,7 @@ TEST(FaultRun, EveryFileOperationFailingInTurnLosesNothing) {
         WriteFile(source, log);
         const std::uint64_t sourceHash = FileHash(source);
         RecordingFrontEnd cleanFrontEnd;
-        app::RecoveryRun({source, output, report, '.'}, cleanFrontEnd);
+        run::RecoveryRun({source, output, report, '.'}, cleanFrontEnd);
         const std::string wholeAdif = ReadFile(output);
         const std::string wholeReport = c.report ? ReadFile(report) : "";
         const auto names = NamesIn(folder.File(""));
@@ -682,12 +682,12 @@ TEST(FaultRun, EveryFileOperationFailingInTurnLosesNothing) {
                 if (c.report) WriteFile(report, Bytes(kEarlierReport.begin(), kEarlierReport.end()));
             }
             RecordingFrontEnd frontEnd;
-            app::RunOutcome outcome;
+            run::RunOutcome outcome;
             std::string error;
             std::string named;
             platform::testing::FailFileOperation(failing, EIO);
             try {
-                outcome = app::RecoveryRun({source, output, report, '.'}, frontEnd);
+                outcome = run::RecoveryRun({source, output, report, '.'}, frontEnd);
             } catch (const RunError& runError) {
                 error = runError.what();
                 named = runError.Path();
@@ -776,7 +776,7 @@ TEST(FaultRun, OutOfMemoryIsSaidInWordsAndLosesNothing) {
     WriteFile(source, log);
     const std::string output = folder.File("keep.adi");
     RecordingFrontEnd frontEnd;
-    app::RecoveryRun({source, folder.File("whole.adi"), "", '.'}, frontEnd);
+    run::RecoveryRun({source, folder.File("whole.adi"), "", '.'}, frontEnd);
     const std::string whole = ReadFile(folder.File("whole.adi"));
     bool saidOutOfMemory = false;
     bool finished = false;
@@ -811,7 +811,7 @@ TEST(FaultRun, AStopBeforeTheFirstLineLeavesTheEarlierFiles) {
     // after the run clears it for the tests that follow.
     auto watch = std::make_unique<platform::StopRequestWatch>();
     // The bar's maximum is set just before the symbol is learnt.
-    class StopWhileLearning final : public app::RunFrontEnd {
+    class StopWhileLearning final : public run::RunFrontEnd {
     public:
         void ShowErrorMessage(const std::string&) override {}
         void ShowCompletion(const std::string&) override {}
@@ -820,7 +820,7 @@ TEST(FaultRun, AStopBeforeTheFirstLineLeavesTheEarlierFiles) {
         void SetProgressPosition(std::int64_t) override {}
         void HideProgress() override {}
     } frontEnd;
-    const auto outcome = app::RecoveryRun({source, output, report, std::nullopt}, frontEnd);
+    const auto outcome = run::RecoveryRun({source, output, report, std::nullopt}, frontEnd);
     watch.reset();
     watch = std::make_unique<platform::StopRequestWatch>();
     watch.reset();
@@ -847,12 +847,12 @@ TEST(FaultRun, AReportRemovedDuringTheRunIsTold) {
             ASSERT_EQ(::unlink(report.c_str()), 0);
         }
     };
-    const auto outcome = app::RecoveryRun({source, folder.File("log.adi"), report, '.'}, frontEnd);
+    const auto outcome = run::RecoveryRun({source, folder.File("log.adi"), report, '.'}, frontEnd);
 
     EXPECT_EQ(frontEnd.refusal, "");
     EXPECT_EQ(outcome.report.error, "File not found");
     EXPECT_TRUE(outcome.report.removed);
-    EXPECT_EQ(app::ReportStopSentence(outcome.report),
+    EXPECT_EQ(run::ReportStopSentence(outcome.report),
               "The report was removed or replaced by another program during the run");
     EXPECT_EQ(static_cast<std::size_t>(outcome.qsoCount), ExpectedLines(log).size());
 }
@@ -925,7 +925,7 @@ TEST(FaultRun, OneFullDiskUnderBothTellsBoth) {
     EXPECT_EQ(end.exitCode, 1);
     EXPECT_EQ(end.errorText.rfind("tolvane-cli: " + output + ": Disk full.", 0), 0u) << end.errorText;
     const std::string rows = ReadFile(report);
-    EXPECT_EQ(rows.rfind(std::string(app::kReportHeader) + "\r\n", 0), 0u) << "the header row is there";
+    EXPECT_EQ(rows.rfind(std::string(run::kReportHeader) + "\r\n", 0), 0u) << "the header row is there";
     const std::size_t rowCount = RowsOfLines(rows);
     const OutputShape shape = CompareOutput(ReadFile(output), ExpectedLines(SampleLog(3000)));
     if (rowCount < shape.completeLines) {

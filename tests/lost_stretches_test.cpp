@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/log_map_svg.h"
-#include "app/recovery_run.h"
+#include "run/log_map_svg.h"
+#include "run/recovery_run.h"
 #include "support/memory_io.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
@@ -92,13 +92,13 @@ struct Destroyed {
 };
 
 struct RunResult {
-    app::RunOutcome outcome;
+    run::RunOutcome outcome;
     std::string completion;
     std::string report;
 };
 
 RunResult RunOn(const std::vector<std::uint8_t>& log, bool withReport = true) {
-    class Silent final : public app::RunFrontEnd {
+    class Silent final : public run::RunFrontEnd {
     public:
         void ShowErrorMessage(const std::string& text) override { ADD_FAILURE() << text; }
         void ShowCompletion(const std::string& text) override { completion = text; }
@@ -110,8 +110,8 @@ RunResult RunOn(const std::vector<std::uint8_t>& log, bool withReport = true) {
     } frontEnd;
     testing::TempDir dir;
     testing::WriteBytes(dir.File("log.isd"), log);
-    app::RunRequest request{dir.File("log.isd"), dir.File("log.adi"), withReport ? dir.File("report.csv") : "", '.'};
-    RunResult result{app::RecoveryRun(request, frontEnd), "", ""};
+    run::RunRequest request{dir.File("log.isd"), dir.File("log.adi"), withReport ? dir.File("report.csv") : "", '.'};
+    RunResult result{run::RecoveryRun(request, frontEnd), "", ""};
     result.completion = frontEnd.completion;
     if (withReport) result.report = testing::ReadBytes(dir.File("report.csv"));
     return result;
@@ -149,14 +149,14 @@ TEST(LostStretches, DestroyedPartsAreFoundWithTheirNeighbours) {
             destroyedLines += end - first;
             const std::int64_t stretchStart = first > 0 ? lines[first - 1].end : 0;
             const std::int64_t stretchEnd = end < lines.size() ? lines[end].firstByte : size;
-            if (stretchEnd - stretchStart >= app::kShortestLostStretch) expected.push_back({first, end});
+            if (stretchEnd - stretchStart >= run::kShortestLostStretch) expected.push_back({first, end});
         }
         const RunResult run = RunOn(log);
-        const app::LostStretches& lost = run.outcome.lost;
+        const run::LostStretches& lost = run.outcome.lost;
         ASSERT_EQ(lost.Count(), static_cast<std::int64_t>(expected.size()));
         std::size_t linesGone = 0;
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            const app::LostStretch& stretch = lost.Kept()[i];
+            const run::LostStretch& stretch = lost.Kept()[i];
             const auto [first, end] = expected[i];
             SCOPED_TRACE("stretch " + std::to_string(i + 1));
             EXPECT_EQ(stretch.firstByte, first > 0 ? lines[first - 1].end : 0);
@@ -185,13 +185,13 @@ TEST(LostStretches, DestroyedPartsAreFoundWithTheirNeighbours) {
         const RunResult plain = RunOn(log, false);
         ASSERT_EQ(plain.outcome.lost.Count(), lost.Count());
         for (std::size_t i = 0; i < lost.Kept().size(); ++i) {
-            const app::LostStretch& a = lost.Kept()[i];
-            const app::LostStretch& b = plain.outcome.lost.Kept()[i];
+            const run::LostStretch& a = lost.Kept()[i];
+            const run::LostStretch& b = plain.outcome.lost.Kept()[i];
             EXPECT_EQ(std::tie(a.firstByte, a.length, a.droppedStarts),
                       std::tie(b.firstByte, b.length, b.droppedStarts));
-            EXPECT_EQ(app::QsoMarkText(b.before),
-                      a.before.Known() ? app::QsoMarkText(a.before).substr(0, 16) + " " + std::string(a.before.Call())
-                                       : app::QsoMarkText(a.before));
+            EXPECT_EQ(run::QsoMarkText(b.before),
+                      a.before.Known() ? run::QsoMarkText(a.before).substr(0, 16) + " " + std::string(a.before.Call())
+                                       : run::QsoMarkText(a.before));
             EXPECT_EQ(b.after.IsoDate() + std::string(b.after.Call()), a.after.IsoDate() + std::string(a.after.Call()));
         }
         EXPECT_EQ(plain.completion, run.completion);
@@ -242,7 +242,7 @@ TEST(LostStretches, ReportRowsAreInTheLogsOrder) {
         if (row.find(",unread,") != std::string::npos) unread.push_back(row);
     }
     ASSERT_EQ(unread.size(), 3u);
-    const app::LostStretch& middle = run.outcome.lost.Kept()[1];
+    const run::LostStretch& middle = run.outcome.lost.Kept()[1];
     EXPECT_GT(middle.droppedStarts, 0) << "random bytes hold false record starts";
     EXPECT_EQ(unread[1].substr(0, unread[1].find(" room")), std::to_string(middle.firstByte) + ",unread,,,,,,\"" +
                                                                 std::to_string(middle.length) +
@@ -268,15 +268,15 @@ TEST(LostStretches, TheDemoLogHasNone) {
 // The map stays small whatever the log: fed the events of a log of 400 GB
 // with a stretch every 100 MB and dates over two centuries.
 TEST(LostStretches, TheMapIsBoundedWhateverTheLog) {
-    app::LostStretches lost;
+    run::LostStretches lost;
     std::int64_t offset = 0;
-    app::QsoMark line;
+    run::QsoMark line;
     for (int i = 0; i < 4000; ++i) {
         for (int j = 0; j < 50; ++j) {
             const std::string date = std::to_string(1850 + (i % 200)) + "0" + std::to_string(1 + j % 9) + "15";
             if (lost.OpensBefore(offset)) lost.KeepLineBefore(line);
             const std::string text = "<QSO_DATE:8>" + date + " <TIME_ON:6>120000 <EOR>";
-            line = app::MarkOfLine(text, "DL1ABC", 4 + i * 50 + j);
+            line = run::MarkOfLine(text, "DL1ABC", 4 + i * 50 + j);
             lost.LineWritten(offset, offset + 300, j == 7, date, lost.ClosesAt(offset) ? &line : nullptr);
             offset += 300;
             if (j == 20) lost.StartDropped(offset + 10);
@@ -285,7 +285,7 @@ TEST(LostStretches, TheMapIsBoundedWhateverTheLog) {
     }
     lost.Finish(offset);
     EXPECT_EQ(lost.Count(), 4000);
-    const std::string svg = app::LogMapSvg(lost, "big <&> log.isd");
+    const std::string svg = run::LogMapSvg(lost, "big <&> log.isd");
     EXPECT_LT(svg.size(), 400u * 1024);
     EXPECT_EQ(svg.find("big <&>"), std::string::npos) << "the name is escaped";
     EXPECT_NE(svg.find("and 3960 more"), std::string::npos);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recovery_run.h"
+#include "run/recovery_run.h"
 #include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
@@ -84,7 +84,7 @@ TEST(OutputClaim, AMissingFileIsCreatedAndSaysSo) {
 // maximum (before it learns the decimal symbol) or moves the bar for the
 // `atPosition`-th time (after a read); the signal is handled before raise()
 // returns, so the request comes at a known point of the run.
-class InterruptingFrontEnd final : public app::RunFrontEnd {
+class InterruptingFrontEnd final : public run::RunFrontEnd {
 public:
     explicit InterruptingFrontEnd(int atPosition, std::function<void()> whenSent = {})
         : atPosition_(atPosition), whenSent_(std::move(whenSent)) {}
@@ -122,7 +122,7 @@ std::string LogOfRecords(int count) {
 }
 
 TEST(StopRequest, AStopBeforeTheHeaderLeavesTheOutputsAsTheyWere) {
-    const std::string earlierReport = std::string(app::kReportHeader) + "\r\n0,complete,4,20061010,120000,K1,,\r\n";
+    const std::string earlierReport = std::string(run::kReportHeader) + "\r\n0,complete,4,20061010,120000,K1,,\r\n";
     const struct {
         bool earlier;               // an earlier run's output and report are there
         std::optional<char> named;  // none: the symbol is learnt from the log
@@ -141,8 +141,8 @@ TEST(StopRequest, AStopBeforeTheHeaderLeavesTheOutputsAsTheyWere) {
             for (const auto& [name, bytes] : earlier) testing::WriteBytes(dir.File(name), bytes);
         const platform::StopRequestWatch watch;
         InterruptingFrontEnd frontEnd(0);
-        app::RunRequest request{dir.File("log.isd"), dir.File("log.adi"), dir.File("log.csv"), c.named, '.'};
-        const auto outcome = app::RecoveryRun(request, frontEnd);
+        run::RunRequest request{dir.File("log.isd"), dir.File("log.adi"), dir.File("log.csv"), c.named, '.'};
+        const auto outcome = run::RecoveryRun(request, frontEnd);
         EXPECT_TRUE(outcome.finished);
         EXPECT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
         EXPECT_FALSE(outcome.outputWritten);
@@ -196,7 +196,7 @@ TEST(StopRequest, AStopDuringTheScanIsAnsweredWithinOneRecord) {
         std::size_t linesAtTheRequest = 0;
         InterruptingFrontEnd frontEnd(c.atPosition,
                                       [&] { linesAtTheRequest = LinesIn(testing::ReadBytes(dir.File("log.adi"))); });
-        const auto outcome = app::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", '.'}, frontEnd);
+        const auto outcome = run::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", '.'}, frontEnd);
         EXPECT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
         EXPECT_TRUE(outcome.outputWritten);
         const std::size_t lines = LinesIn(testing::ReadBytes(dir.File("log.adi")));

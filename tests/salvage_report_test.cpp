@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/recovery_run.h"
-#include "app/salvage_report.h"
+#include "run/recovery_run.h"
+#include "run/salvage_report.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
 
@@ -21,7 +21,7 @@ using testing::TempDir;
 using testing::WriteBytes;
 using tools::IsdRecord;
 
-class QuietFrontEnd final : public app::RunFrontEnd {
+class QuietFrontEnd final : public run::RunFrontEnd {
 public:
     void ShowErrorMessage(const std::string& text) override { refusals.push_back(text); }
     void ShowCompletion(const std::string&) override {}
@@ -71,8 +71,8 @@ const std::string kReportOfHandLaidLog =
     "1499,dropped,,,,,,\"the date text is not a number: 39,000.5\"\r\n"
     "1999,cut short,6,20061010,120000,\"AB,C\"\"D\\xD6\",20,length 150 is over the limit of 100\r\n";
 
-app::RunRequest Request(const TempDir& dir, const std::string& report) {
-    app::RunRequest request;
+run::RunRequest Request(const TempDir& dir, const std::string& report) {
+    run::RunRequest request;
     request.sourceName = dir.File("log.isd");
     request.outputName = dir.File("log.adi");
     request.reportName = report;
@@ -84,14 +84,14 @@ TEST(SalvageReport, RowsOfAHandLaidLog) {
     TempDir dir;
     WriteBytes(dir.File("log.isd"), HandLaidLog());
     QuietFrontEnd frontEnd;
-    const auto outcome = app::RecoveryRun(Request(dir, dir.File("report.csv")), frontEnd);
+    const auto outcome = run::RecoveryRun(Request(dir, dir.File("report.csv")), frontEnd);
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.qsoCount, 3);
     EXPECT_EQ(ReadBytes(dir.File("report.csv")), kReportOfHandLaidLog);
 
     // The ADIF file is the same, byte for byte, without a report.
     const std::string withReport = ReadBytes(dir.File("log.adi"));
-    app::RecoveryRun(Request(dir, ""), frontEnd);
+    run::RecoveryRun(Request(dir, ""), frontEnd);
     EXPECT_EQ(ReadBytes(dir.File("log.adi")), withReport);
 }
 
@@ -125,7 +125,7 @@ TEST(SalvageReport, DroppedDatesSayWhy) {
         Place(file, 9, record);
         WriteBytes(dir.File("log.isd"), file);
         QuietFrontEnd frontEnd;
-        app::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
+        run::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
         const std::string report = ReadBytes(dir.File("r.csv"));
         EXPECT_NE(report.find("9,dropped,,,,,," + c.detail + "\r\n"), std::string::npos) << report;
     }
@@ -160,11 +160,11 @@ TEST(SalvageReport, TextsReadWithTheOtherSymbolAreSaid) {
         if (c.cutShort) record.rawLength[42] = {{0x00, 0x21}};  // TX_PWR: 8448
         Place(file, 9, record);
         WriteBytes(dir.File("log.isd"), file);
-        app::RunRequest request = Request(dir, dir.File("r.csv"));
+        run::RunRequest request = Request(dir, dir.File("r.csv"));
         request.namedDecimalSymbol = c.symbol;
         QuietFrontEnd frontEnd;
-        app::RecoveryRun(request, frontEnd);
-        EXPECT_EQ(ReadBytes(dir.File("r.csv")), std::string(app::kReportHeader) + "\r\n9," + c.row + "\r\n");
+        run::RecoveryRun(request, frontEnd);
+        EXPECT_EQ(ReadBytes(dir.File("r.csv")), std::string(run::kReportHeader) + "\r\n9," + c.row + "\r\n");
     }
 }
 
@@ -176,7 +176,7 @@ TEST(SalvageReport, LineBreaksAsAnEditorCountsThem) {
         {"", 0},   {"no break", 0}, {"a\nb", 1}, {"a\r\nb", 1}, {"a\rb", 1},
         {"\r", 1}, {"\r\r\n", 2},   {"\n\r", 2}, {"\n\n\n", 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(app::LineBreaksIn(c.text), c.breaks) << "[" << c.text << "]";
+    for (const auto& c : cases) EXPECT_EQ(run::LineBreaksIn(c.text), c.breaks) << "[" << c.text << "]";
 }
 
 // adif_line is the line an editor shows: line breaks inside earlier values
@@ -198,7 +198,7 @@ TEST(SalvageReport, AdifLinesCountTheLineBreaksInsideValues) {
     Place(file, 1999, plain);
     WriteBytes(dir.File("log.isd"), file);
     QuietFrontEnd frontEnd;
-    app::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
+    run::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
     EXPECT_EQ(ReadBytes(dir.File("r.csv")),
               "offset,outcome,adif_line,qso_date,time_on,call,field,detail\r\n"
               "99,complete,4,20061010,120000,DL1ABC,,\r\n"
@@ -238,10 +238,10 @@ TEST(SalvageReport, ANameOfTheSourceOrTheOutputIsRefusedUntouched) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        app::RunRequest request = Request(dir, c.report);
+        run::RunRequest request = Request(dir, c.report);
         request.outputName = c.output;
         QuietFrontEnd frontEnd;
-        const auto outcome = app::RecoveryRun(request, frontEnd);
+        const auto outcome = run::RecoveryRun(request, frontEnd);
         EXPECT_FALSE(outcome.finished);
         EXPECT_EQ(frontEnd.refusals,
                   std::vector<std::string>{"The report file must not be the source file or the output file!"});
@@ -256,7 +256,7 @@ TEST(SalvageReport, AReportThatCannotBeCreatedTouchesNothing) {
     WriteBytes(dir.File("log.isd"), HandLaidLog());
     QuietFrontEnd frontEnd;
     try {
-        app::RecoveryRun(Request(dir, dir.File("no-folder/r.csv")), frontEnd);
+        run::RecoveryRun(Request(dir, dir.File("no-folder/r.csv")), frontEnd);
         FAIL() << "the run went on";
     } catch (const RunError& error) {
         EXPECT_STREQ(error.what(), "Path not found");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recovery_run.h"
+#include "run/recovery_run.h"
 #include "support/adif_check.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
@@ -16,7 +16,7 @@ namespace tolvane {
 namespace {
 
 // Records everything the run asks of its front end.
-class RecordingFrontEnd final : public app::RunFrontEnd {
+class RecordingFrontEnd final : public run::RunFrontEnd {
 public:
     void ShowErrorMessage(const std::string& text) override { errors.push_back(text); }
     void ShowCompletion(const std::string& text) override { completions.push_back(text); }
@@ -41,7 +41,7 @@ TEST(WholeRun, DamagedLogGivesWellFormedLinesAndTheirCount) {
     testing::WriteBytes(dir.File("log.isd"), tools::GenerateLog(options));
 
     RecordingFrontEnd frontEnd;
-    const auto outcome = app::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", '.'}, frontEnd);
+    const auto outcome = run::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", '.'}, frontEnd);
 
     ASSERT_TRUE(outcome.finished);
     EXPECT_GT(outcome.qsoCount, 500);
@@ -74,7 +74,7 @@ TEST(WholeRun, DamagedLogGivesWellFormedLinesAndTheirCount) {
 // ---- The log's own decimal symbol ---------------------------------------
 
 struct SymbolRun {
-    app::DecimalSymbolChoice choice;
+    run::DecimalSymbolChoice choice;
     std::string adif;
 };
 
@@ -82,12 +82,12 @@ struct SymbolRun {
 SymbolRun RunLearningTheSymbol(const std::vector<std::uint8_t>& log, char regional) {
     testing::TempDir dir;
     testing::WriteBytes(dir.File("log.isd"), log);
-    app::RunRequest request;
+    run::RunRequest request;
     request.sourceName = dir.File("log.isd");
     request.outputName = dir.File("log.adi");
     request.regionalDecimalSymbol = regional;
     RecordingFrontEnd frontEnd;
-    const auto outcome = app::RecoveryRun(request, frontEnd);
+    const auto outcome = run::RecoveryRun(request, frontEnd);
     EXPECT_TRUE(outcome.finished);
     return {outcome.decimalSymbol, testing::ReadBytes(dir.File("log.adi"))};
 }
@@ -97,7 +97,7 @@ std::string RunNamingTheSymbol(const std::vector<std::uint8_t>& log, char symbol
     testing::TempDir dir;
     testing::WriteBytes(dir.File("log.isd"), log);
     RecordingFrontEnd frontEnd;
-    app::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", symbol}, frontEnd);
+    run::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", symbol}, frontEnd);
     return testing::ReadBytes(dir.File("log.adi"));
 }
 
@@ -125,7 +125,7 @@ TEST(WholeRun, TheLogsOwnDecimalSymbolWinsOverTheRegionalOne) {
         const auto log = Log(c.written, c.bytes, tools::LogKind::Realistic);
         const SymbolRun run = RunLearningTheSymbol(log, c.regional);
         EXPECT_EQ(run.choice.symbol, c.written);
-        EXPECT_EQ(run.choice.source, app::SymbolSource::FromLog);
+        EXPECT_EQ(run.choice.source, run::SymbolSource::FromLog);
         EXPECT_GT(c.written == ',' ? run.choice.commaVotes : run.choice.pointVotes, 0);
         EXPECT_LE(run.choice.pointVotes + run.choice.commaVotes, 64) << "no vote is counted once it is settled";
         EXPECT_EQ(run.adif, RunNamingTheSymbol(log, c.written)) << "byte for byte the run with the symbol named";
@@ -159,13 +159,13 @@ TEST(WholeRun, ADestroyedHeadStillTellsTheSymbol) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.named ? "named " : "regional ") + (c.named ? *c.named : c.regional));
-        app::RunRequest request;
+        run::RunRequest request;
         request.sourceName = dir.File("log.isd");
         request.outputName = dir.File("log.adi");
         request.namedDecimalSymbol = c.named;
         request.regionalDecimalSymbol = c.regional;
         RecordingFrontEnd frontEnd;
-        const auto outcome = app::RecoveryRun(request, frontEnd);
+        const auto outcome = run::RecoveryRun(request, frontEnd);
         EXPECT_EQ(outcome.decimalSymbol.symbol, c.used);
         EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), alone);
     }
@@ -211,13 +211,13 @@ TEST(WholeRun, ALogOfBothSymbolsGivesEveryQso) {
         log.insert(log.end(), second.begin(), second.end());
         testing::TempDir dir;
         testing::WriteBytes(dir.File("log.isd"), log);
-        app::RunRequest request;
+        run::RunRequest request;
         request.sourceName = dir.File("log.isd");
         request.outputName = dir.File("log.adi");
         request.namedDecimalSymbol = c.named;
         request.regionalDecimalSymbol = c.regional;
         RecordingFrontEnd frontEnd;
-        const auto outcome = app::RecoveryRun(request, frontEnd);
+        const auto outcome = run::RecoveryRun(request, frontEnd);
 
         const std::string& firstAlone = c.pointFirst ? pointAlone : commaAlone;
         const std::string& secondAlone = c.pointFirst ? commaAlone : pointAlone;
@@ -247,7 +247,7 @@ TEST(WholeRun, ALogWhoseDatesDoNotTellKeepsTheRegionalSymbol) {
         for (const char regional : {'.', ','}) {
             const SymbolRun run = RunLearningTheSymbol(log, regional);
             EXPECT_EQ(run.choice.symbol, regional);
-            EXPECT_EQ(run.choice.source, app::SymbolSource::Regional);
+            EXPECT_EQ(run.choice.source, run::SymbolSource::Regional);
             EXPECT_EQ(run.choice.pointVotes + run.choice.commaVotes, 0);
         }
     }
@@ -257,15 +257,15 @@ TEST(WholeRun, ANamedSymbolIsTriedFirst) {
     testing::TempDir dir;
     const auto log = Log(',', 100 * 1000);
     testing::WriteBytes(dir.File("log.isd"), log);
-    app::RunRequest request;
+    run::RunRequest request;
     request.sourceName = dir.File("log.isd");
     request.outputName = dir.File("log.adi");
     request.namedDecimalSymbol = '.';
     request.regionalDecimalSymbol = ',';
     RecordingFrontEnd frontEnd;
-    const auto outcome = app::RecoveryRun(request, frontEnd);
+    const auto outcome = run::RecoveryRun(request, frontEnd);
     EXPECT_EQ(outcome.decimalSymbol.symbol, '.');
-    EXPECT_EQ(outcome.decimalSymbol.source, app::SymbolSource::Named);
+    EXPECT_EQ(outcome.decimalSymbol.source, run::SymbolSource::Named);
     EXPECT_GT(outcome.readWithOtherSymbol.dateTexts, outcome.qsoCount / 2)
         << "most dates do not read with the named symbol, and are read with the other";
     EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), RunNamingTheSymbol(log, ','));
@@ -283,7 +283,7 @@ TEST(WholeRun, RefusalsTouchNothing) {
     testing::WriteBytes(dir.File("x.isd"), std::string("\xFE\xFE", 2));
     for (const auto& c : cases) {
         RecordingFrontEnd frontEnd;
-        const auto outcome = app::RecoveryRun({c.source, c.output, "", '.'}, frontEnd);
+        const auto outcome = run::RecoveryRun({c.source, c.output, "", '.'}, frontEnd);
         EXPECT_FALSE(outcome.finished);
         EXPECT_EQ(frontEnd.errors, std::vector<std::string>{c.message});
         EXPECT_EQ(frontEnd.maximum, -1) << "the bar is not touched";
@@ -303,7 +303,7 @@ TEST(WholeRun, ShownErrorTextAddsAFullStopAfterLettersAndDigits) {
         {"No source file set!", "No source file set!"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(app::ShownErrorText(c.text), c.shown);
+    for (const auto& c : cases) EXPECT_EQ(run::ShownErrorText(c.text), c.shown);
 }
 
 TEST(WholeRun, DerivedOutputNames) {
@@ -317,7 +317,7 @@ TEST(WholeRun, DerivedOutputNames) {
         {"log.isd", "log.adi"},
         {"/logs/.isd", "/logs/.adi"},
     };
-    for (const auto& c : cases) EXPECT_EQ(app::DeriveOutputName(c.source), c.output);
+    for (const auto& c : cases) EXPECT_EQ(run::DeriveOutputName(c.source), c.output);
 }
 
 }  // namespace

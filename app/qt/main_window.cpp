@@ -18,6 +18,7 @@
 #include <optional>
 
 namespace app = tolvane::app;
+namespace run = tolvane::run;
 
 namespace {
 
@@ -214,7 +215,7 @@ void MainWindow::ConnectHandlers() {
 }
 
 void MainWindow::ShowApplicationError(const std::exception& error) {
-    const std::string text = app::ShownErrorText(error.what());
+    const std::string text = run::ShownErrorText(error.what());
     dialogs_->ShowMessage(this, QMessageBox::Critical, QCoreApplication::applicationName(),
                           QString::fromLocal8Bit(text.c_str()));
 }

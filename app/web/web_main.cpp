@@ -6,9 +6,9 @@
 #include <exception>
 #include <string>
 
-#include "app/log_map_svg.h"
-#include "app/recovery_run.h"
-#include "app/run_summary.h"
+#include "run/log_map_svg.h"
+#include "run/recovery_run.h"
+#include "run/run_summary.h"
 #include "platform/platform.h"
 #include "platform/web/web_files.h"
 
@@ -34,7 +34,7 @@ constexpr const char* kDownloadFolder = "downloads/";
 // move is a message to the page.
 constexpr std::int64_t kProgressSteps = 200;
 
-class PageFrontEnd final : public tolvane::app::RunFrontEnd {
+class PageFrontEnd final : public tolvane::run::RunFrontEnd {
 public:
     void ShowErrorMessage(const std::string& text) override { refusal_ = text; }
     void ShowCompletion(const std::string& text) override { completion_ = text; }
@@ -66,12 +66,12 @@ private:
 
 // The log's name without its extension: the downloads are NAME.adi, NAME-report.csv and NAME-map.svg.
 std::string NameWithoutExtension(const std::string& sourceName) {
-    const std::string adifName = tolvane::app::DeriveOutputName(sourceName);
+    const std::string adifName = tolvane::run::DeriveOutputName(sourceName);
     return adifName.substr(0, adifName.size() - 4);
 }
 
 // What the run could not save, in the words tolvane-cli's notes use.
-std::string Note(const tolvane::app::RunOutcome& outcome, const std::string& sourceName,
+std::string Note(const tolvane::run::RunOutcome& outcome, const std::string& sourceName,
                  const std::string& reportName) {
     constexpr const char* kHint = " Is it a Logger32 log (.isd)?";
     if (outcome.sourceBytes == 0) return sourceName + " is empty: it holds no QSO records." + kHint;
@@ -87,7 +87,7 @@ std::string Note(const tolvane::app::RunOutcome& outcome, const std::string& sou
 void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
     const std::string name = sourceName;
     const std::string baseName = NameWithoutExtension(name);
-    tolvane::app::RunRequest request;
+    tolvane::run::RunRequest request;
     request.sourceName = name;
     request.outputName = kDownloadFolder + baseName + ".adi";
     request.reportName = kDownloadFolder + baseName + "-report.csv";
@@ -101,18 +101,18 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
     try {
         request.regionalDecimalSymbol = tolvane::platform::RegionalDecimalSymbol();
         tolvane::platform::web::BeginRun(name);
-        const auto outcome = tolvane::app::RecoveryRun(request, frontEnd);
+        const auto outcome = tolvane::run::RecoveryRun(request, frontEnd);
         if (outcome.finished) {
-            symbolLine = tolvane::app::SymbolLine(outcome.decimalSymbol, "chosen under \"Decimal symbol\"");
-            countsLine = tolvane::app::CountsLine(outcome);
+            symbolLine = tolvane::run::SymbolLine(outcome.decimalSymbol, "chosen under \"Decimal symbol\"");
+            countsLine = tolvane::run::CountsLine(outcome);
             note = Note(outcome, name, baseName + "-report.csv");
             if (outcome.stopRequest == tolvane::platform::StopRequest::None)
-                tolvane::app::WriteLogMap(outcome.lost, name, kDownloadFolder + baseName + "-map.svg");
+                tolvane::run::WriteLogMap(outcome.lost, name, kDownloadFolder + baseName + "-map.svg");
         } else {
             error = frontEnd.Refusal();
         }
     } catch (const std::exception& failure) {
-        error = tolvane::app::ErrorLineWithFile(failure);
+        error = tolvane::run::ErrorLineWithFile(failure);
     }
     // The lines written before a failure reach the page as well.
     tolvane::platform::web::FlushOutputs();

@@ -15,6 +15,7 @@
 #include "platform/win32/wide_text.h"
 
 namespace app = tolvane::app;
+namespace run = tolvane::run;
 
 namespace {
 
@@ -411,7 +412,7 @@ void MainWindow::Guarded(Handler handler) {
 }
 
 void MainWindow::ShowApplicationError(const std::exception& error) {
-    const std::wstring text = WideText(app::ShownErrorText(error.what()));
+    const std::wstring text = WideText(run::ShownErrorText(error.what()));
     ::MessageBoxW(window_, text.c_str(), WideText(app::kApplicationTitle).c_str(), MB_OK | MB_ICONSTOP);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recovery_run.h"
+#include "run/recovery_run.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 
@@ -18,7 +18,7 @@ namespace {
 using testing::TempDir;
 
 // A run front end that keeps what it is told.
-class RecordingFrontEnd final : public app::RunFrontEnd {
+class RecordingFrontEnd final : public run::RunFrontEnd {
 public:
     void ShowErrorMessage(const std::string& text) override { errors.push_back(text); }
     void ShowCompletion(const std::string& text) override { completions.push_back(text); }
@@ -196,7 +196,7 @@ TEST(Win32Platform, ARunLeavesTheSourcesAttributesAlone) {
         const std::string output = fails ? dir.File("no-folder\\log.adi") : dir.File("log.adi");
         RecordingFrontEnd frontEnd;
         try {
-            app::RecoveryRun({log, output, "", '.'}, frontEnd);
+            run::RecoveryRun({log, output, "", '.'}, frontEnd);
         } catch (const RunError&) {
         }
         EXPECT_EQ(frontEnd.completions.size(), fails ? 0u : 1u);
@@ -247,7 +247,7 @@ TEST(Win32Platform, CtrlCStopsTheRunInOrder) {
     for (int i = 0; i < 200 && platform::StopRequested() == platform::StopRequest::None; ++i) ::Sleep(10);
     ASSERT_EQ(platform::StopRequested(), platform::StopRequest::Interrupt);
     RecordingFrontEnd frontEnd;
-    const auto outcome = app::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", '.'}, frontEnd);
+    const auto outcome = run::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", '.'}, frontEnd);
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
     EXPECT_EQ(outcome.sourceBytes, 0);
@@ -285,7 +285,7 @@ TEST(Win32Platform, FailedRunsHoldNoFile) {
         ASSERT_TRUE(otherProgram.ok());
         RecordingFrontEnd frontEnd;
         try {
-            app::RecoveryRun({log, output, "", '.'}, frontEnd);
+            run::RecoveryRun({log, output, "", '.'}, frontEnd);
             ADD_FAILURE() << "a held file was replaced";
         } catch (const RunError& error) {
             EXPECT_TRUE(std::string(error.what()) == "I/O error 32" ||
@@ -311,7 +311,7 @@ TEST(Win32Platform, NamesBeyondAsciiAreReadAndWritten) {
         ASSERT_TRUE(create.ok());
     }
     RecordingFrontEnd frontEnd;
-    const auto outcome = app::RecoveryRun({log, app::DeriveOutputName(log), "", '.'}, frontEnd);
+    const auto outcome = run::RecoveryRun({log, run::DeriveOutputName(log), "", '.'}, frontEnd);
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(frontEnd.completions.size(), 1u);
     const std::wstring written = Wide(dir.File(name + ".adi"));
@@ -336,7 +336,7 @@ TEST(Win32Platform, OneFileUnderSeveralSpellingsIsRefused) {
         const std::string other = root + spelling;
         EXPECT_TRUE(platform::SameFile(log, other));
         RecordingFrontEnd frontEnd;
-        const auto outcome = app::RecoveryRun({log, other, "", '.'}, frontEnd);
+        const auto outcome = run::RecoveryRun({log, other, "", '.'}, frontEnd);
         EXPECT_FALSE(outcome.finished);
         EXPECT_EQ(frontEnd.errors, std::vector<std::string>{"The output file must not be the source file!"});
     }
@@ -362,7 +362,7 @@ TEST(Win32Platform, PathPartsOfWindowsNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(app::DeriveOutputName(c.source), c.output) << c.source;
+        EXPECT_EQ(run::DeriveOutputName(c.source), c.output) << c.source;
     }
 }
 

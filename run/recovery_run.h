@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "app/carve_lines.h"
-#include "app/lost_stretches.h"
-#include "app/salvage_report.h"
+#include "run/carve_lines.h"
+#include "run/lost_stretches.h"
+#include "run/salvage_report.h"
 #include "isd/block_scanner.h"
 #include "platform/platform.h"
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 // What a run asks of its front end.
 class RunFrontEnd {
@@ -122,4 +122,4 @@ std::string ErrorLineWithFile(const std::exception& error);
 // with the extension (from the last ".") replaced by ".adi".
 std::string DeriveOutputName(const std::string& sourceName);
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

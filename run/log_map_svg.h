@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "app/lost_stretches.h"
+#include "run/lost_stretches.h"
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 // The title names the log by its file name, without the folder of `logPath`.
 std::string LogMapSvg(const LostStretches& stretches, const std::string& logPath);
@@ -18,4 +18,4 @@ std::string LogMapSvg(const LostStretches& stretches, const std::string& logPath
 // throws RunError.
 void WriteLogMap(const LostStretches& stretches, const std::string& logPath, const std::string& path);
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

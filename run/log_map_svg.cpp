@@ -1,12 +1,12 @@
-#include "app/log_map_svg.h"
+#include "run/log_map_svg.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "app/salvage_report.h"
+#include "run/salvage_report.h"
 #include "platform/platform.h"
 
-namespace tolvane::app {
+namespace tolvane::run {
 namespace {
 
 // Layout in whole pixels.
@@ -291,4 +291,4 @@ void WriteLogMap(const LostStretches& stretches, const std::string& logPath, con
     file.Close();
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

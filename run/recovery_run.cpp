@@ -1,4 +1,4 @@
-#include "app/recovery_run.h"
+#include "run/recovery_run.h"
 
 #include <array>
 #include <cctype>
@@ -13,7 +13,7 @@
 #include "isd/piece_blocks.h"
 #include "platform/platform.h"
 
-namespace tolvane::app {
+namespace tolvane::run {
 namespace {
 
 constexpr std::int64_t kProgressUnit = 128;
@@ -410,4 +410,4 @@ RunOutcome RecoveryRun(const RunRequest& request, RunFrontEnd& frontEnd) {
     }
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

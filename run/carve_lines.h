@@ -14,7 +14,7 @@
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 // The dates a carve accepts, as the line's QSO_DATE digits.
 inline constexpr std::string_view kEarliestCarvedDate = "19300101";
@@ -119,4 +119,4 @@ private:
 void AppendCarvedRecordRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
                            const convert::RecordDetail& detail, const CarvedLine& carved);
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

@@ -1,4 +1,4 @@
-#include "app/carve_lines.h"
+#include "run/carve_lines.h"
 
 #include <cstring>
 #include <limits>
@@ -9,10 +9,10 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "app/salvage_report.h"
+#include "run/salvage_report.h"
 #include "platform/platform.h"
 
-namespace tolvane::app {
+namespace tolvane::run {
 namespace {
 
 // The most of a CALL value a rejection shows.
@@ -194,4 +194,4 @@ void AppendCarvedRecordRow(std::string& out, const isd::RecordStart& record, con
     out.append("\r\n");
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

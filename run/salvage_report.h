@@ -13,12 +13,12 @@
 #include <type_traits>
 
 #include "adif/adif_writer.h"
-#include "app/lost_stretches.h"
+#include "run/lost_stretches.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
 #include "platform/platform.h"
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 class CarveLines;
 
@@ -129,4 +129,4 @@ private:
     const CarveLines* carve_ = nullptr;
 };
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

@@ -1,11 +1,11 @@
-#include "app/salvage_report.h"
+#include "run/salvage_report.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "app/carve_lines.h"
+#include "run/carve_lines.h"
 
-namespace tolvane::app {
+namespace tolvane::run {
 namespace {
 
 // The most of a text a row shows: enough to recognise it, while a log full
@@ -273,4 +273,4 @@ ReportStop SalvageReport::Finish() {
     return stop_;
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

@@ -20,7 +20,7 @@
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 // A stretch shorter than this is no stretch: a record is at most 1000 bytes
 // long, so two neighbouring lines are never this far apart.
@@ -343,4 +343,4 @@ private:
     std::int64_t adifLineBreaks_ = adif::kHeaderLineCount;
 };
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

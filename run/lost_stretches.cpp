@@ -1,11 +1,11 @@
-#include "app/lost_stretches.h"
+#include "run/lost_stretches.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/salvage_report.h"
+#include "run/salvage_report.h"
 
-namespace tolvane::app {
+namespace tolvane::run {
 namespace {
 
 // The most date ranges the sentence names; the rest it counts.
@@ -232,4 +232,4 @@ void StretchNoting::NoteLine(const isd::RecordStart& record, const isd::RecordRe
     feeder_.AfterLine(record, report, chain_.LastRecord(), adifLine);
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/recovery_run.h"
+#include "run/recovery_run.h"
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 // A decimal symbol as the texts show it: in double quotes.
 std::string QuotedSymbol(char symbol);
@@ -22,4 +22,4 @@ std::string CountsLine(const RunOutcome& outcome);
 // ("named with --decimal-symbol").
 std::string SymbolLine(const DecimalSymbolChoice& choice, const std::string& namedHow);
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "app/log_map_svg.h"
-#include "app/recovery_run.h"
-#include "app/run_summary.h"
+#include "run/log_map_svg.h"
+#include "run/recovery_run.h"
+#include "run/run_summary.h"
 #include "platform/command_line.h"
 #include "platform/platform.h"
 #include "tolvane_version.h"
 
 namespace {
 
-using tolvane::app::RunFrontEnd;
+using tolvane::run::RunFrontEnd;
 
 constexpr const char* kUsage =
     "Usage: tolvane-cli [options] SOURCE [OUTPUT]\n"
@@ -132,7 +132,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (options.carve && operands.size() == 1 && tolvane::platform::KindOf(operands[0]) == EntryKind::Device)
         throw UsageError("name the OUTPUT file when carving a disk");
     options.source = operands[0];
-    options.output = operands.size() == 2 ? operands[1] : tolvane::app::DeriveOutputName(operands[0]);
+    options.output = operands.size() == 2 ? operands[1] : tolvane::run::DeriveOutputName(operands[0]);
     return options;
 }
 
@@ -223,36 +223,36 @@ private:
     int shownPercent_ = -1;
 };
 
-void PrintSummary(const tolvane::app::RunOutcome& outcome, const Options& options, bool regionalFellBack) {
+void PrintSummary(const tolvane::run::RunOutcome& outcome, const Options& options, bool regionalFellBack) {
     if (!options.verbose) return;
-    std::printf("%s\n", tolvane::app::CountsLine(outcome).c_str());
-    std::printf("%s\n", tolvane::app::SymbolLine(outcome.decimalSymbol, "named with --decimal-symbol").c_str());
+    std::printf("%s\n", tolvane::run::CountsLine(outcome).c_str());
+    std::printf("%s\n", tolvane::run::SymbolLine(outcome.decimalSymbol, "named with --decimal-symbol").c_str());
     if (regionalFellBack)
         std::printf("the regional decimal symbol is neither \".\" nor \",\": \".\" stands in its place\n");
-    for (const auto& line : tolvane::app::StretchLines(outcome.lost)) std::printf("%s\n", line.c_str());
+    for (const auto& line : tolvane::run::StretchLines(outcome.lost)) std::printf("%s\n", line.c_str());
 }
 
 // What a carve left out: the copies of QSOs it had written, and the records
 // that are no QSOs.
-void PrintCarveCounts(const tolvane::app::RunOutcome& outcome) {
+void PrintCarveCounts(const tolvane::run::RunOutcome& outcome) {
     std::printf("%lld copies of QSOs already saved were not written again; %lld records were rejected as no QSOs.\n",
                 static_cast<long long>(outcome.carve.copies), static_cast<long long>(outcome.carve.rejected));
 }
 
 // QSOs the run may have lost, said on stderr even with --quiet: a log that
 // shrank while it was read, and parts of it that gave no QSO.
-void PrintWarnings(const tolvane::app::RunOutcome& outcome, const Options& options) {
+void PrintWarnings(const tolvane::run::RunOutcome& outcome, const Options& options) {
     if (outcome.sourceShrank) {
         std::fprintf(stderr, "tolvane-cli: %s: %s It held %lld bytes at the start, %lld were read.\n",
-                     options.source.c_str(), tolvane::app::kSourceShrankText,
+                     options.source.c_str(), tolvane::run::kSourceShrankText,
                      static_cast<long long>(outcome.sourceSizeAtStart), static_cast<long long>(outcome.sourceBytes));
     }
-    const std::string lost = tolvane::app::LostStretchesSentence(outcome.lost);
+    const std::string lost = tolvane::run::LostStretchesSentence(outcome.lost);
     if (!lost.empty()) std::fprintf(stderr, "tolvane-cli: %s: %s\n", options.source.c_str(), lost.c_str());
 }
 
 // What the run could not save, said on stderr.
-void PrintNotes(const tolvane::app::RunOutcome& outcome, const Options& options) {
+void PrintNotes(const tolvane::run::RunOutcome& outcome, const Options& options) {
     if (options.quiet) return;
     if (outcome.counts.cutShort > 0) {
         const std::string where = options.report.empty() ? "--report FILE lists them with where they stand in the log"
@@ -273,9 +273,9 @@ void PrintNotes(const tolvane::app::RunOutcome& outcome, const Options& options)
 
 // A report that could not be written to the end: where it stops. The ADIF
 // file is whole all the same.
-void PrintReportStop(const tolvane::app::ReportStop& stop, const Options& options) {
+void PrintReportStop(const tolvane::run::ReportStop& stop, const Options& options) {
     std::fprintf(stderr, "tolvane-cli: %s: %s %s; the ADIF file is complete.\n", options.report.c_str(),
-                 tolvane::app::ShownErrorText(stop.error).c_str(), tolvane::app::ReportStopSentence(stop).c_str());
+                 tolvane::run::ShownErrorText(stop.error).c_str(), tolvane::run::ReportStopSentence(stop).c_str());
 }
 
 // The exit status of a run the user stopped, as a shell gives it for the
@@ -290,7 +290,7 @@ int StoppedRunStatus(tolvane::platform::StopRequest request) {
     return kExitAfterSignal + 2;
 }
 
-int ReportStoppedRun(const tolvane::app::RunOutcome& outcome, const Options& options) {
+int ReportStoppedRun(const tolvane::run::RunOutcome& outcome, const Options& options) {
     if (!outcome.outputWritten) {
         const std::string files = options.report.empty() ? "the ADIF file was left as it was"
                                                          : "the ADIF file and the report were left as they were";
@@ -304,8 +304,8 @@ int ReportStoppedRun(const tolvane::app::RunOutcome& outcome, const Options& opt
             stderr,
             "tolvane-cli: interrupted after %lld QSOs; the ADIF file holds every line up to there. %s: %s %s.\n",
             static_cast<long long>(outcome.qsoCount), options.report.c_str(),
-            tolvane::app::ShownErrorText(outcome.report.error).c_str(),
-            tolvane::app::ReportStopSentence(outcome.report).c_str());
+            tolvane::run::ShownErrorText(outcome.report.error).c_str(),
+            tolvane::run::ReportStopSentence(outcome.report).c_str());
     }
     return StoppedRunStatus(outcome.stopRequest);
 }
@@ -326,7 +326,7 @@ bool MapNameAccepted(const Options& options) {
 }
 
 int Run(const Options& options) {
-    tolvane::app::RunRequest request;
+    tolvane::run::RunRequest request;
     request.sourceName = options.source;
     request.outputName = options.output;
     request.reportName = options.report;
@@ -340,10 +340,10 @@ int Run(const Options& options) {
     const tolvane::platform::StopRequestWatch stopRequests;
     if (!MapNameAccepted(options)) return kExitRunError;
     try {
-        const auto outcome = tolvane::app::RecoveryRun(request, frontEnd);
+        const auto outcome = tolvane::run::RecoveryRun(request, frontEnd);
         if (!outcome.finished) return kExitRunError;
         if (outcome.stopRequest != tolvane::platform::StopRequest::None) return ReportStoppedRun(outcome, options);
-        std::printf("%s\n", tolvane::app::CompletionText(outcome.qsoCount).c_str());
+        std::printf("%s\n", tolvane::run::CompletionText(outcome.qsoCount).c_str());
         if (options.carve) PrintCarveCounts(outcome);
         PrintSummary(outcome, options, regional.fellBack);
         // The summary is the run's report: one that cannot be written is no success.
@@ -355,7 +355,7 @@ int Run(const Options& options) {
         PrintNotes(outcome, options);
         if (!options.map.empty()) {
             if (!MapNameAccepted(options)) return kExitRunError;
-            tolvane::app::WriteLogMap(outcome.lost, options.source, options.map);
+            tolvane::run::WriteLogMap(outcome.lost, options.source, options.map);
         }
         if (!outcome.report.error.empty()) {
             PrintReportStop(outcome.report, options);
@@ -364,7 +364,7 @@ int Run(const Options& options) {
         return 0;
     } catch (const std::exception& error) {
         frontEnd.EndBarLine();
-        std::fprintf(stderr, "tolvane-cli: %s\n", tolvane::app::ErrorLineWithFile(error).c_str());
+        std::fprintf(stderr, "tolvane-cli: %s\n", tolvane::run::ErrorLineWithFile(error).c_str());
         return kExitRunError;
     }
 }

@@ -1,8 +1,8 @@
-#include "app/run_summary.h"
+#include "run/run_summary.h"
 
 #include <utility>
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 std::string QuotedSymbol(char symbol) { return std::string("\"") + symbol + "\""; }
 
@@ -33,4 +33,4 @@ std::string SymbolLine(const DecimalSymbolChoice& choice, const std::string& nam
     return symbol + " (the regional setting: the log's date texts did not tell)";
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run
