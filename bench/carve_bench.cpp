@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "adif/adif_writer.h"
-#include "run/carve_lines.h"
 #include "bench/memory_io.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
 #include "isd/piece_blocks.h"
+#include "run/carve_lines.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "adif/adif_writer.h"
-#include "run/lost_stretches.h"
 #include "bench/memory_io.h"
 #include "convert/decimal_symbol_vote.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
+#include "run/lost_stretches.h"
 #include "tools/log_generator.h"
 
 namespace {

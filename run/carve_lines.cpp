@@ -9,8 +9,8 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "run/salvage_report.h"
 #include "platform/platform.h"
+#include "run/salvage_report.h"
 
 namespace tolvane::run {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "run/salvage_report.h"
 #include "platform/platform.h"
+#include "run/salvage_report.h"
 
 namespace tolvane::run {
 namespace {

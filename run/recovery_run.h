@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "isd/block_scanner.h"
+#include "platform/platform.h"
 #include "run/carve_lines.h"
 #include "run/lost_stretches.h"
 #include "run/salvage_report.h"
-#include "isd/block_scanner.h"
-#include "platform/platform.h"
 
 namespace tolvane::run {
 

@@ -13,10 +13,10 @@
 #include <type_traits>
 
 #include "adif/adif_writer.h"
-#include "run/lost_stretches.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
 #include "platform/platform.h"
+#include "run/lost_stretches.h"
 
 namespace tolvane::run {
 

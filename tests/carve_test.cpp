@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "isd/piece_blocks.h"
 #include "run/carve_lines.h"
 #include "run/recovery_run.h"
-#include "isd/piece_blocks.h"
 #include "support/memory_io.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"

@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "run/recovery_run.h"
-#include "run/salvage_report.h"
 #include "platform/file_faults.h"
 #include "platform/platform.h"
+#include "run/recovery_run.h"
+#include "run/salvage_report.h"
 #include "support/adif_check.h"
 #include "support/memory_io.h"
 #include "tools/record_builder.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "run/recovery_run.h"
 #include "platform/file_faults.h"
 #include "platform/platform.h"
+#include "run/recovery_run.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
 

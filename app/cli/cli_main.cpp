@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
+#include "platform/platform.h"
 #include "run/log_map_svg.h"
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
-#include "platform/command_line.h"
-#include "platform/platform.h"
 #include "tolvane_version.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <exception>
 #include <string>
 
+#include "platform/platform.h"
+#include "platform/web/web_files.h"
 #include "run/log_map_svg.h"
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
-#include "platform/platform.h"
-#include "platform/web/web_files.h"
 
 // The worker's side (app/web/worker_library.js).
 extern "C" {

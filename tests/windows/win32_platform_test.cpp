@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run/recovery_run.h"
 #include "platform/platform.h"
+#include "run/recovery_run.h"
 #include "support/temp_dir.h"
 
 namespace tolvane {
