@@ -175,16 +175,10 @@ void AppendCarvedRecordRow(std::string& out, const isd::RecordStart& record, con
     out.append(copy ? ",copy," : ",rejected,");
     if (copy) out.append(std::to_string(carved.adifLine));
     out.push_back(',');
-    out.append(detail.date.View());
-    out.push_back(',');
-    out.append(detail.time.View());
-    out.push_back(',');
-    AppendPrintableField(out, "", detail.call);
-    out.push_back(',');
+    AppendQsoColumns(out, detail);
     if (copy && report.end == isd::RecordEnd::CutShort) {
         // The place and the length where the QSO it repeats was cut short too.
-        out.append(std::to_string(report.place) + ",length " + std::to_string(detail.lengthRead) +
-                   " is over the limit of " + std::to_string(detail.limit));
+        AppendCutPlace(out, report, detail);
     } else if (copy) {
         out.push_back(',');
     } else {

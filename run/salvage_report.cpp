@@ -101,6 +101,23 @@ std::int64_t LineBreaksIn(std::string_view text) {
     return breaks;
 }
 
+void AppendQsoColumns(std::string& out, const convert::RecordDetail& detail) {
+    out.append(detail.date.View());
+    out.push_back(',');
+    out.append(detail.time.View());
+    out.push_back(',');
+    AppendPrintableField(out, "", detail.call);
+    out.push_back(',');
+}
+
+void AppendCutPlace(std::string& out, const isd::RecordReport& report, const convert::RecordDetail& detail) {
+    AppendNumber(out, report.place);
+    out.append(",length ");
+    AppendNumber(out, detail.lengthRead);
+    out.append(" is over the limit of ");
+    AppendNumber(out, detail.limit);
+}
+
 void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
                      const convert::RecordDetail& detail, std::int64_t adifLine) {
     AppendNumber(out, record.sourceOffset);
@@ -112,18 +129,9 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
         out.push_back(',');
         AppendNumber(out, adifLine);
         out.push_back(',');
-        out.append(detail.date.View());
-        out.push_back(',');
-        out.append(detail.time.View());
-        out.push_back(',');
-        AppendPrintableField(out, "", detail.call);
-        out.push_back(',');
+        AppendQsoColumns(out, detail);
         if (report.end == isd::RecordEnd::CutShort) {
-            AppendNumber(out, report.place);
-            out.append(",length ");
-            AppendNumber(out, detail.lengthRead);
-            out.append(" is over the limit of ");
-            AppendNumber(out, detail.limit);
+            AppendCutPlace(out, report, detail);
             AppendOtherSymbolNote(out, detail, "; ");
         } else {
             out.push_back(',');

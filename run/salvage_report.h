@@ -38,6 +38,14 @@ void AppendPrintableField(std::string& out, std::string_view words, std::string_
 // LF follows.
 std::int64_t LineBreaksIn(std::string_view text);
 
+// The QSO columns of a row that names a line: its date, time and CALL, each
+// followed by its comma.
+void AppendQsoColumns(std::string& out, const convert::RecordDetail& detail);
+
+// Where a cut-short record was cut: its place, a comma, and "length N is over
+// the limit of M".
+void AppendCutPlace(std::string& out, const isd::RecordReport& report, const convert::RecordDetail& detail);
+
 // The row of one record start, with its CR LF. `adifLine` is the number of
 // the line the record's QSO starts on in the ADIF file, as an editor counts
 // lines (unused for a dropped record).

@@ -212,11 +212,22 @@ std::vector<std::uint8_t> Record(const std::string& dateText, const std::string&
     return bytes;
 }
 
+// A record cut short at place 9 by a length word of 8448.
+std::vector<std::uint8_t> CutShortRecord(const std::string& call) {
+    tools::IsdRecord record;
+    record.field[4] = call;
+    record.rawLength[9] = std::pair<std::uint8_t, std::uint8_t>{0x00, 0x21};
+    auto bytes = tools::EncodeRecord(record);
+    bytes.resize(bytes.size() + 8, 0);
+    return bytes;
+}
+
 TEST(CarveRun, ReportRowsOfCopiesAndRejections) {
     testing::TempDir dir;
     std::vector<std::uint8_t> image;
-    for (const auto& record : {Record("39000.5", "DL1ABC"), Record("39001.5", "DL2ABC"), Record("39000.5", "DL1ABC"),
-                               Record("0.5", "DL1ABC"), Record("39000.5", "X")})
+    for (const auto& record :
+         {Record("39000.5", "DL1ABC"), Record("39001.5", "DL2ABC"), Record("39000.5", "DL1ABC"),
+          Record("0.5", "DL1ABC"), Record("39000.5", "X"), CutShortRecord("K2XYZ"), CutShortRecord("K2XYZ")})
         image.insert(image.end(), record.begin(), record.end());
     testing::WriteBytes(dir.File("disk.img"), image);
     run::RunRequest request;
@@ -226,8 +237,8 @@ TEST(CarveRun, ReportRowsOfCopiesAndRejections) {
     request.carve = true;
     SilentFrontEnd frontEnd;
     const run::RunOutcome outcome = run::RecoveryRun(request, frontEnd);
-    EXPECT_EQ(outcome.qsoCount, 2);
-    EXPECT_EQ(outcome.carve.copies, 1);
+    EXPECT_EQ(outcome.qsoCount, 3);
+    EXPECT_EQ(outcome.carve.copies, 2);
     EXPECT_EQ(outcome.carve.rejected, 2);
     const std::string report = testing::ReadBytes(dir.File("report.csv"));
     const std::string expected = std::string(run::kReportHeader) +
@@ -237,7 +248,10 @@ TEST(CarveRun, ReportRowsOfCopiesAndRejections) {
                                  "311,copy,4,20061010,120000,DL1ABC,,\r\n"
                                  "464,rejected,,18991230,120000,DL1ABC,,the date lies outside 1930-01-01 to "
                                  "2099-12-31: 18991230\r\n"
-                                 "613,rejected,,20061010,120000,X,,the CALL is not shaped like a call sign: X\r\n";
+                                 "613,rejected,,20061010,120000,X,,the CALL is not shaped like a call sign: X\r\n"
+                                 "762,cut short,6,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n"
+                                 // The copy of a QSO cut short says where it was cut, as its line's row does.
+                                 "911,copy,6,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n";
     EXPECT_EQ(report, expected);
 }
 
