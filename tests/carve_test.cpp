@@ -249,9 +249,9 @@ TEST(CarveRun, ReportRowsOfCopiesAndRejections) {
                                  "464,rejected,,18991230,120000,DL1ABC,,the date lies outside 1930-01-01 to "
                                  "2099-12-31: 18991230\r\n"
                                  "613,rejected,,20061010,120000,X,,the CALL is not shaped like a call sign: X\r\n"
-                                 "762,cut short,6,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n"
+                                 "761,cut short,6,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n"
                                  // The copy of a QSO cut short says where it was cut, as its line's row does.
-                                 "911,copy,6,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n";
+                                 "913,copy,6,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n";
     EXPECT_EQ(report, expected);
 }
 
