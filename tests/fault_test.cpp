@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -383,25 +386,99 @@ std::size_t RowsOfLines(const std::string& rows) {
     return count;
 }
 
+// Mounting a file system takes CAP_SYS_ADMIN. Root has it; a developer who is
+// not root finds it in a user namespace of this process's own, with a mount
+// namespace of its own under it (unprivileged ones, as Debian allows). There
+// the user stays who it is: its uid and gid map to themselves, so the files
+// it makes are its own outside too, and tolvane-cli, started as that user,
+// gets no capability at all (exec drops them for any uid but the namespace's
+// root). This process keeps CAP_SYS_ADMIN alone, raised only around mount
+// and unmount, so it meets every permission check as before. The mounts go
+// with the namespace when the process ends, however it ends.
+namespace own_namespace {
+
+bool entered = false;
+
+bool WriteWhole(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written;
+}
+
+// Leaves CAP_SYS_ADMIN in the permitted set alone, effective when `raised`.
+bool SetMountCapability(bool raised) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    data[0].permitted = 1u << CAP_SYS_ADMIN;
+    data[0].effective = raised ? data[0].permitted : 0;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Enters the namespaces once per process (it must still have one thread);
+// gives back why a small file system cannot be mounted, or "" when it can.
+std::string WhyNoMount() {
+    static const std::string why = [] {
+        if (::geteuid() == 0) return std::string();
+        const std::string uid = std::to_string(::geteuid());
+        const std::string gid = std::to_string(::getegid());
+        const std::string needs = "a small file system needs root, or a user and mount namespace of its own: ";
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return needs + "unshare: " + std::strerror(errno);
+        if (!WriteWhole("/proc/self/uid_map", uid + " " + uid + " 1\n") ||
+            !WriteWhole("/proc/self/setgroups", "deny") || !WriteWhole("/proc/self/gid_map", gid + " " + gid + " 1\n"))
+            return needs + "the uid and gid maps: " + std::strerror(errno);
+        if (!SetMountCapability(false)) return needs + "capset: " + std::strerror(errno);
+        entered = true;
+        return std::string();
+    }();
+    return why;
+}
+
+// CAP_SYS_ADMIN effective while it lives, where this process entered its
+// own namespaces; root's capabilities stay as they are.
+class MountCapability {
+public:
+    MountCapability() {
+        if (entered) SetMountCapability(true);
+    }
+    ~MountCapability() {
+        if (entered) SetMountCapability(false);
+    }
+    MountCapability(const MountCapability&) = delete;
+    MountCapability& operator=(const MountCapability&) = delete;
+};
+
+}  // namespace own_namespace
+
 // A small file system of its own, full after `bytes`, mounted for one test
-// and unmounted after it. Mounting needs root (as CI and the test script
-// run); elsewhere the tests that need one are skipped, saying why.
+// and unmounted after it. Where it cannot be mounted, the tests that need
+// one are skipped, saying why.
 class SmallFileSystem {
 public:
     explicit SmallFileSystem(const std::string& folder, std::size_t bytes) : folder_(folder) {
         fs::create_directory(folder);
+        whyNotMounted_ = own_namespace::WhyNoMount();
+        if (!whyNotMounted_.empty()) return;
         const std::string options = "size=" + std::to_string(bytes);
+        const own_namespace::MountCapability capability;
         mounted_ = ::mount("tolvane-test", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!mounted_) whyNotMounted_ = std::string("mounting a small file system: ") + std::strerror(errno);
     }
     ~SmallFileSystem() {
-        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+        if (!mounted_) return;
+        const own_namespace::MountCapability capability;
+        ::umount2(folder_.c_str(), MNT_DETACH);
     }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
     bool Mounted() const { return mounted_; }
+    const std::string& WhyNotMounted() const { return whyNotMounted_; }
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
 
 private:
     std::string folder_;
     bool mounted_ = false;
+    std::string whyNotMounted_;
 };
 
 // A write over the process's file size limit fails part-way through a line:
@@ -473,7 +550,7 @@ TEST(FaultRun, FileSizeLimitInTheHeaderLeavesTheOutputAsItWas) {
 TEST(FaultRun, DiskFullLeavesWholeLinesOnly) {
     TempFolder folder;
     const SmallFileSystem small(folder.File("small"), 64 * 1024);
-    if (!small.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    if (!small.Mounted()) GTEST_SKIP() << small.WhyNotMounted();
     const std::string source = folder.File("log.isd");
     const std::string output = small.File("log.adi");
     const Bytes log = SampleLog(1000);
@@ -499,7 +576,7 @@ TEST(FaultRun, DiskFullLeavesWholeLinesOnly) {
 TEST(FaultRun, AFullDiskUnderTheReportCostsNoQso) {
     TempFolder folder;
     const SmallFileSystem small(folder.File("small"), 64 * 1024);
-    if (!small.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    if (!small.Mounted()) GTEST_SKIP() << small.WhyNotMounted();
     const std::string source = folder.File("log.isd");
     const Bytes log = SampleLog(3000);
     WriteFile(source, log);
@@ -887,7 +964,7 @@ TEST(FaultRun, AfterKillTheReportTrailsByOneRowAtMost) {
 TEST(FaultRun, AStopAfterTheReportStoppedSaysWhereItStops) {
     TempFolder folder;
     const SmallFileSystem small(folder.File("small"), 64 * 1024);
-    if (!small.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    if (!small.Mounted()) GTEST_SKIP() << small.WhyNotMounted();
     const std::string source = folder.File("log.isd");
     WriteFile(source, LongLog());
     const std::string output = folder.File("log.adi");
@@ -914,7 +991,7 @@ TEST(FaultRun, AStopAfterTheReportStoppedSaysWhereItStops) {
 TEST(FaultRun, OneFullDiskUnderBothTellsBoth) {
     TempFolder folder;
     const SmallFileSystem small(folder.File("small"), 64 * 1024);
-    if (!small.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    if (!small.Mounted()) GTEST_SKIP() << small.WhyNotMounted();
     const std::string source = folder.File("log.isd");
     WriteFile(source, SampleLog(3000));
     const std::string output = small.File("log.adi");
