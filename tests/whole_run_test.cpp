@@ -2,6 +2,7 @@
 // and the ADIF file it leaves.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -282,25 +283,61 @@ TEST(WholeRun, ALogOfBothSymbolsGivesEveryQso) {
     }
 }
 
+// What the run refuses before it touches anything: a name missing, a name of
+// one of its files given to another, a source that is a folder. A refusal of
+// the names is shown to the front end; what the system tells is thrown for
+// the front end's one catch.
 TEST(WholeRun, RefusalsTouchNothing) {
     testing::TempDir dir;
+    tools::IsdRecord record;
+    record.field[4] = "DL1ABC";
+    const auto log = tools::EncodeRecord(record);
+    testing::WriteBytes(dir.File("log.isd"), log);
+    testing::WriteBytes(dir.File("old.adi"), std::string("kept"));
+    std::filesystem::create_directory(dir.File("folder.isd"));
+    std::error_code noLinks;  // a system without symbolic links skips that case
+    std::filesystem::create_symlink(dir.File("log.isd"), dir.File("link.csv"), noLinks);
+    const std::string kReportIsAnother = "The report file must not be the source file or the output file!";
     const struct {
-        std::string source, output, message;
+        std::string source, output, report;
+        std::string message;
+        bool shown;  // false: thrown
+        const char* why;
     } cases[] = {
-        {"", "", "No source file set!"},
-        {"x.isd", "", "No output file set!"},
-        {dir.File("x.isd"), dir.File("x.isd"), "The output file must not be the source file!"},
+        {"", "", "", "No source file set!", true, ""},
+        {"x.isd", "", "", "No output file set!", true, ""},
+        {dir.File("log.isd"), dir.File("log.isd"), "", "The output file must not be the source file!", true, ""},
+        {dir.File("log.isd"), dir.File("new.adi"), dir.File("log.isd"), kReportIsAnother, true,
+         "a report named as the source"},
+        {dir.File("log.isd"), dir.File("new.adi"), noLinks ? dir.File("log.isd") : dir.File("link.csv"),
+         kReportIsAnother, true, "a report named as the source through a link"},
+        {dir.File("log.isd"), dir.File("old.adi"), dir.File("old.adi"), kReportIsAnother, true,
+         "a report named as an existing output"},
+        {dir.File("log.isd"), dir.path().string() + "/./new.adi", dir.File("new.adi"), kReportIsAnother, true,
+         "a report named as an output that does not exist yet, spelled otherwise"},
+        {dir.File("folder.isd"), dir.File("new.adi"), "", "Is a folder, not a file", false,
+         "a source that is a folder, before the output is made"},
     };
-    testing::WriteBytes(dir.File("x.isd"), std::string("\xFE\xFE", 2));
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.message + " " + c.why);
         RecordingFrontEnd frontEnd;
-        const auto outcome = run::RecoveryRun({c.source, c.output, "", '.'}, frontEnd);
-        EXPECT_FALSE(outcome.finished);
-        EXPECT_EQ(frontEnd.errors, std::vector<std::string>{c.message});
+        try {
+            const auto outcome = run::RecoveryRun({c.source, c.output, c.report, '.'}, frontEnd);
+            EXPECT_TRUE(c.shown) << "not thrown";
+            EXPECT_FALSE(outcome.finished);
+            EXPECT_EQ(frontEnd.errors, std::vector<std::string>{c.message});
+        } catch (const RunError& error) {
+            EXPECT_FALSE(c.shown) << "thrown";
+            EXPECT_EQ(error.what(), c.message);
+        }
         EXPECT_EQ(frontEnd.maximum, -1) << "the bar is not touched";
+        EXPECT_FALSE(frontEnd.visible);
         EXPECT_TRUE(frontEnd.completions.empty());
+        EXPECT_EQ(testing::ReadBytes(dir.File("log.isd")), std::string(log.begin(), log.end()));
+        EXPECT_EQ(testing::ReadBytes(dir.File("old.adi")), "kept");
+        EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.isd")));
+        EXPECT_FALSE(std::filesystem::exists(dir.File("new.adi")));
     }
-    EXPECT_EQ(testing::ReadBytes(dir.File("x.isd")), std::string("\xFE\xFE", 2));
 }
 
 TEST(WholeRun, ShownErrorTextAddsAFullStopAfterLettersAndDigits) {
