@@ -45,8 +45,9 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
     return {WEXITSTATUS(status), ReadBytes(dir.File("stdout.txt")), ReadBytes(dir.File("stderr.txt"))};
 }
 
-std::vector<std::uint8_t> OneRecordLog() {
+std::vector<std::uint8_t> OneRecordLog(const std::string& dateText = "39000.5") {
     tools::IsdRecord record;
+    record.dateText = dateText;
     record.field[4] = "DL1ABC";
     auto bytes = tools::EncodeRecord(record);
     bytes.resize(bytes.size() + 10, 0);
@@ -76,37 +77,58 @@ TEST(Cli, OneRecordVerbose) {
     EXPECT_FALSE(fs::exists(dir.File("out.adi"))) << "a name without extension stays without one";
 }
 
-TEST(Cli, ANamedDecimalSymbolIsTriedFirst) {
-    TempDir dir;
-    WriteBytes(dir.File("log.isd"), OneRecordLog());
-    const auto result = RunCli(dir, {"-v", "--decimal-symbol=,", dir.File("log.isd")});
-    EXPECT_EQ(result.out,
-              "1 QSOs were recovered and saved in the ADIF file.\n"
-              "complete: 1, cut short: 0, dropped for their date: 0; read with the other decimal symbol \".\": "
-              "1 date texts, 0 TIME_OFF texts\n"
-              "decimal symbol: \",\" (named with --decimal-symbol)\n")
-        << "a date text that does not read with the named symbol is read with the other";
-    EXPECT_EQ(result.err, "") << "nothing was lost, so there is nothing to warn of";
-    EXPECT_EQ(ReadBytes(dir.File("log.adi")),
-              kHeader + "<QSO_DATE:8>20061010 <TIME_ON:6>120000 <CALL:6>DL1ABC <EOR>\r\n");
-}
-
-TEST(Cli, DecimalSymbolIsLearnedFromTheLog) {
-    TempDir dir;
-    tools::IsdRecord record;
-    record.dateText = "39000,5";
-    record.field[4] = "DL1ABC";
-    auto bytes = tools::EncodeRecord(record);
-    bytes.resize(bytes.size() + 10, 0);
-    WriteBytes(dir.File("comma.isd"), bytes);
-    const auto result = RunCli(dir, {"-v", dir.File("comma.isd")});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out,
-              "1 QSOs were recovered and saved in the ADIF file.\n"
-              "complete: 1, cut short: 0, dropped for their date: 0\n"
-              "decimal symbol: \",\" (learned from the log: 1 date texts read only with it, 0 only with \".\")\n");
-    EXPECT_EQ(ReadBytes(dir.File("comma.adi")),
-              kHeader + "<QSO_DATE:8>20061010 <TIME_ON:6>120000 <CALL:6>DL1ABC <EOR>\r\n");
+// --verbose says which decimal symbol the run read the dates with, and why.
+TEST(Cli, VerboseSaysWhichDecimalSymbolAndWhy) {
+    const std::string kCounts =
+        "1 QSOs were recovered and saved in the ADIF file.\n"
+        "complete: 1, cut short: 0, dropped for their date: 0";
+    const struct {
+        std::string dateText;
+        std::vector<std::string> options;
+        std::string afterCounts;
+        std::string qsoDate, timeOn;
+        const char* why;
+    } cases[] = {
+        {"39000.5",
+         {"--decimal-symbol=,"},
+         "; read with the other decimal symbol \".\": 1 date texts, 0 TIME_OFF texts\n"
+         "decimal symbol: \",\" (named with --decimal-symbol)\n",
+         "20061010",
+         "120000",
+         "a named symbol is tried first; a text that does not read with it is read with the other"},
+        {"39000,5",
+         {},
+         "\ndecimal symbol: \",\" (learned from the log: 1 date texts read only with it, 0 only with \".\")\n",
+         "20061010",
+         "120000",
+         ""},
+        {"39000",
+         {},
+         "\ndecimal symbol: \".\" (the regional setting: the log's date texts did not tell)\n",
+         "20061010",
+         "000000",
+         "a whole day reads with either symbol: the regional one, \".\" here"},
+    };
+    // The regional symbol as this test sets it, whatever the machine's.
+    const char* const locale = std::getenv("LC_ALL");
+    const std::string before = locale == nullptr ? "" : locale;
+    ASSERT_EQ(::setenv("LC_ALL", "C", 1), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dateText + " " + c.why);
+        TempDir dir;
+        WriteBytes(dir.File("log.isd"), OneRecordLog(c.dateText));
+        std::vector<std::string> args = {"-v"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(dir.File("log.isd"));
+        const auto result = RunCli(dir, args);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, kCounts + c.afterCounts);
+        EXPECT_EQ(result.err, "") << "nothing was lost, so there is nothing to warn of";
+        EXPECT_EQ(ReadBytes(dir.File("log.adi")),
+                  kHeader + "<QSO_DATE:8>" + c.qsoDate + " <TIME_ON:6>" + c.timeOn + " <CALL:6>DL1ABC <EOR>\r\n");
+    }
+    if (locale == nullptr) ::unsetenv("LC_ALL");
+    else ::setenv("LC_ALL", before.c_str(), 1);
 }
 
 struct FailureCase {

@@ -209,19 +209,6 @@ TEST(FaultRun, SourcesWithoutRecordsGiveTheHeaderAlone) {
     }
 }
 
-TEST(FaultRun, SourceThatIsAFolderIsRefusedBeforeTheOutputIsMade) {
-    TempFolder folder;
-    const std::string source = folder.File("log.isd");
-    const std::string output = folder.File("log.adi");
-    ASSERT_TRUE(fs::create_directory(source));
-
-    RecordingFrontEnd frontEnd;
-    EXPECT_EQ(RunForError(source, output, frontEnd), "Is a folder, not a file");
-    EXPECT_FALSE(frontEnd.progressShown);
-    EXPECT_FALSE(fs::exists(output));
-    EXPECT_TRUE(fs::is_directory(source));
-}
-
 // ---- Another program at work during the run --------------------------------
 
 TEST(FaultRun, OutputDeletedBetweenTwoLinesEndsTheRunWithFileNotFound) {

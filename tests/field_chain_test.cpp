@@ -1,9 +1,11 @@
 // The two forms of the field chain on the same bytes: where they differ
-// (tags, limits, ADDRESS's length rule, the skipped places' limit test) and
-// the handlings they share.
+// (tags, limits, ADDRESS's length rule) and the rules and handlings they
+// share.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "convert/field_chain.h"
 #include "support/memory_io.h"
@@ -54,77 +56,101 @@ ChainRun RunChain(const IsdRecord& record, ChainForm form) {
 const std::string kHead = "<QSO_DATE:8>20061010 <TIME_ON:6>120000";
 std::string Line(const std::string& fields) { return kHead + fields + " <EOR>\r\n"; }
 
-TEST(FieldChain, FormsDifferInLimits) {
-    const std::string text150(150, 'x');
-    struct Case {
-        int place;
-        const char* tag;
-        bool cutInPlace, cutStraddled;
-    } cases[] = {
-        {1, "ADDRESS", false, true},
-        {6, "COMMENT", true, false},
-        {20, "NOTES", false, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.tag);
-        IsdRecord record;
-        record.field[c.place] = text150;
-        const std::string full = Line(std::string(" <") + c.tag + ":150>" + text150);
-        for (ChainForm form : {ChainForm::InPlace, ChainForm::Straddled}) {
-            const bool cut = form == ChainForm::InPlace ? c.cutInPlace : c.cutStraddled;
-            const auto run = RunChain(record, form);
-            EXPECT_EQ(run.end, cut ? RecordEnd::CutShort : RecordEnd::Complete);
-            EXPECT_EQ(run.line, cut ? Line("") : full);
-        }
-    }
-}
-
-TEST(FieldChain, LimitsAreInclusive) {
+// A record with `text` behind the length word at `place`, the word as given
+// or, by default, the text's length.
+IsdRecord WithField(int place, const std::string& text,
+                    std::optional<std::pair<std::uint8_t, std::uint8_t>> word = std::nullopt) {
     IsdRecord record;
-    record.rawLength[1] = {{0x2C, 0x01}};  // 300
-    record.field[1] = std::string(300, 'a');
-    EXPECT_EQ(RunChain(record, ChainForm::InPlace).end, RecordEnd::Complete);
-    record.rawLength[1] = {{0x2D, 0x01}};  // 301
-    const auto run = RunChain(record, ChainForm::InPlace);
-    EXPECT_EQ(run.end, RecordEnd::CutShort);
-    EXPECT_EQ(run.line, Line("")) << "damage in field 1 leaves the date and time alone";
+    record.field[place] = text;
+    record.rawLength[place] = word;
+    return record;
 }
 
-TEST(FieldChain, FormsDifferInTagsOfPlaces57To60) {
+// The QSL statuses of places 57 to 60.
+IsdRecord WithQslStatuses() {
     IsdRecord record;
     record.field[57] = "Y";
     record.field[58] = "R";
     record.field[59] = "Y";
     record.field[60] = "V";
-    EXPECT_EQ(RunChain(record, ChainForm::InPlace).line,
-              Line(" <eQSL_QSL_SENT:1>Y <eQSL_QSL_RCVD:1>R <LOTW_QSL_SENT:1>Y <LOTW_QSL_RCVD:1>V"));
-    EXPECT_EQ(RunChain(record, ChainForm::Straddled).line,
-              Line(" <APP_LOGGER32_eQSL_SENT:1>Y <APP_LOGGER32_eQSL_RCVD:1>R"
-                   " <APP_LOGGER32_LOTW_SENT:1>Y <APP_LOGGER32_LOTW_RCVD:1>V"));
+    return record;
 }
 
-TEST(FieldChain, AddressLengthRuleDiffersBetweenForms) {
-    // 0x20 0x00 is 32 under the paired-space rule (in place), 0 straddled.
-    IsdRecord record;
-    record.rawLength[1] = {{0x20, 0x00}};
-    record.field[1] = std::string(32, 'a');
-    EXPECT_EQ(RunChain(record, ChainForm::InPlace).line, Line(" <ADDRESS:32>" + std::string(32, 'a')));
-    // Straddled, the 32 bytes are read as length words: 'aa' is over the limit.
-    EXPECT_EQ(RunChain(record, ChainForm::Straddled).end, RecordEnd::CutShort);
+// COMMENT's word 0x20 0x00 with no text behind it: the byte two after the
+// word is the high byte of field 7's word.
+IsdRecord WithLoneBlankCommentBeforeField7() {
+    IsdRecord record = WithField(6, "", {{0x20, 0x00}});
+    record.field[7] = "EU";
+    return record;
 }
 
-TEST(FieldChain, CommentExceptionInBothForms) {
-    IsdRecord record;
-    record.rawLength[6] = {{0x20, 0x00}};
-    record.field[6] = "AB" + std::string(30, 'c');
-    for (ChainForm form : {ChainForm::InPlace, ChainForm::Straddled})
-        EXPECT_EQ(RunChain(record, form).line, Line(" <COMMENT:32>" + record.field[6]));
+struct FormRead {
+    RecordEnd end;
+    std::string line;
+};
 
-    IsdRecord blankSecond;  // "A " behind the word: length 0, the text is read as the next words
-    blankSecond.rawLength[6] = {{0x20, 0x00}};
-    blankSecond.field[6] = "";
-    blankSecond.field[7] = "EU";
-    EXPECT_EQ(RunChain(blankSecond, ChainForm::InPlace).line, Line(" <CONT:2>EU"));
+// The same record read in place and straddled: the places where the two
+// forms part (limits, tags, ADDRESS's length rule) and the rules they share.
+TEST(FieldChain, BothFormsOnTheSameRecord) {
+    const std::string x150(150, 'x');
+    const std::string a300(300, 'a');
+    // Behind a word 0x20 0x00: 32 bytes if the word reads 32; if it reads 0,
+    // "AB" is the next field's word, over any limit.
+    const std::string ab32 = "AB" + std::string(30, 'c');
+    const FormRead cutAtOnce{RecordEnd::CutShort, Line("")};
+    const struct {
+        IsdRecord record;
+        FormRead inPlace, straddled;
+        const char* why;
+    } cases[] = {
+        {WithField(1, x150),
+         {RecordEnd::Complete, Line(" <ADDRESS:150>" + x150)},
+         cutAtOnce,
+         "ADDRESS: 300 in place, 100 straddled"},
+        {WithField(6, x150),
+         cutAtOnce,
+         {RecordEnd::Complete, Line(" <COMMENT:150>" + x150)},
+         "COMMENT: 100 in place, 200 straddled"},
+        {WithField(20, x150),
+         {RecordEnd::Complete, Line(" <NOTES:150>" + x150)},
+         cutAtOnce,
+         "NOTES: 200 in place, 100 straddled"},
+        {WithField(1, a300, {{0x2C, 0x01}}),
+         {RecordEnd::Complete, Line(" <ADDRESS:300>" + a300)},
+         cutAtOnce,
+         "a limit is inclusive: 300 in place"},
+        {WithField(1, a300, {{0x2D, 0x01}}), cutAtOnce, cutAtOnce,
+         "301 is over it; damage in field 1 leaves the date and time alone"},
+        {WithQslStatuses(),
+         {RecordEnd::Complete, Line(" <eQSL_QSL_SENT:1>Y <eQSL_QSL_RCVD:1>R <LOTW_QSL_SENT:1>Y <LOTW_QSL_RCVD:1>V")},
+         {RecordEnd::Complete, Line(" <APP_LOGGER32_eQSL_SENT:1>Y <APP_LOGGER32_eQSL_RCVD:1>R"
+                                    " <APP_LOGGER32_LOTW_SENT:1>Y <APP_LOGGER32_LOTW_RCVD:1>V")},
+         "places 57 to 60 take Logger32's own tags straddled"},
+        {WithField(1, ab32, {{0x20, 0x00}}),
+         {RecordEnd::Complete, Line(" <ADDRESS:32>" + ab32)},
+         cutAtOnce,
+         "ADDRESS's word 0x20 0x00: 32 under the paired-space rule in place, 0 under space-as-zero straddled"},
+        {WithField(6, ab32, {{0x20, 0x00}}),
+         {RecordEnd::Complete, Line(" <COMMENT:32>" + ab32)},
+         {RecordEnd::Complete, Line(" <COMMENT:32>" + ab32)},
+         "the comment exception in both forms: the second byte behind the word, B, is above 0x20"},
+        {WithLoneBlankCommentBeforeField7(),
+         {RecordEnd::Complete, Line(" <CONT:2>EU")},
+         {RecordEnd::Complete, Line(" <CONT:2>EU")},
+         "the second byte behind the word is 0: the exception is not met"},
+        {WithField(4, ab32, {{0x20, 0x00}}), cutAtOnce, cutAtOnce,
+         "every other place reads space-as-zero in both forms: CALL's word 0x20 0x00 is 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const ChainForm form : {ChainForm::InPlace, ChainForm::Straddled}) {
+            SCOPED_TRACE(form == ChainForm::InPlace ? "in place" : "straddled");
+            const FormRead& expected = form == ChainForm::InPlace ? c.inPlace : c.straddled;
+            const auto run = RunChain(c.record, form);
+            EXPECT_EQ(run.end, expected.end);
+            EXPECT_EQ(run.line, expected.line);
+        }
+    }
 }
 
 TEST(FieldChain, HandlingsAndOmissions) {

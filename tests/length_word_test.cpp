@@ -17,7 +17,7 @@ struct LengthCase {
 
 TEST(LengthWord, BothRules) {
     const LengthCase cases[] = {
-        {0x20, 0x20, 0, 0, "two blanks are 0 under both rules"},
+        {0x20, 0x20, 0, 0, "two blanks are 0 under both rules: space-as-zero clears each byte in place"},
         {0x20, 0x00, 0, 32, "a lone blank low byte counts as 32 only under the paired rule"},
         {0x05, 0x20, 5, 5, "a blank high byte is 0 under both"},
         {0x20, 0x01, 256, 288, ""},
@@ -30,13 +30,6 @@ TEST(LengthWord, BothRules) {
         EXPECT_EQ(SpaceAsZeroLength(c.lo, c.hi), c.spaceAsZero) << int(c.lo) << "," << int(c.hi);
         EXPECT_EQ(PairedSpaceLength(c.lo, c.hi), c.pairedSpace) << int(c.lo) << "," << int(c.hi);
     }
-}
-
-TEST(LengthWord, FixLengthBytesRewritesInPlace) {
-    std::uint8_t lo = 0x20, hi = 0x20;
-    FixLengthBytes(lo, hi);
-    EXPECT_EQ(lo, 0);
-    EXPECT_EQ(hi, 0);
 }
 
 TEST(LengthWord, CommentException) {
@@ -84,13 +77,6 @@ TEST(LengthWord, SpanReadEqualsByteByByteReadAtTheAreaEdges) {
             }
         }
     }
-}
-
-TEST(LengthWord, RuleInFormFollowsTheLayout) {
-    EXPECT_EQ(RuleInForm(LayoutOfPlace(1), ChainForm::InPlace), WordRule::PairedSpace);
-    EXPECT_EQ(RuleInForm(LayoutOfPlace(1), ChainForm::Straddled), WordRule::SpaceAsZero) << "ADDRESS straddled";
-    EXPECT_EQ(RuleInForm(LayoutOfPlace(6), ChainForm::Straddled), WordRule::CommentException);
-    EXPECT_EQ(RuleInForm(LayoutOfPlace(2), ChainForm::InPlace), WordRule::SpaceAsZero);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The salvage report of a whole run: a row for every record start, where it
-// stands in the log and what became of it; and the names a report may not
-// have.
+// stands in the log and what became of it. The names a report may not have
+// are refused with the run's other refusals (tests/whole_run_test.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -216,39 +216,6 @@ TEST(SalvageReport, AdifLinesCountTheLineBreaksInsideValues) {
         EXPECT_NE(adif.substr(lineStarts[static_cast<std::size_t>(line - 1)]).rfind("<QSO_DATE:8>", 0),
                   std::string::npos)
             << line << " " << call;
-}
-
-TEST(SalvageReport, ANameOfTheSourceOrTheOutputIsRefusedUntouched) {
-    TempDir dir;
-    const Bytes log = HandLaidLog();
-    WriteBytes(dir.File("log.isd"), log);
-    WriteBytes(dir.File("old.adi"), std::string("kept"));
-    std::error_code noLinks;  // a system without symbolic links skips that case
-    std::filesystem::create_symlink(dir.File("log.isd"), dir.File("link.csv"), noLinks);
-    const struct {
-        std::string report;
-        std::string output;
-        const char* why;
-    } cases[] = {
-        {dir.File("log.isd"), dir.File("new.adi"), "the source itself"},
-        {noLinks ? dir.File("log.isd") : dir.File("link.csv"), dir.File("new.adi"), "the source through a link"},
-        {dir.File("old.adi"), dir.File("old.adi"), "an existing output"},
-        {dir.File("new.adi"), dir.path().string() + "/./new.adi",
-         "an output that does not exist yet, spelled otherwise"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        run::RunRequest request = Request(dir, c.report);
-        request.outputName = c.output;
-        QuietFrontEnd frontEnd;
-        const auto outcome = run::RecoveryRun(request, frontEnd);
-        EXPECT_FALSE(outcome.finished);
-        EXPECT_EQ(frontEnd.refusals,
-                  std::vector<std::string>{"The report file must not be the source file or the output file!"});
-        EXPECT_EQ(ReadBytes(dir.File("log.isd")), std::string(log.begin(), log.end()));
-        EXPECT_EQ(ReadBytes(dir.File("old.adi")), "kept");
-        EXPECT_FALSE(std::filesystem::exists(dir.File("new.adi")));
-    }
 }
 
 TEST(SalvageReport, AReportThatCannotBeCreatedTouchesNothing) {

@@ -2,6 +2,7 @@
 // and the ADIF file it leaves.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,22 +75,23 @@ TEST(WholeRun, DamagedLogGivesWellFormedLinesAndTheirCount) {
 // ---- The log's own decimal symbol ---------------------------------------
 
 struct SymbolRun {
-    run::DecimalSymbolChoice choice;
+    run::RunOutcome outcome;
     std::string adif;
 };
 
-// A run over the log with no symbol named, under a regional setting.
-SymbolRun RunLearningTheSymbol(const std::vector<std::uint8_t>& log, char regional) {
+// A run over the log, the symbol named or not, under a regional setting.
+SymbolRun RunChoosingTheSymbol(const std::vector<std::uint8_t>& log, std::optional<char> named, char regional) {
     testing::TempDir dir;
     testing::WriteBytes(dir.File("log.isd"), log);
     run::RunRequest request;
     request.sourceName = dir.File("log.isd");
     request.outputName = dir.File("log.adi");
+    request.namedDecimalSymbol = named;
     request.regionalDecimalSymbol = regional;
     RecordingFrontEnd frontEnd;
     const auto outcome = run::RecoveryRun(request, frontEnd);
     EXPECT_TRUE(outcome.finished);
-    return {outcome.decimalSymbol, testing::ReadBytes(dir.File("log.adi"))};
+    return {outcome, testing::ReadBytes(dir.File("log.adi"))};
 }
 
 // The same log with the symbol named.
@@ -110,26 +112,73 @@ std::vector<std::uint8_t> Log(char decimalSymbol, std::int64_t bytes, tools::Log
     return tools::GenerateLog(options);
 }
 
-TEST(WholeRun, TheLogsOwnDecimalSymbolWinsOverTheRegionalOne) {
+// Records with these date texts, one after another.
+std::vector<std::uint8_t> LogOfDateTexts(const std::vector<std::string>& dateTexts) {
+    std::vector<std::uint8_t> log;
+    for (const std::string& text : dateTexts) {
+        tools::IsdRecord record;
+        record.dateText = text;
+        const auto bytes = tools::EncodeRecord(record);
+        log.insert(log.end(), bytes.begin(), bytes.end());
+    }
+    return log;
+}
+
+// The symbol the run reads dates with first: the one named; else the one
+// more of the log's date texts read with; else, when they do not tell, the
+// regional one. Whichever it is, the ADIF is what a run naming the log's own
+// symbol writes, since a date text that does not read with the one is read
+// with the other.
+TEST(WholeRun, TheDecimalSymbolIsNamedLearnedFromTheLogOrRegional) {
+    constexpr std::int64_t kSome = -1;  // votes: more than none
+    const std::vector<std::uint8_t> wholeDays =
+        LogOfDateTexts({"39000", "39001", "39002", "39003", "39004"});  // read alike with either symbol
+    const std::vector<std::uint8_t> noRecords(3000, 0x41);
+    const std::vector<std::uint8_t> aTie =
+        LogOfDateTexts({"39000.5", "39001.5", "39002.5", "39000,5", "39001,5", "39002,5"});
     const struct {
-        char written, regional;
-        std::int64_t bytes;
+        std::vector<std::uint8_t> log;
+        char writtenWith;  // the log's own symbol, or the regional one when its dates do not tell
+        std::optional<char> named;
+        char regional;
+        char used;
+        run::SymbolSource source;
+        std::int64_t pointVotes, commaVotes;
         const char* why;
     } cases[] = {
-        {',', '.', 400 * 1000, "a comma log on a machine of the point"},
-        {'.', ',', 400 * 1000, "a point log on a machine of the comma"},
-        {',', '.', 1500, "a log that ends inside the first block"},
+        {Log(',', 100 * 1000), ',', '.', ',', '.', run::SymbolSource::Named, 0, 0,
+         "a named symbol is tried first, even against the log and the regional setting"},
+        {Log(',', 400 * 1000, tools::LogKind::Realistic), ',', std::nullopt, '.', ',', run::SymbolSource::FromLog, 0,
+         kSome, "a comma log on a machine of the point"},
+        {Log('.', 400 * 1000, tools::LogKind::Realistic), '.', std::nullopt, ',', '.', run::SymbolSource::FromLog,
+         kSome, 0, "a point log on a machine of the comma"},
+        {Log(',', 1500, tools::LogKind::Realistic), ',', std::nullopt, '.', ',', run::SymbolSource::FromLog, 0, kSome,
+         "a log that ends inside the first block"},
+        {wholeDays, '.', std::nullopt, '.', '.', run::SymbolSource::Regional, 0, 0, "whole days do not tell"},
+        {wholeDays, ',', std::nullopt, ',', ',', run::SymbolSource::Regional, 0, 0, ""},
+        {noRecords, '.', std::nullopt, '.', '.', run::SymbolSource::Regional, 0, 0, "a log of no records"},
+        {noRecords, ',', std::nullopt, ',', ',', run::SymbolSource::Regional, 0, 0, ""},
+        {aTie, ',', std::nullopt, ',', ',', run::SymbolSource::Regional, 3, 3, "a tie does not tell either"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        const auto log = Log(c.written, c.bytes, tools::LogKind::Realistic);
-        const SymbolRun run = RunLearningTheSymbol(log, c.regional);
-        EXPECT_EQ(run.choice.symbol, c.written);
-        EXPECT_EQ(run.choice.source, run::SymbolSource::FromLog);
-        EXPECT_GT(c.written == ',' ? run.choice.commaVotes : run.choice.pointVotes, 0);
-        EXPECT_LE(run.choice.pointVotes + run.choice.commaVotes, 64) << "no vote is counted once it is settled";
-        EXPECT_EQ(run.adif, RunNamingTheSymbol(log, c.written)) << "byte for byte the run with the symbol named";
-        EXPECT_GT(run.adif.size(), testing::AdifHeaderText().size() + 100);
+        const SymbolRun run = RunChoosingTheSymbol(c.log, c.named, c.regional);
+        const run::DecimalSymbolChoice& choice = run.outcome.decimalSymbol;
+        EXPECT_EQ(choice.symbol, c.used);
+        EXPECT_EQ(choice.source, c.source);
+        if (c.pointVotes == kSome) EXPECT_GT(choice.pointVotes, 0);
+        else EXPECT_EQ(choice.pointVotes, c.pointVotes);
+        if (c.commaVotes == kSome) EXPECT_GT(choice.commaVotes, 0);
+        else EXPECT_EQ(choice.commaVotes, c.commaVotes);
+        EXPECT_LE(choice.pointVotes + choice.commaVotes, 64) << "no vote is counted once it is settled";
+        EXPECT_EQ(run.adif, RunNamingTheSymbol(c.log, c.writtenWith)) << "byte for byte the run naming it";
+        if (c.used != c.writtenWith) {
+            EXPECT_GT(run.outcome.readWithOtherSymbol.dateTexts, run.outcome.qsoCount / 2)
+                << "most dates do not read with the symbol used, and are read with the other";
+        }
+        if (c.source != run::SymbolSource::Regional) {
+            EXPECT_GT(run.adif.size(), testing::AdifHeaderText().size() + 100);
+        }
     }
 }
 
@@ -234,62 +283,61 @@ TEST(WholeRun, ALogOfBothSymbolsGivesEveryQso) {
     }
 }
 
-TEST(WholeRun, ALogWhoseDatesDoNotTellKeepsTheRegionalSymbol) {
-    // Whole days read alike with either symbol; so does a log of no records.
-    std::vector<std::uint8_t> wholeDays;
-    for (int i = 0; i < 5; ++i) {
-        tools::IsdRecord record;
-        record.dateText = std::to_string(39000 + i);
-        const auto bytes = tools::EncodeRecord(record);
-        wholeDays.insert(wholeDays.end(), bytes.begin(), bytes.end());
-    }
-    for (const auto& log : {wholeDays, std::vector<std::uint8_t>(3000, 0x41)}) {
-        for (const char regional : {'.', ','}) {
-            const SymbolRun run = RunLearningTheSymbol(log, regional);
-            EXPECT_EQ(run.choice.symbol, regional);
-            EXPECT_EQ(run.choice.source, run::SymbolSource::Regional);
-            EXPECT_EQ(run.choice.pointVotes + run.choice.commaVotes, 0);
-        }
-    }
-}
-
-TEST(WholeRun, ANamedSymbolIsTriedFirst) {
-    testing::TempDir dir;
-    const auto log = Log(',', 100 * 1000);
-    testing::WriteBytes(dir.File("log.isd"), log);
-    run::RunRequest request;
-    request.sourceName = dir.File("log.isd");
-    request.outputName = dir.File("log.adi");
-    request.namedDecimalSymbol = '.';
-    request.regionalDecimalSymbol = ',';
-    RecordingFrontEnd frontEnd;
-    const auto outcome = run::RecoveryRun(request, frontEnd);
-    EXPECT_EQ(outcome.decimalSymbol.symbol, '.');
-    EXPECT_EQ(outcome.decimalSymbol.source, run::SymbolSource::Named);
-    EXPECT_GT(outcome.readWithOtherSymbol.dateTexts, outcome.qsoCount / 2)
-        << "most dates do not read with the named symbol, and are read with the other";
-    EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), RunNamingTheSymbol(log, ','));
-}
-
+// What the run refuses before it touches anything: a name missing, a name of
+// one of its files given to another, a source that is a folder. A refusal of
+// the names is shown to the front end; what the system tells is thrown for
+// the front end's one catch.
 TEST(WholeRun, RefusalsTouchNothing) {
     testing::TempDir dir;
+    tools::IsdRecord record;
+    record.field[4] = "DL1ABC";
+    const auto log = tools::EncodeRecord(record);
+    testing::WriteBytes(dir.File("log.isd"), log);
+    testing::WriteBytes(dir.File("old.adi"), std::string("kept"));
+    std::filesystem::create_directory(dir.File("folder.isd"));
+    std::error_code noLinks;  // a system without symbolic links skips that case
+    std::filesystem::create_symlink(dir.File("log.isd"), dir.File("link.csv"), noLinks);
+    const std::string kReportIsAnother = "The report file must not be the source file or the output file!";
     const struct {
-        std::string source, output, message;
+        std::string source, output, report;
+        std::string message;
+        bool shown;  // false: thrown
+        const char* why;
     } cases[] = {
-        {"", "", "No source file set!"},
-        {"x.isd", "", "No output file set!"},
-        {dir.File("x.isd"), dir.File("x.isd"), "The output file must not be the source file!"},
+        {"", "", "", "No source file set!", true, ""},
+        {"x.isd", "", "", "No output file set!", true, ""},
+        {dir.File("log.isd"), dir.File("log.isd"), "", "The output file must not be the source file!", true, ""},
+        {dir.File("log.isd"), dir.File("new.adi"), dir.File("log.isd"), kReportIsAnother, true,
+         "a report named as the source"},
+        {dir.File("log.isd"), dir.File("new.adi"), noLinks ? dir.File("log.isd") : dir.File("link.csv"),
+         kReportIsAnother, true, "a report named as the source through a link"},
+        {dir.File("log.isd"), dir.File("old.adi"), dir.File("old.adi"), kReportIsAnother, true,
+         "a report named as an existing output"},
+        {dir.File("log.isd"), dir.path().string() + "/./new.adi", dir.File("new.adi"), kReportIsAnother, true,
+         "a report named as an output that does not exist yet, spelled otherwise"},
+        {dir.File("folder.isd"), dir.File("new.adi"), "", "Is a folder, not a file", false,
+         "a source that is a folder, before the output is made"},
     };
-    testing::WriteBytes(dir.File("x.isd"), std::string("\xFE\xFE", 2));
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.message + " " + c.why);
         RecordingFrontEnd frontEnd;
-        const auto outcome = run::RecoveryRun({c.source, c.output, "", '.'}, frontEnd);
-        EXPECT_FALSE(outcome.finished);
-        EXPECT_EQ(frontEnd.errors, std::vector<std::string>{c.message});
+        try {
+            const auto outcome = run::RecoveryRun({c.source, c.output, c.report, '.'}, frontEnd);
+            EXPECT_TRUE(c.shown) << "not thrown";
+            EXPECT_FALSE(outcome.finished);
+            EXPECT_EQ(frontEnd.errors, std::vector<std::string>{c.message});
+        } catch (const RunError& error) {
+            EXPECT_FALSE(c.shown) << "thrown";
+            EXPECT_EQ(error.what(), c.message);
+        }
         EXPECT_EQ(frontEnd.maximum, -1) << "the bar is not touched";
+        EXPECT_FALSE(frontEnd.visible);
         EXPECT_TRUE(frontEnd.completions.empty());
+        EXPECT_EQ(testing::ReadBytes(dir.File("log.isd")), std::string(log.begin(), log.end()));
+        EXPECT_EQ(testing::ReadBytes(dir.File("old.adi")), "kept");
+        EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.isd")));
+        EXPECT_FALSE(std::filesystem::exists(dir.File("new.adi")));
     }
-    EXPECT_EQ(testing::ReadBytes(dir.File("x.isd")), std::string("\xFE\xFE", 2));
 }
 
 TEST(WholeRun, ShownErrorTextAddsAFullStopAfterLettersAndDigits) {

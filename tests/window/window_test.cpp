@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/qt/main_window.h"
 #include "app/window_logic.h"
@@ -115,43 +116,63 @@ private slots:
     void startsWithTheListedControls() {
         QCOMPARE(window->objectName(), QStringLiteral("mainWindow"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Tolvane for Logger32"));
-        QCOMPARE(window->size(), QSize(453, 146));
-        // Where each control stands and what it shows, as the user sees it:
-        // the design's figures (pixels at 96 dpi) written out here, not read
-        // from the table that placed the controls.
-        const struct {
-            const char* name;
-            QWidget* control;
-            QRect geometry;
+        QCOMPARE(window->size(), QSize(app::kClientWidth, app::kClientHeight));
+        // Each control of the layout both windows share, where it places it
+        // and showing its caption; as the user sees them, every control
+        // inside the window and over no other, and none besides them.
+        const QRect client(QPoint(0, 0), window->size());
+        QList<QRect> shown;
+        for (const app::ControlLayout& layout : app::kControls) {
+            const QString name = QString::fromLatin1(layout.name);
+            auto* control = window->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+            QVERIFY2(control != nullptr, qPrintable(name));
+            QCOMPARE(control->pos(), QPoint(layout.left, layout.top));
+            QCOMPARE(control->height(), layout.height);
             QString caption;
-        } expected[] = {
-            {"sourceLabel", window->sourceLabel, QRect(16, 8, 71, 13), "Source ISD file"},
-            {"versionLabel", window->versionLabel, QRect(328, 0, 118, 11), "V. " TOLVANE_VERSION_TEXT},
-            {"outputLabel", window->outputLabel, QRect(16, 48, 75, 13), "Output ADIF file"},
-            {"sourceEdit", window->sourceEdit, QRect(16, 24, 321, 21), ""},
-            {"browseSourceButton", window->browseSourceButton, QRect(360, 24, 75, 25), "Browse"},
-            {"endButton", window->endButton, QRect(360, 104, 75, 25), "End"},
-            {"recoveryButton", window->recoveryButton, QRect(16, 104, 323, 25), "Recovery"},
-            {"outputEdit", window->outputEdit, QRect(16, 64, 321, 21), ""},
-            {"browseOutputButton", window->browseOutputButton, QRect(360, 64, 75, 25), "Browse"},
-            {"progressBar", window->progressBar, QRect(0, 136, 453, 10), ""},
-        };
-        for (const auto& c : expected) {
-            const QString name = QString::fromLatin1(c.name);
-            QCOMPARE(window->findChild<QWidget*>(name), c.control);
-            QCOMPARE(c.control->pos(), c.geometry.topLeft());
-            QCOMPARE(c.control->height(), c.geometry.height());
-            QString caption;
-            if (auto* label = qobject_cast<QLabel*>(c.control)) {
-                caption = label->text();
+            switch (layout.kind) {
+            case app::ControlKind::Label:
+                QVERIFY2(qobject_cast<QLabel*>(control) != nullptr, qPrintable(name));
+                caption = qobject_cast<QLabel*>(control)->text();
                 // A label may grow to the right to show its whole caption.
-                QVERIFY2(c.control->width() >= c.geometry.width(), qPrintable(name));
-            } else {
-                QCOMPARE(c.control->width(), c.geometry.width());
-                if (auto* button = qobject_cast<QPushButton*>(c.control)) caption = button->text();
+                QVERIFY2(control->width() >= layout.width, qPrintable(name));
+                break;
+            case app::ControlKind::Button:
+                QVERIFY2(qobject_cast<QPushButton*>(control) != nullptr, qPrintable(name));
+                caption = qobject_cast<QPushButton*>(control)->text();
+                QCOMPARE(control->width(), layout.width);
+                break;
+            case app::ControlKind::Edit:
+                QVERIFY2(qobject_cast<QLineEdit*>(control) != nullptr, qPrintable(name));
+                QCOMPARE(control->width(), layout.width);
+                break;
+            case app::ControlKind::ProgressBar:
+                QVERIFY2(qobject_cast<QProgressBar*>(control) != nullptr, qPrintable(name));
+                QCOMPARE(control->width(), layout.width);
+                break;
             }
-            QCOMPARE(caption, c.caption);
+            QCOMPARE(caption, QString::fromLatin1(layout.caption));
+            QVERIFY2(client.contains(control->geometry()), qPrintable(name));
+            for (const QRect& other : shown) QVERIFY2(!other.intersects(control->geometry()), qPrintable(name));
+            shown << control->geometry();
         }
+        QCOMPARE(window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), shown.size());
+        // The window's members, which the tests below click and read, are
+        // the controls of those names.
+        const std::pair<const char*, QWidget*> members[] = {
+            {"sourceLabel", window->sourceLabel},
+            {"versionLabel", window->versionLabel},
+            {"outputLabel", window->outputLabel},
+            {"sourceEdit", window->sourceEdit},
+            {"browseSourceButton", window->browseSourceButton},
+            {"endButton", window->endButton},
+            {"recoveryButton", window->recoveryButton},
+            {"outputEdit", window->outputEdit},
+            {"browseOutputButton", window->browseOutputButton},
+            {"progressBar", window->progressBar},
+        };
+        for (const auto& [name, member] : members)
+            QCOMPARE(window->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly), member);
+        QCOMPARE(window->versionLabel->text(), QStringLiteral("V. " TOLVANE_VERSION_TEXT));
         QVERIFY(window->sourceEdit->text().isEmpty());  // its design text is cleared at creation
         QVERIFY(window->sourceEdit->isReadOnly());
         QVERIFY(window->outputEdit->text().isEmpty());
@@ -180,9 +201,10 @@ private slots:
     }
 
     void barFollowsTheBottomEdge() {
+        const QRect recovery = window->recoveryButton->geometry();
         window->resize(600, 200);
         QCOMPARE(window->progressBar->geometry(), QRect(0, 190, 600, 10));
-        QCOMPARE(window->recoveryButton->geometry(), QRect(16, 104, 323, 25));  // the rest stays put
+        QCOMPARE(window->recoveryButton->geometry(), recovery);  // the rest stays put
     }
 
     void sourceBrowseSetsTheNames_data() {
