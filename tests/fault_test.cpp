@@ -154,7 +154,7 @@ public:
     void ShowErrorMessage(const std::string& text) override { refusal = text; }
     void ShowCompletion(const std::string& text) override { completion = text; }
     void SetProgressMaximum(std::int64_t) override {}
-    void ShowProgress() override { progressShown = true; }
+    void ShowProgress() override {}
     void SetProgressPosition(std::int64_t position) override {
         if (onProgress) onProgress(position);
     }
@@ -163,7 +163,6 @@ public:
     std::function<void(std::int64_t)> onProgress;
     std::string refusal;
     std::string completion;
-    bool progressShown = false;
 };
 
 // Runs and gives the error's text, "" when the run did not fail.
