@@ -21,6 +21,9 @@ namespace tolvane::app {
 
 inline constexpr const char* kWindowCaption = "Tolvane for Logger32";
 inline constexpr const char* kApplicationTitle = "Tolvane";  // also the caption of the error box
+// The captions of the run's two boxes: a refusal, and the completion.
+inline constexpr const char* kRefusalBoxCaption = "Error";
+inline constexpr const char* kCompletionBoxCaption = "Information";
 inline constexpr const char* kVersionText = "V. " TOLVANE_VERSION_TEXT;
 inline constexpr int kDesignDpi = 96;  // the sizes below are pixels at this resolution
 inline constexpr int kClientWidth = 453;
@@ -145,8 +148,8 @@ private:
 class RunWindow {
 public:
     virtual ~RunWindow() = default;
-    virtual void ShowErrorBox(const std::string& text) = 0;        // "Error": a refusal
-    virtual void ShowInformationBox(const std::string& text) = 0;  // the count of lines written
+    virtual void ShowErrorBox(const std::string& text) = 0;        // kRefusalBoxCaption: a refusal
+    virtual void ShowInformationBox(const std::string& text) = 0;  // kCompletionBoxCaption: the completion
     virtual void SetBarMaximum(int maximum) = 0;
     virtual void SetBarPosition(int position) = 0;
     virtual void SetBarVisible(bool visible) = 0;

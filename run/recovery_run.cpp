@@ -12,6 +12,7 @@
 #include "convert/field_chain.h"
 #include "isd/piece_blocks.h"
 #include "platform/platform.h"
+#include "run/run_summary.h"
 
 namespace tolvane::run {
 namespace {
@@ -264,8 +265,8 @@ private:
 
 // The failure of a run whose report had stopped before: both are told.
 [[noreturn]] void ThrowWithReportStop(const RunError& error, const RunRequest& request, const ReportStop& stop) {
-    throw RunError(std::string(error.what()) + ". " + request.reportName + ": " + ShownErrorText(stop.error) + " " +
-                       ReportStopSentence(stop),  // the front end adds the full stop
+    throw RunError(std::string(error.what()) + ". " +
+                       ReportStopText(request.reportName, stop),  // the front end adds the full stop
                    error.Path(), error.FileInUse());
 }
 
@@ -337,6 +338,7 @@ void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::Scan
 
 RunOutcome RunRecovery(const RunRequest& request, RunFrontEnd& frontEnd) {
     RunOutcome outcome;
+    outcome.carved = request.carve;
     auto state = std::make_unique<isd::ScanState>();
     platform::OutputClaim outputClaim;
     platform::OutputClaim reportClaim;
@@ -365,18 +367,6 @@ RunOutcome RunRecovery(const RunRequest& request, RunFrontEnd& frontEnd) {
 }
 
 }  // namespace
-
-std::string CompletionText(std::int64_t qsoCount) {
-    return std::to_string(qsoCount) + " QSOs were recovered and saved in the ADIF file.";
-}
-
-std::string CompletionText(const RunOutcome& outcome) {
-    std::string text = CompletionText(outcome.qsoCount);
-    if (outcome.sourceShrank) text += std::string(" ") + kSourceShrankText;
-    const std::string lost = LostStretchesSentence(outcome.lost);
-    if (!lost.empty()) text += " " + lost;
-    return text;
-}
 
 std::string ShownErrorText(const std::string& text) {
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') return text + ".";

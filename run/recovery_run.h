@@ -1,6 +1,6 @@
 // The recovery run: one source log in, one ADIF file out, and on request a
 // salvage report. The window and the command-line tool are thin front ends
-// over this one run.
+// over this one run; what they show of it is composed in run_summary.h.
 #pragma once
 
 #include <cstdint>
@@ -82,20 +82,9 @@ struct RunOutcome {
     // The stretches with no readable QSO, and what the log's map is drawn
     // from. Complete only when the run was not stopped.
     LostStretches lost;
-    CarveCounts carve;  // a carve's: qsoCount is its lines written
+    bool carved = false;  // the run was a carve
+    CarveCounts carve;    // a carve's: qsoCount is its lines written
 };
-
-// The completion text for a count of lines.
-std::string CompletionText(std::int64_t qsoCount);
-
-// The completion shown at the end of a run: the count of lines, a sentence
-// when the log shrank while it was read, and one when parts of it could not
-// be read (LostStretchesSentence).
-std::string CompletionText(const RunOutcome& outcome);
-
-// The sentence that says the log shrank while it was read.
-inline constexpr const char* kSourceShrankText =
-    "The log shrank while it was read: the QSOs past the point where it was cut are missing.";
 
 // Runs one recovery. A failed file operation throws RunError with the text to
 // show (so does a lack of memory, "Out of memory"); the lines (and report

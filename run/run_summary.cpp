@@ -4,6 +4,27 @@
 
 namespace tolvane::run {
 
+std::string CompletionText(std::int64_t qsoCount) {
+    return std::to_string(qsoCount) + " QSOs were recovered and saved in the ADIF file.";
+}
+
+std::string CompletionText(const RunOutcome& outcome) {
+    std::vector<std::string> sentences{CompletionText(outcome.qsoCount)};
+    if (outcome.sourceShrank) sentences.emplace_back(kSourceShrankText);
+    std::string lost = LostStretchesSentence(outcome.lost);
+    if (!lost.empty()) sentences.push_back(std::move(lost));
+    return Paragraph(sentences);
+}
+
+std::string Paragraph(const std::vector<std::string>& sentences) {
+    std::string text;
+    for (const std::string& sentence : sentences) {
+        if (!text.empty()) text += ' ';
+        text += sentence;
+    }
+    return text;
+}
+
 std::string QuotedSymbol(char symbol) { return std::string("\"") + symbol + "\""; }
 
 std::string CountsLine(const RunOutcome& outcome) {
@@ -31,6 +52,86 @@ std::string SymbolLine(const DecimalSymbolChoice& choice, const std::string& nam
     case SymbolSource::Regional: break;
     }
     return symbol + " (the regional setting: the log's date texts did not tell)";
+}
+
+std::vector<std::string> SummaryLines(const RunOutcome& outcome, const std::string& namedHow,
+                                      bool regionalSymbolReplaced) {
+    std::vector<std::string> lines{CountsLine(outcome), SymbolLine(outcome.decimalSymbol, namedHow)};
+    if (regionalSymbolReplaced)
+        lines.emplace_back("the regional decimal symbol is neither \".\" nor \",\": \".\" stands in its place");
+    for (std::string& line : StretchLines(outcome.lost)) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::string CarveCountsLine(const RunOutcome& outcome) {
+    return std::to_string(outcome.carve.copies) + " copies of QSOs already saved were not written again; " +
+           std::to_string(outcome.carve.rejected) + " records were rejected as no QSOs.";
+}
+
+std::vector<std::string> LossWarnings(const RunOutcome& outcome, const std::string& sourceName) {
+    std::vector<std::string> warnings;
+    if (outcome.sourceShrank) {
+        warnings.push_back(sourceName + ": " + kSourceShrankText + " It held " +
+                           std::to_string(outcome.sourceSizeAtStart) + " bytes at the start, " +
+                           std::to_string(outcome.sourceBytes) + " were read.");
+    }
+    const std::string lost = LostStretchesSentence(outcome.lost);
+    if (!lost.empty()) warnings.push_back(sourceName + ": " + lost);
+    return warnings;
+}
+
+std::string ReportStopText(const std::string& reportName, const ReportStop& stop) {
+    return reportName + ": " + ShownErrorText(stop.error) + " " + ReportStopSentence(stop);
+}
+
+std::string ReportStopWarning(const std::string& reportName, const ReportStop& stop) {
+    return ReportStopText(reportName, stop) + "; the ADIF file is complete.";
+}
+
+namespace {
+
+// A note's first word: in lower case after the program's name.
+const char* NoWord(const NoteWords& words) { return words.afterProgramName ? "no" : "No"; }
+
+std::string CutShortNote(const RunOutcome& outcome, const NoteWords& words) {
+    const std::string listedBy = words.reportName.empty()
+                                     ? words.askForReport + " lists them with where they stand in the log"
+                                     : "the report " + words.reportName + " lists them";
+    return std::to_string(outcome.counts.cutShort) + " of the " + std::to_string(outcome.qsoCount) +
+           " QSO lines were cut short by damage and hold only the fields read before it; " + listedBy + ".";
+}
+
+}  // namespace
+
+std::vector<std::string> RunNotes(const RunOutcome& outcome, const NoteWords& words) {
+    constexpr const char* kLogHint = " Is it a Logger32 log (.isd)?";
+    std::vector<std::string> notes;
+    if (outcome.counts.cutShort > 0) notes.push_back(CutShortNote(outcome, words));
+    if (outcome.qsoCount > 0) return notes;
+    if (outcome.carved) {
+        // An image holds much besides a log: no hint at what it might be.
+        notes.push_back(std::string(NoWord(words)) + " QSOs were found on " + words.sourceName + ".");
+    } else if (outcome.sourceBytes > 0) {
+        notes.push_back(std::string(NoWord(words)) + " QSO records were found in " + words.sourceName + "." + kLogHint);
+    } else if (words.tellEmptyLog) {
+        notes.push_back(words.sourceName + " is empty: it holds no QSO records." + kLogHint);
+    }
+    return notes;
+}
+
+std::string InterruptedRunNote(const RunOutcome& outcome, const std::string& reportName) {
+    if (!outcome.outputWritten) {
+        return std::string("interrupted before the first QSO; ") +
+               (reportName.empty() ? "the ADIF file was left as it was"
+                                   : "the ADIF file and the report were left as they were") +
+               ".";
+    }
+    const std::string after = "interrupted after " + std::to_string(outcome.qsoCount) + " QSOs; ";
+    if (reportName.empty() || outcome.report.error.empty()) {
+        return after + (reportName.empty() ? "the ADIF file holds" : "the ADIF file and the report hold") +
+               " every line up to there.";
+    }
+    return after + "the ADIF file holds every line up to there. " + ReportStopText(reportName, outcome.report) + ".";
 }
 
 }  // namespace tolvane::run

@@ -1,12 +1,34 @@
-// The lines that tell how a run went, as tolvane-cli --verbose prints them
-// and the page in a browser tab shows them.
+// Every text a front end shows of a finished run: the completion, the lines
+// of tolvane-cli --verbose and of the page's status, the notes and the
+// warnings. The front ends print them or hand them over as they are; where
+// their words differ, they say so in the parameters.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "run/recovery_run.h"
 
 namespace tolvane::run {
+
+// ---- The completion ---------------------------------------------------------
+
+// The completion text for a count of lines.
+std::string CompletionText(std::int64_t qsoCount);
+
+// The completion shown at the end of a run: the count of lines, a sentence
+// when the log shrank while it was read, and one when parts of it could not
+// be read (LostStretchesSentence).
+std::string CompletionText(const RunOutcome& outcome);
+
+// The sentence that says the log shrank while it was read.
+inline constexpr const char* kSourceShrankText =
+    "The log shrank while it was read: the QSOs past the point where it was cut are missing.";
+
+// Sentences shown as one paragraph: joined by a blank.
+std::string Paragraph(const std::vector<std::string>& sentences);
+
+// ---- The summary ------------------------------------------------------------
 
 // A decimal symbol as the texts show it: in double quotes.
 std::string QuotedSymbol(char symbol);
@@ -21,5 +43,57 @@ std::string CountsLine(const RunOutcome& outcome);
 // says how a symbol named by the user was named, in the front end's words
 // ("named with --decimal-symbol").
 std::string SymbolLine(const DecimalSymbolChoice& choice, const std::string& namedHow);
+
+// The summary of tolvane-cli --verbose: the counts, the symbol (`namedHow`
+// as for SymbolLine), a line when the regional symbol was neither "." nor ","
+// and "." stood in for it, then a line per stretch with no readable QSO.
+std::vector<std::string> SummaryLines(const RunOutcome& outcome, const std::string& namedHow,
+                                      bool regionalSymbolReplaced);
+
+// What a carve left out: "3 copies of QSOs already saved were not written
+// again; 2 records were rejected as no QSOs."
+std::string CarveCountsLine(const RunOutcome& outcome);
+
+// ---- Warnings: QSOs the run may have lost -------------------------------------
+
+// A log that shrank while it was read, and parts of it that gave no QSO, each
+// a line that begins with the source's name: "LOG: The log shrank ... It held
+// 4096 bytes at the start, 2048 were read." The completion says both too,
+// without the name and the sizes; these lines are for a front end that tells
+// the count apart from what may be missing.
+std::vector<std::string> LossWarnings(const RunOutcome& outcome, const std::string& sourceName);
+
+// A report that could not be written to the end, without a full stop of its
+// own: "REPORT: Disk full. The report stops after 12 rows, at the record
+// start at offset 4711".
+std::string ReportStopText(const std::string& reportName, const ReportStop& stop);
+
+// The same as a warning of its own, for a run that went on: "...; the ADIF
+// file is complete."
+std::string ReportStopWarning(const std::string& reportName, const ReportStop& stop);
+
+// ---- Notes: what the run could not save --------------------------------------
+
+// How a front end words its notes where front ends differ.
+struct NoteWords {
+    std::string sourceName;  // the log, as the user named it
+    std::string reportName;  // the report, as the user knows it; empty: none was written
+    // How the user asks for a report, for a run without one ("--report FILE").
+    std::string askForReport;
+    // Each note follows the program's name and a colon, as a command-line
+    // tool's messages do, and so begins in lower case ("no QSO records ...").
+    bool afterProgramName = false;
+    // An empty log is told as one. A batch run takes it as no surprise.
+    bool tellEmptyLog = false;
+};
+
+// The notes of a run that was not stopped, in order: the lines cut short by
+// damage and what lists them; then a log or image that gave no QSO, or an
+// empty log.
+std::vector<std::string> RunNotes(const RunOutcome& outcome, const NoteWords& words);
+
+// A run the user interrupted (by a signal), after the program's name: what
+// the output, and the report named `reportName` (empty: none), hold.
+std::string InterruptedRunNote(const RunOutcome& outcome, const std::string& reportName);
 
 }  // namespace tolvane::run

@@ -33,6 +33,7 @@
 #include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "run/recovery_run.h"
+#include "run/run_summary.h"
 #include "run/salvage_report.h"
 #include "support/adif_check.h"
 #include "support/memory_io.h"

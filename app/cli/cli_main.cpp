@@ -136,12 +136,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+// A line of stderr: the program's name, then what the run composed.
+void PrintToStderr(const std::string& line) { std::fprintf(stderr, "tolvane-cli: %s\n", line.c_str()); }
+
 // Progress on stderr, redrawn in place, when stderr is a terminal.
 class ConsoleFrontEnd final : public RunFrontEnd {
 public:
     ConsoleFrontEnd(bool showBar, bool carve) : showBar_(showBar), carve_(carve) {}
 
-    void ShowErrorMessage(const std::string& text) override { std::fprintf(stderr, "tolvane-cli: %s\n", text.c_str()); }
+    void ShowErrorMessage(const std::string& text) override { PrintToStderr(text); }
     // The count goes to stdout, what else the completion says to stderr,
     // both once the run has returned (see Run).
     void ShowCompletion(const std::string& /*text*/) override {}
@@ -225,57 +228,26 @@ private:
 
 void PrintSummary(const tolvane::run::RunOutcome& outcome, const Options& options, bool regionalFellBack) {
     if (!options.verbose) return;
-    std::printf("%s\n", tolvane::run::CountsLine(outcome).c_str());
-    std::printf("%s\n", tolvane::run::SymbolLine(outcome.decimalSymbol, "named with --decimal-symbol").c_str());
-    if (regionalFellBack)
-        std::printf("the regional decimal symbol is neither \".\" nor \",\": \".\" stands in its place\n");
-    for (const auto& line : tolvane::run::StretchLines(outcome.lost)) std::printf("%s\n", line.c_str());
-}
-
-// What a carve left out: the copies of QSOs it had written, and the records
-// that are no QSOs.
-void PrintCarveCounts(const tolvane::run::RunOutcome& outcome) {
-    std::printf("%lld copies of QSOs already saved were not written again; %lld records were rejected as no QSOs.\n",
-                static_cast<long long>(outcome.carve.copies), static_cast<long long>(outcome.carve.rejected));
+    for (const auto& line : tolvane::run::SummaryLines(outcome, "named with --decimal-symbol", regionalFellBack))
+        std::printf("%s\n", line.c_str());
 }
 
 // QSOs the run may have lost, said on stderr even with --quiet: a log that
 // shrank while it was read, and parts of it that gave no QSO.
 void PrintWarnings(const tolvane::run::RunOutcome& outcome, const Options& options) {
-    if (outcome.sourceShrank) {
-        std::fprintf(stderr, "tolvane-cli: %s: %s It held %lld bytes at the start, %lld were read.\n",
-                     options.source.c_str(), tolvane::run::kSourceShrankText,
-                     static_cast<long long>(outcome.sourceSizeAtStart), static_cast<long long>(outcome.sourceBytes));
-    }
-    const std::string lost = tolvane::run::LostStretchesSentence(outcome.lost);
-    if (!lost.empty()) std::fprintf(stderr, "tolvane-cli: %s: %s\n", options.source.c_str(), lost.c_str());
+    for (const auto& line : tolvane::run::LossWarnings(outcome, options.source)) PrintToStderr(line);
 }
 
 // What the run could not save, said on stderr.
 void PrintNotes(const tolvane::run::RunOutcome& outcome, const Options& options) {
     if (options.quiet) return;
-    if (outcome.counts.cutShort > 0) {
-        const std::string where = options.report.empty() ? "--report FILE lists them with where they stand in the log"
-                                                         : "the report " + options.report + " lists them";
-        std::fprintf(stderr,
-                     "tolvane-cli: %lld of the %lld QSO lines were cut short by damage and hold only the fields read "
-                     "before it; %s.\n",
-                     static_cast<long long>(outcome.counts.cutShort), static_cast<long long>(outcome.qsoCount),
-                     where.c_str());
-    }
-    if (options.carve && outcome.qsoCount == 0) {
-        std::fprintf(stderr, "tolvane-cli: no QSOs were found on %s.\n", options.source.c_str());
-    } else if (outcome.qsoCount == 0 && outcome.sourceBytes > 0) {
-        std::fprintf(stderr, "tolvane-cli: no QSO records were found in %s. Is it a Logger32 log (.isd)?\n",
-                     options.source.c_str());
-    }
-}
-
-// A report that could not be written to the end: where it stops. The ADIF
-// file is whole all the same.
-void PrintReportStop(const tolvane::run::ReportStop& stop, const Options& options) {
-    std::fprintf(stderr, "tolvane-cli: %s: %s %s; the ADIF file is complete.\n", options.report.c_str(),
-                 tolvane::run::ShownErrorText(stop.error).c_str(), tolvane::run::ReportStopSentence(stop).c_str());
+    tolvane::run::NoteWords words;
+    words.sourceName = options.source;
+    words.reportName = options.report;
+    words.askForReport = "--report FILE";
+    words.afterProgramName = true;
+    words.tellEmptyLog = false;  // an empty source is no surprise in a batch
+    for (const auto& line : tolvane::run::RunNotes(outcome, words)) PrintToStderr(line);
 }
 
 // The exit status of a run the user stopped, as a shell gives it for the
@@ -291,22 +263,7 @@ int StoppedRunStatus(tolvane::platform::StopRequest request) {
 }
 
 int ReportStoppedRun(const tolvane::run::RunOutcome& outcome, const Options& options) {
-    if (!outcome.outputWritten) {
-        const std::string files = options.report.empty() ? "the ADIF file was left as it was"
-                                                         : "the ADIF file and the report were left as they were";
-        std::fprintf(stderr, "tolvane-cli: interrupted before the first QSO; %s.\n", files.c_str());
-    } else if (options.report.empty() || outcome.report.error.empty()) {
-        const std::string files = options.report.empty() ? "the ADIF file holds" : "the ADIF file and the report hold";
-        std::fprintf(stderr, "tolvane-cli: interrupted after %lld QSOs; %s every line up to there.\n",
-                     static_cast<long long>(outcome.qsoCount), files.c_str());
-    } else {
-        std::fprintf(
-            stderr,
-            "tolvane-cli: interrupted after %lld QSOs; the ADIF file holds every line up to there. %s: %s %s.\n",
-            static_cast<long long>(outcome.qsoCount), options.report.c_str(),
-            tolvane::run::ShownErrorText(outcome.report.error).c_str(),
-            tolvane::run::ReportStopSentence(outcome.report).c_str());
-    }
+    PrintToStderr(tolvane::run::InterruptedRunNote(outcome, options.report));
     return StoppedRunStatus(outcome.stopRequest);
 }
 
@@ -344,7 +301,7 @@ int Run(const Options& options) {
         if (!outcome.finished) return kExitRunError;
         if (outcome.stopRequest != tolvane::platform::StopRequest::None) return ReportStoppedRun(outcome, options);
         std::printf("%s\n", tolvane::run::CompletionText(outcome.qsoCount).c_str());
-        if (options.carve) PrintCarveCounts(outcome);
+        if (outcome.carved) std::printf("%s\n", tolvane::run::CarveCountsLine(outcome).c_str());
         PrintSummary(outcome, options, regional.fellBack);
         // The summary is the run's report: one that cannot be written is no success.
         if (std::fflush(stdout) != 0) {
@@ -358,13 +315,13 @@ int Run(const Options& options) {
             tolvane::run::WriteLogMap(outcome.lost, options.source, options.map);
         }
         if (!outcome.report.error.empty()) {
-            PrintReportStop(outcome.report, options);
+            PrintToStderr(tolvane::run::ReportStopWarning(options.report, outcome.report));
             return kExitRunError;
         }
         return 0;
     } catch (const std::exception& error) {
         frontEnd.EndBarLine();
-        std::fprintf(stderr, "tolvane-cli: %s\n", tolvane::run::ErrorLineWithFile(error).c_str());
+        PrintToStderr(tolvane::run::ErrorLineWithFile(error));
         return kExitRunError;
     }
 }

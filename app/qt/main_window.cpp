@@ -253,11 +253,12 @@ void MainWindow::OnBrowseOutput() {
 }
 
 void MainWindow::ShowErrorBox(const std::string& text) {
-    dialogs_->ShowMessage(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(text.c_str()));
+    dialogs_->ShowMessage(this, QMessageBox::Critical, QString::fromLatin1(app::kRefusalBoxCaption),
+                          QString::fromLocal8Bit(text.c_str()));
 }
 
 void MainWindow::ShowInformationBox(const std::string& text) {
-    dialogs_->ShowMessage(this, QMessageBox::Information, QStringLiteral("Information"),
+    dialogs_->ShowMessage(this, QMessageBox::Information, QString::fromLatin1(app::kCompletionBoxCaption),
                           QString::fromLocal8Bit(text.c_str()));
 }
 

@@ -70,16 +70,14 @@ std::string NameWithoutExtension(const std::string& sourceName) {
     return adifName.substr(0, adifName.size() - 4);
 }
 
-// What the run could not save, in the words tolvane-cli's notes use.
-std::string Note(const tolvane::run::RunOutcome& outcome, const std::string& sourceName,
-                 const std::string& reportName) {
-    constexpr const char* kHint = " Is it a Logger32 log (.isd)?";
-    if (outcome.sourceBytes == 0) return sourceName + " is empty: it holds no QSO records." + kHint;
-    if (outcome.qsoCount == 0) return "No QSO records were found in " + sourceName + "." + kHint;
-    if (outcome.counts.cutShort == 0) return {};
-    return std::to_string(outcome.counts.cutShort) + " of the " + std::to_string(outcome.qsoCount) +
-           " QSO lines were cut short by damage and hold only the fields read before it; the report " + reportName +
-           " lists them.";
+// The page's words for its notes: a chosen log that is empty is said to be
+// one, and the cut-short lines are listed by the report the page offers.
+tolvane::run::NoteWords PageNoteWords(const std::string& sourceName, const std::string& reportName) {
+    tolvane::run::NoteWords words;
+    words.sourceName = sourceName;
+    words.reportName = reportName;
+    words.tellEmptyLog = true;
+    return words;
 }
 
 }  // namespace
@@ -105,7 +103,8 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
         if (outcome.finished) {
             symbolLine = tolvane::run::SymbolLine(outcome.decimalSymbol, "chosen under \"Decimal symbol\"");
             countsLine = tolvane::run::CountsLine(outcome);
-            note = Note(outcome, name, baseName + "-report.csv");
+            note =
+                tolvane::run::Paragraph(tolvane::run::RunNotes(outcome, PageNoteWords(name, baseName + "-report.csv")));
             if (outcome.stopRequest == tolvane::platform::StopRequest::None)
                 tolvane::run::WriteLogMap(outcome.lost, name, kDownloadFolder + baseName + "-map.svg");
         } else {

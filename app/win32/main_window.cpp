@@ -450,11 +450,12 @@ void MainWindow::OnBrowseOutput() {
 }
 
 void MainWindow::ShowErrorBox(const std::string& text) {
-    ::MessageBoxW(window_, WideText(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
+    ::MessageBoxW(window_, WideText(text).c_str(), WideText(app::kRefusalBoxCaption).c_str(), MB_OK | MB_ICONERROR);
 }
 
 void MainWindow::ShowInformationBox(const std::string& text) {
-    ::MessageBoxW(window_, WideText(text).c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
+    ::MessageBoxW(window_, WideText(text).c_str(), WideText(app::kCompletionBoxCaption).c_str(),
+                  MB_OK | MB_ICONINFORMATION);
 }
 
 void MainWindow::SetBarMaximum(int maximum) { ::SendMessageW(progressBar, PBM_SETRANGE32, 0, maximum); }
