@@ -162,7 +162,9 @@ void CarveLines::WriteLine(const char* bytes, std::size_t size) {
     ++written_;
 }
 
-CarveCounts CarveLines::Counts() const { return {written_, copies_, rejected_, digests_.MemoryBytes()}; }
+CarveCounts CarveLines::Counts() const {
+    return {written_, writtenCutShort_, copies_, rejected_, digests_.MemoryBytes()};
+}
 
 void AppendCarvedRecordRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
                            const convert::RecordDetail& detail, const CarvedLine& carved) {

@@ -86,6 +86,7 @@ struct CarvedLine {
 // The counts a carve adds to a run's.
 struct CarveCounts {
     std::int64_t written = 0;
+    std::int64_t writtenCutShort = 0;  // of the lines written, those of records cut short
     std::int64_t copies = 0;
     std::int64_t rejected = 0;
     std::size_t digestBytes = 0;  // the memory the digests took at the end
@@ -102,6 +103,11 @@ public:
 
     const CarvedLine& Last() const { return last_; }
     CarveCounts Counts() const;
+    // How the record whose line was handed over last ended: a line written of
+    // a record cut short is counted as such (its copies and rejections are not).
+    void RecordEnded(isd::RecordEnd end) {
+        if (end == isd::RecordEnd::CutShort && last_.fate == LineFate::Written) ++writtenCutShort_;
+    }
 
 private:
     adif::LineSink& output_;
@@ -109,8 +115,28 @@ private:
     CarvedLine last_;
     std::int64_t nextAdifLine_ = adif::kHeaderLineCount + 1;
     std::int64_t written_ = 0;
+    std::int64_t writtenCutShort_ = 0;
     std::int64_t copies_ = 0;
     std::int64_t rejected_ = 0;
+};
+
+// Stands between the scanner and the decoder of a carve run, telling the
+// carve how each record ended, so that it counts the lines cut short among
+// those it wrote.
+class CarveRecordEnds final : public isd::RecordDecoder {
+public:
+    CarveRecordEnds(isd::RecordDecoder& decoder, CarveLines& carve) : decoder_(decoder), carve_(carve) {}
+
+    isd::RecordReport Decode(const isd::RecordStart& record) override {
+        const isd::RecordReport report = decoder_.Decode(record);
+        // A dropped record hands over no line: Last() is an earlier record's.
+        if (report.end != isd::RecordEnd::Dropped) carve_.RecordEnded(report.end);
+        return report;
+    }
+
+private:
+    isd::RecordDecoder& decoder_;
+    CarveLines& carve_;
 };
 
 // The salvage report's row of a record in a carve run: a copy's row has the

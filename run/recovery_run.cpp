@@ -285,12 +285,17 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     // A stopped scan did not reach the log's end: no stretch is closed there,
     // and nothing takes the place of an existing output.
     const auto stopped = [] { return platform::StopRequested() != platform::StopRequest::None; };
+    const auto scan = [&](isd::RecordDecoder& decoder) {
+        if (!carve) return isd::ScanSource(blocks, state, decoder, &progress);
+        CarveRecordEnds ends(decoder, *carve);
+        isd::ScanSource(blocks, state, ends, &progress);
+    };
     if (!request.reportName.empty()) {
         SalvageReport report(chain, output, reportClaim, &outcome.lost);
         if (carve) report.FollowCarve(*carve);
         sink.PlaceAlongside(&report);
         try {
-            isd::ScanSource(blocks, state, report, &progress);
+            scan(report);
             sourceFile.Close();
             if (!stopped()) {
                 report.LogEnd(state.totalBytesRead);
@@ -304,7 +309,7 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
         outcome.report = report.Finish();
     } else {
         StretchNoting noting(chain, output, outcome.lost, request.nameAdifLines);
-        isd::ScanSource(blocks, state, noting, &progress);
+        scan(noting);
         sourceFile.Close();
         if (!stopped()) {
             noting.LogEnd(state.totalBytesRead);

@@ -93,11 +93,17 @@ namespace {
 // A note's first word: in lower case after the program's name.
 const char* NoWord(const NoteWords& words) { return words.afterProgramName ? "no" : "No"; }
 
+// The QSO lines written that were cut short: in a carve, those of the lines
+// it wrote, not of every record start the scan met (copies and rejections).
+std::int64_t CutShortLines(const RunOutcome& outcome) {
+    return outcome.carved ? outcome.carve.writtenCutShort : outcome.counts.cutShort;
+}
+
 std::string CutShortNote(const RunOutcome& outcome, const NoteWords& words) {
     const std::string listedBy = words.reportName.empty()
                                      ? words.askForReport + " lists them with where they stand in the log"
                                      : "the report " + words.reportName + " lists them";
-    return std::to_string(outcome.counts.cutShort) + " of the " + std::to_string(outcome.qsoCount) +
+    return std::to_string(CutShortLines(outcome)) + " of the " + std::to_string(outcome.qsoCount) +
            " QSO lines were cut short by damage and hold only the fields read before it; " + listedBy + ".";
 }
 
@@ -106,7 +112,7 @@ std::string CutShortNote(const RunOutcome& outcome, const NoteWords& words) {
 std::vector<std::string> RunNotes(const RunOutcome& outcome, const NoteWords& words) {
     constexpr const char* kLogHint = " Is it a Logger32 log (.isd)?";
     std::vector<std::string> notes;
-    if (outcome.counts.cutShort > 0) notes.push_back(CutShortNote(outcome, words));
+    if (CutShortLines(outcome) > 0) notes.push_back(CutShortNote(outcome, words));
     if (outcome.qsoCount > 0) return notes;
     if (outcome.carved) {
         // An image holds much besides a log: no hint at what it might be.

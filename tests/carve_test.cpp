@@ -239,6 +239,8 @@ TEST(CarveRun, ReportRowsOfCopiesAndRejections) {
     const run::RunOutcome outcome = run::RecoveryRun(request, frontEnd);
     EXPECT_EQ(outcome.qsoCount, 3);
     EXPECT_EQ(outcome.carve.copies, 2);
+    EXPECT_EQ(outcome.counts.cutShort, 2) << "the record starts cut short, the copy's too";
+    EXPECT_EQ(outcome.carve.writtenCutShort, 1) << "the lines written cut short";
     EXPECT_EQ(outcome.carve.rejected, 2);
     const std::string report = testing::ReadBytes(dir.File("report.csv"));
     const std::string expected = std::string(run::kReportHeader) +

@@ -27,6 +27,16 @@ run::RunOutcome Outcome(std::int64_t qsoCount, std::int64_t cutShort, std::int64
     return outcome;
 }
 
+// A carve that wrote `written` lines, `cutWritten` of them cut short, after
+// meeting `cutRecords` records cut short (the copies and rejections too).
+run::RunOutcome CarveOutcome(std::int64_t written, std::int64_t cutRecords, std::int64_t cutWritten) {
+    run::RunOutcome outcome = Outcome(written, 0, 1 << 20, true);
+    outcome.counts.cutShort = cutRecords;
+    outcome.carve.written = written;
+    outcome.carve.writtenCutShort = cutWritten;
+    return outcome;
+}
+
 // tolvane-cli's words, with and without a report, and the page's.
 run::NoteWords CliWords(const std::string& source, const std::string& report = "") {
     return {source, report, "--report FILE", true, false};
@@ -75,6 +85,11 @@ TEST(RunSummary, NotesSayWhatCouldNotBeSavedInEachFrontEndsWords) {
          {"no QSOs were found on disk.img."},
          "a carve says so of an empty image too"},
         {Outcome(4, 0, 4096, true), CliWords("disk.img"), {}, ""},
+        {CarveOutcome(10, 7, 2),
+         CliWords("disk.img"),
+         {"2" + cut + "--report FILE lists them with where they stand in the log."},
+         "a carve counts the lines it wrote cut short, not the copies and rejections cut short"},
+        {CarveOutcome(10, 3, 0), CliWords("disk.img"), {}, "only copies were cut short"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.words.afterProgramName ? "tolvane-cli " : "page ") + c.why);
