@@ -5,6 +5,7 @@
 // three downloads (the page shows the map as well).
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/web/web_files.h"
@@ -103,8 +104,12 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
         if (outcome.finished) {
             symbolLine = tolvane::run::SymbolLine(outcome.decimalSymbol, "chosen under \"Decimal symbol\"");
             countsLine = tolvane::run::CountsLine(outcome);
-            note =
-                tolvane::run::Paragraph(tolvane::run::RunNotes(outcome, PageNoteWords(name, baseName + "-report.csv")));
+            std::vector<std::string> notes =
+                tolvane::run::RunNotes(outcome, PageNoteWords(name, baseName + "-report.csv"));
+            // A report that stopped is offered all the same, so the page says where it stops.
+            if (!outcome.report.error.empty())
+                notes.push_back(tolvane::run::ReportStopWarning(baseName + "-report.csv", outcome.report));
+            note = tolvane::run::Paragraph(notes);
             if (outcome.stopRequest == tolvane::platform::StopRequest::None)
                 tolvane::run::WriteLogMap(outcome.lost, name, kDownloadFolder + baseName + "-map.svg");
         } else {
