@@ -26,6 +26,20 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::uint64_t PowerOfTen(int exponent) { return internal::kPowersOfTen[static_cast<std::size_t>(exponent)]; }
 
+// The digits from `at` on, up to `end` or the first byte that is no digit,
+// added to `value`; returns where they stop. Each byte's digit value is
+// taken once and tested as unsigned, which a byte below '0' wraps above 9.
+const char* AddDigits(const char* at, const char* end, std::uint64_t& value) {
+    std::uint64_t sum = value;  // a local, which no store may alias
+    for (; at != end; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+        if (digit > 9) break;
+        sum = sum * 10 + digit;
+    }
+    value = sum;
+    return at;
+}
+
 }  // namespace
 
 namespace internal {
@@ -119,17 +133,16 @@ bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& di
     digits = 0;
     fractionDigits = 0;
     if (text.empty() || text.size() > kCommonFormDigits + 1 || decimalSymbol == '\0') return false;
-    std::size_t i = 0;
-    while (i < text.size() && IsDigit(text[i])) digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-    const std::size_t wholeDigits = i;
+    const char* const end = text.data() + text.size();
+    const char* at = AddDigits(text.data(), end, digits);
+    const auto wholeDigits = static_cast<int>(at - text.data());
     if (wholeDigits == 0) return false;
-    if (i == text.size()) return wholeDigits <= kCommonFormDigits;
-    if (text[i++] != decimalSymbol) return false;
-    while (i < text.size() && IsDigit(text[i])) {
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-        ++fractionDigits;
-    }
-    return i == text.size() && fractionDigits <= kCommonFormFractionDigits;
+    if (at == end) return wholeDigits <= kCommonFormDigits;
+    if (*at++ != decimalSymbol) return false;
+    const char* const fractionStart = at;
+    at = AddDigits(at, end, digits);
+    fractionDigits = static_cast<int>(at - fractionStart);
+    return at == end && fractionDigits <= kCommonFormFractionDigits;
 }
 
 }  // namespace internal
