@@ -104,7 +104,7 @@ private:
     // and ">" then come from a table as one four-byte copy (what lands past
     // ">" is overwritten by the value that follows, or lies past the line's
     // end), the same as std::to_chars gives, which serves every other count.
-    static char* AppendCountAndClose(char* out, std::size_t count) {
+    [[gnu::always_inline]] static char* AppendCountAndClose(char* out, std::size_t count) {
         if (count < kCountTexts.size()) [[likely]] {
             std::memcpy(out, kCountTexts[count].data(), 4);
             return out + 2 + (count >= 10 ? 1 : 0) + (count >= 100 ? 1 : 0);
@@ -155,7 +155,7 @@ public:
     // kValueReadAhead bytes that may be read: it is copied in whole pieces of
     // that size, with no test of its size. What lands past its end is
     // overwritten by what follows; the line's room past its capacity holds it.
-    void AppendReadAheadField(const FieldTag& tag, std::string_view value) {
+    [[gnu::always_inline]] void AppendReadAheadField(const FieldTag& tag, std::string_view value) {
         char* out = AppendFrame(tag, value.size());
         for (std::size_t i = 0; i < value.size(); i += kValueReadAhead)
             std::memcpy(out + i, value.data() + i, kValueReadAhead);

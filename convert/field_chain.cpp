@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "convert/field_text.h"
 
@@ -45,7 +46,9 @@ constexpr ChainSteps JoinSteps(ChainForm form) {
 constexpr ChainSteps kInPlaceSteps = JoinSteps(ChainForm::InPlace);
 constexpr ChainSteps kStraddledSteps = JoinSteps(ChainForm::Straddled);
 
-const ChainSteps& StepsOf(ChainForm form) { return form == ChainForm::InPlace ? kInPlaceSteps : kStraddledSteps; }
+constexpr const ChainSteps& StepsOf(ChainForm form) {
+    return form == ChainForm::InPlace ? kInPlaceSteps : kStraddledSteps;
+}
 
 // The most bytes a record's fields may read from its first length word on:
 // the fields at their greatest, and a value's read-ahead past its end.
@@ -127,7 +130,8 @@ void FieldChain::DateWithOtherSymbol() {
 // Applies a place's handling to its trimmed text and appends what it yields.
 // The text, and any part of it, lies in bytes a reader gives, which may be
 // read past its end; a converted time does not.
-inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text) {
+[[gnu::always_inline]] inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step,
+                                                             std::string_view text) {
     if (step.handling == Handling::Plain) [[likely]] {  // most places: what the switch's Plain case does, untested
         writer.AppendReadAheadField(*step.tag, text);
         return;
@@ -172,34 +176,72 @@ bool FieldChain::TimeOfDay(std::string_view text, TimeDigits& time) {
 }
 
 // Ends, writes and counts the line; notes where its CALL value stands.
-isd::RecordReport FieldChain::EndLine(adif::FieldWriter& writer, RecordEnd end, std::int64_t lengthWordAt, int place) {
-    writer.Finish();
+isd::RecordReport FieldChain::EndLine(RecordEnd end, std::int64_t lengthWordAt, int place) {
     adif::WriteQsoLine(output_);
     detail_.call = output_.qsoLine.View().substr(callStart_, callSize_);
     return {end, lengthWordAt, place};
 }
 
-// The walk over a record's fields, whichever way its bytes are read.
+// One field step: the length word at `wordOffset`, the limit, the text and
+// its handling; `wordOffset` then moves to the next length word, except
+// after the last place, where the chain stays on the last word. Gives 0 when
+// the walk goes on, and the place when its length is over its limit (the
+// line is then to be ended on that word).
+template <typename Reader>
+[[gnu::always_inline]] inline int FieldChain::FieldStep(Reader& reader, const ChainStep& step,
+                                                        adif::FieldWriter& writer, std::int64_t& wordOffset) {
+    const std::uint32_t length = isd::WordLength(step.rule, reader.Bytes(wordOffset, isd::kLengthWordSpan));
+    if (length > step.limit) [[unlikely]] {
+        detail_.lengthRead = static_cast<int>(length);
+        detail_.limit = static_cast<int>(step.limit);
+        return step.place;
+    }
+    if (length > 0)
+        AppendHandled(writer, step, TrimField(AsText(reader.Bytes(wordOffset + 2, static_cast<int>(length)), length)));
+    if (step.place != isd::kFieldPlaces) wordOffset += step.wordAndBytesAfterText + length;
+    return 0;
+}
+
+// Ends the line of a walk that stopped at `stoppedPlace` (0: at none, the
+// record complete), on the length word at `lengthWordAt`.
+isd::RecordReport FieldChain::EndWalk(adif::FieldWriter& writer, int stoppedPlace, std::int64_t lengthWordAt) {
+    writer.Finish();
+    if (stoppedPlace != 0) [[unlikely]]
+        return EndLine(RecordEnd::CutShort, lengthWordAt, stoppedPlace);
+    return EndLine(RecordEnd::Complete, lengthWordAt, isd::kFieldPlaces);
+}
+
+// The walk over a record's fields, whichever way its bytes are read: the
+// steps in a loop, each read from the form's table.
 template <typename Reader>
 isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::int64_t firstLengthWordAt) {
     adif::FieldWriter writer(output_.qsoLine);
     std::int64_t wordOffset = 0;  // of the length word now read, from field 1's
-    std::int64_t nextWordOffset = 0;
+    int stoppedPlace = 0;
     for (const ChainStep& step : StepsOf(form)) {
-        wordOffset = nextWordOffset;
-        const std::uint32_t length = isd::WordLength(step.rule, reader.Bytes(wordOffset, isd::kLengthWordSpan));
-        if (length > step.limit) [[unlikely]] {
-            detail_.lengthRead = static_cast<int>(length);
-            detail_.limit = static_cast<int>(step.limit);
-            return EndLine(writer, RecordEnd::CutShort, firstLengthWordAt + wordOffset, step.place);
-        }
-        if (length > 0)
-            AppendHandled(writer, step,
-                          TrimField(AsText(reader.Bytes(wordOffset + 2, static_cast<int>(length)), length)));
-        nextWordOffset = wordOffset + step.wordAndBytesAfterText + length;
+        stoppedPlace = FieldStep(reader, step, writer, wordOffset);
+        if (stoppedPlace != 0) break;
     }
-    // The chain stays on the last field's length word.
-    return EndLine(writer, RecordEnd::Complete, firstLengthWordAt + wordOffset, isd::kFieldPlaces);
+    return EndWalk(writer, stoppedPlace, firstLengthWordAt + wordOffset);
+}
+
+// The same walk laid out step by step when compiling, for a record read
+// straight from memory: each step's limit, rule, handling and tag are then
+// constants in its own code, so no step reads the table, tests its handling
+// or loops. The steps are those of the loop above, in the same order with
+// the same ends; the walk with every read checked takes the loop, and the
+// two are held to each other on the same records (field_chain_test,
+// generator_test, salvage_fuzzer).
+template <ChainForm Form, typename Reader, std::size_t... Index>
+isd::RecordReport FieldChain::WalkFieldsUnrolled(Reader reader, std::int64_t firstLengthWordAt,
+                                                 std::index_sequence<Index...> /*places*/) {
+    constexpr const ChainSteps& kSteps = StepsOf(Form);
+    adif::FieldWriter writer(output_.qsoLine);
+    std::int64_t wordOffset = 0;
+    int stoppedPlace = 0;
+    // Each step in turn while each goes on: && stops at the first that does not.
+    (... && ((stoppedPlace = FieldStep(reader, kSteps[Index], writer, wordOffset)) == 0));
+    return EndWalk(writer, stoppedPlace, firstLengthWordAt + wordOffset);
 }
 
 isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
@@ -212,7 +254,10 @@ isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
     // its greatest read: one check then covers every read.
     if (record.area.InMemory(firstLengthWordAt, kGreatestRead)) {
         DirectReader reader(record.area, firstLengthWordAt);
-        return WalkFields(reader, record.form, firstLengthWordAt);
+        constexpr auto kPlaces = std::make_index_sequence<isd::kFieldPlaces>();
+        if (record.form == ChainForm::InPlace)
+            return WalkFieldsUnrolled<ChainForm::InPlace>(reader, firstLengthWordAt, kPlaces);
+        return WalkFieldsUnrolled<ChainForm::Straddled>(reader, firstLengthWordAt, kPlaces);
     }
     CheckedReader reader(record.area, firstLengthWordAt);
     return WalkFields(reader, record.form, firstLengthWordAt);

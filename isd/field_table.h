@@ -162,7 +162,7 @@ constexpr int kLengthWordSpan = 4;
 // The length is unsigned, so adding it to a position widens nothing: one
 // load, two tests that nearly always pass, and the next word's place is
 // known.
-inline std::uint32_t WordLength(WordRule rule, const std::uint8_t* span) {
+[[gnu::always_inline]] inline std::uint32_t WordLength(WordRule rule, const std::uint8_t* span) {
     const std::uint8_t lowByte = span[0];
     const std::uint8_t highByte = span[1];
     if (lowByte != kBlank && highByte != kBlank) [[likely]]
