@@ -1,8 +1,8 @@
 #include "convert/field_chain.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
-#include <utility>
 
 #include "convert/field_text.h"
 
@@ -35,7 +35,7 @@ constexpr ChainSteps JoinSteps(ChainForm form) {
         steps[i] = {layout.place,
                     static_cast<std::uint32_t>(layout.Limit(form)),
                     isd::RuleInForm(layout, form),
-                    2 + layout.bytesAfterText,
+                    static_cast<std::uint32_t>(2 + layout.bytesAfterText),
                     mapping.handling,
                     &TagOfPlace(layout.place, form)};
     }
@@ -46,9 +46,7 @@ constexpr ChainSteps JoinSteps(ChainForm form) {
 constexpr ChainSteps kInPlaceSteps = JoinSteps(ChainForm::InPlace);
 constexpr ChainSteps kStraddledSteps = JoinSteps(ChainForm::Straddled);
 
-constexpr const ChainSteps& StepsOf(ChainForm form) {
-    return form == ChainForm::InPlace ? kInPlaceSteps : kStraddledSteps;
-}
+const ChainSteps& StepsOf(ChainForm form) { return form == ChainForm::InPlace ? kInPlaceSteps : kStraddledSteps; }
 
 // The most bytes a record's fields may read from its first length word on:
 // the fields at their greatest, and a value's read-ahead past its end.
@@ -56,21 +54,41 @@ constexpr std::int64_t kGreatestRead = isd::kGreatestFieldsExtent + adif::FieldW
 static_assert(isd::kZerosAfterArea >= 255 + kGreatestRead,
               "every record the scanner hands over is read straight from memory");
 
-// The readers below give a record's bytes by their offset from field 1's
-// length word, the walk's own measure; the position in the area follows.
+// The most a record's fields add to its line: every place at the greater of
+// its limits with its frame, and the STATE taken from the county text. The
+// walk takes this room of the line once, so no field tests it.
+constexpr std::size_t GreatestFieldsLine() {
+    std::size_t room = adif::QsoLine::kFieldFrame + kLargestLimit;  // STATE, a part of the county text
+    for (const isd::FieldLayout& field : isd::kFieldLayout)
+        room +=
+            adif::QsoLine::kFieldFrame + static_cast<std::size_t>(std::max(field.limitInPlace, field.limitStraddled));
+    return room;
+}
+static_assert(2 * (adif::QsoLine::kFieldFrame + sizeof(DateDigits::text)) + GreatestFieldsLine() <=
+                  adif::QsoLine::kCapacity,
+              "a line holds its date, its time and every field a record may have");
+
+// The readers below stand on a length word of a record, field 1's at first,
+// and move on from one to the next as the walk says; the walk's position,
+// for its report, is the word's offset from field 1's.
 
 // A record's bytes straight from memory, for a record whose greatest read
-// one check has found there. It holds where field 1's length word lies, so
-// each read is one load from there: the walk waits on nothing more between
-// one length word and the next.
+// one check has found there: each read is one load from the word it stands
+// on, so the walk waits on nothing more between one length word and the next.
 class DirectReader {
 public:
     DirectReader(const isd::ByteArea& area, std::int64_t firstLengthWordAt)
-        : firstLengthWord_(area.Unchecked(firstLengthWordAt)) {}
-    const std::uint8_t* Bytes(std::int64_t offset, int /*count*/) const { return firstLengthWord_ + offset; }
+        : firstLengthWord_(area.Unchecked(firstLengthWordAt)), word_(firstLengthWord_) {}
+    // The kLengthWordSpan bytes from the word's low byte on.
+    const std::uint8_t* Word() const { return word_; }
+    // The `count` bytes of text after the word.
+    const std::uint8_t* Text(int /*count*/) const { return word_ + 2; }
+    void MoveOn(std::uint32_t bytes) { word_ += bytes; }
+    std::int64_t WordOffset() const { return word_ - firstLengthWord_; }
 
 private:
     const std::uint8_t* firstLengthWord_;
+    const std::uint8_t* word_;
 };
 
 // A record's bytes each read through At() and copied out, with room after
@@ -80,14 +98,20 @@ class CheckedReader {
 public:
     CheckedReader(const isd::ByteArea& area, std::int64_t firstLengthWordAt)
         : area_(area), firstLengthWordAt_(firstLengthWordAt) {}
-    const std::uint8_t* Bytes(std::int64_t offset, int count) {
+    const std::uint8_t* Word() { return CopyOut(wordOffset_, isd::kLengthWordSpan); }
+    const std::uint8_t* Text(int count) { return CopyOut(wordOffset_ + 2, count); }
+    void MoveOn(std::uint32_t bytes) { wordOffset_ += bytes; }
+    std::int64_t WordOffset() const { return wordOffset_; }
+
+private:
+    const std::uint8_t* CopyOut(std::int64_t offset, int count) {
         for (int i = 0; i < count; ++i) scratch_[i] = area_.At(firstLengthWordAt_ + offset + i);
         return scratch_;
     }
 
-private:
     isd::ByteArea area_;
     std::int64_t firstLengthWordAt_;
+    std::int64_t wordOffset_ = 0;
     std::uint8_t scratch_[kLargestLimit + adif::FieldWriter::kValueReadAhead] = {};
 };
 
@@ -182,66 +206,27 @@ isd::RecordReport FieldChain::EndLine(RecordEnd end, std::int64_t lengthWordAt, 
     return {end, lengthWordAt, place};
 }
 
-// One field step: the length word at `wordOffset`, the limit, the text and
-// its handling; `wordOffset` then moves to the next length word, except
-// after the last place, where the chain stays on the last word. Gives 0 when
-// the walk goes on, and the place when its length is over its limit (the
-// line is then to be ended on that word).
-template <typename Reader>
-[[gnu::always_inline]] inline int FieldChain::FieldStep(Reader& reader, const ChainStep& step,
-                                                        adif::FieldWriter& writer, std::int64_t& wordOffset) {
-    const std::uint32_t length = isd::WordLength(step.rule, reader.Bytes(wordOffset, isd::kLengthWordSpan));
-    if (length > step.limit) [[unlikely]] {
-        detail_.lengthRead = static_cast<int>(length);
-        detail_.limit = static_cast<int>(step.limit);
-        return step.place;
-    }
-    if (length > 0)
-        AppendHandled(writer, step, TrimField(AsText(reader.Bytes(wordOffset + 2, static_cast<int>(length)), length)));
-    if (step.place != isd::kFieldPlaces) wordOffset += step.wordAndBytesAfterText + length;
-    return 0;
-}
-
-// Ends the line of a walk that stopped at `stoppedPlace` (0: at none, the
-// record complete), on the length word at `lengthWordAt`.
-isd::RecordReport FieldChain::EndWalk(adif::FieldWriter& writer, int stoppedPlace, std::int64_t lengthWordAt) {
-    writer.Finish();
-    if (stoppedPlace != 0) [[unlikely]]
-        return EndLine(RecordEnd::CutShort, lengthWordAt, stoppedPlace);
-    return EndLine(RecordEnd::Complete, lengthWordAt, isd::kFieldPlaces);
-}
-
-// The walk over a record's fields, whichever way its bytes are read: the
-// steps in a loop, each read from the form's table.
+// The walk over a record's fields, whichever way its bytes are read. Each
+// step moves the reader on to its own length word first, so that the walk
+// stays on the last one.
 template <typename Reader>
 isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::int64_t firstLengthWordAt) {
-    adif::FieldWriter writer(output_.qsoLine);
-    std::int64_t wordOffset = 0;  // of the length word now read, from field 1's
-    int stoppedPlace = 0;
+    adif::FieldWriter writer(output_.qsoLine, GreatestFieldsLine());
+    std::uint32_t lastStep = 0;  // from the last length word to this one
     for (const ChainStep& step : StepsOf(form)) {
-        stoppedPlace = FieldStep(reader, step, writer, wordOffset);
-        if (stoppedPlace != 0) break;
+        reader.MoveOn(lastStep);
+        std::uint32_t length = 0;
+        if (!isd::LengthWithinLimit(step.rule, step.limit, reader.Word(), length)) [[unlikely]] {
+            detail_.lengthRead = static_cast<int>(length);
+            detail_.limit = static_cast<int>(step.limit);
+            writer.Finish();
+            return EndLine(RecordEnd::CutShort, firstLengthWordAt + reader.WordOffset(), step.place);
+        }
+        if (length > 0) AppendHandled(writer, step, TrimField(AsText(reader.Text(static_cast<int>(length)), length)));
+        lastStep = step.wordAndBytesAfterText + length;
     }
-    return EndWalk(writer, stoppedPlace, firstLengthWordAt + wordOffset);
-}
-
-// The same walk laid out step by step when compiling, for a record read
-// straight from memory: each step's limit, rule, handling and tag are then
-// constants in its own code, so no step reads the table, tests its handling
-// or loops. The steps are those of the loop above, in the same order with
-// the same ends; the walk with every read checked takes the loop, and the
-// two are held to each other on the same records (field_chain_test,
-// generator_test, salvage_fuzzer).
-template <ChainForm Form, typename Reader, std::size_t... Index>
-isd::RecordReport FieldChain::WalkFieldsUnrolled(Reader reader, std::int64_t firstLengthWordAt,
-                                                 std::index_sequence<Index...> /*places*/) {
-    constexpr const ChainSteps& kSteps = StepsOf(Form);
-    adif::FieldWriter writer(output_.qsoLine);
-    std::int64_t wordOffset = 0;
-    int stoppedPlace = 0;
-    // Each step in turn while each goes on: && stops at the first that does not.
-    (... && ((stoppedPlace = FieldStep(reader, kSteps[Index], writer, wordOffset)) == 0));
-    return EndWalk(writer, stoppedPlace, firstLengthWordAt + wordOffset);
+    writer.Finish();
+    return EndLine(RecordEnd::Complete, firstLengthWordAt + reader.WordOffset(), isd::kFieldPlaces);
 }
 
 isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
@@ -254,10 +239,7 @@ isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
     // its greatest read: one check then covers every read.
     if (record.area.InMemory(firstLengthWordAt, kGreatestRead)) {
         DirectReader reader(record.area, firstLengthWordAt);
-        constexpr auto kPlaces = std::make_index_sequence<isd::kFieldPlaces>();
-        if (record.form == ChainForm::InPlace)
-            return WalkFieldsUnrolled<ChainForm::InPlace>(reader, firstLengthWordAt, kPlaces);
-        return WalkFieldsUnrolled<ChainForm::Straddled>(reader, firstLengthWordAt, kPlaces);
+        return WalkFields(reader, record.form, firstLengthWordAt);
     }
     CheckedReader reader(record.area, firstLengthWordAt);
     return WalkFields(reader, record.form, firstLengthWordAt);

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 
 #include "adif/adif_writer.h"
 #include "convert/day_value.h"
@@ -56,7 +55,7 @@ struct ChainStep {
     int place;
     std::uint32_t limit;
     isd::WordRule rule;
-    std::int64_t wordAndBytesAfterText;  // what lies beside the text up to the next length word
+    std::uint32_t wordAndBytesAfterText;  // what lies beside the text up to the next length word
     Handling handling;
     const adif::FieldTag* tag;
 };
@@ -81,15 +80,9 @@ private:
     bool DateStep(const isd::RecordStart& record);
     void DateWithOtherSymbol();
     template <typename Reader>
-    int FieldStep(Reader& reader, const ChainStep& step, adif::FieldWriter& writer, std::int64_t& wordOffset);
-    template <typename Reader>
     isd::RecordReport WalkFields(Reader& reader, isd::ChainForm form, std::int64_t firstLengthWordAt);
-    template <isd::ChainForm Form, typename Reader, std::size_t... Index>
-    isd::RecordReport WalkFieldsUnrolled(Reader reader, std::int64_t firstLengthWordAt,
-                                         std::index_sequence<Index...> places);
     void AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text);
     bool TimeOfDay(std::string_view text, TimeDigits& time);
-    isd::RecordReport EndWalk(adif::FieldWriter& writer, int stoppedPlace, std::int64_t lengthWordAt);
     isd::RecordReport EndLine(isd::RecordEnd end, std::int64_t lengthWordAt, int place);
 
     char decimalSymbol_;

@@ -9,7 +9,7 @@ namespace tolvane::convert {
 // Without the leading and trailing characters 0x00 to 0x20. Most texts have
 // none: when neither end is one, the loops would remove nothing, so two tests
 // tell so before any loop (testing::TrimFieldByLoops is the loops alone).
-[[gnu::always_inline]] inline std::string_view TrimField(std::string_view text) {
+inline std::string_view TrimField(std::string_view text) {
     auto isTrimmed = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
     if (text.empty() || (!isTrimmed(text.front()) && !isTrimmed(text.back()))) return text;
     while (!text.empty() && isTrimmed(text.front())) text.remove_prefix(1);

@@ -162,7 +162,7 @@ constexpr int kLengthWordSpan = 4;
 // The length is unsigned, so adding it to a position widens nothing: one
 // load, two tests that nearly always pass, and the next word's place is
 // known.
-[[gnu::always_inline]] inline std::uint32_t WordLength(WordRule rule, const std::uint8_t* span) {
+inline std::uint32_t WordLength(WordRule rule, const std::uint8_t* span) {
     const std::uint8_t lowByte = span[0];
     const std::uint8_t highByte = span[1];
     if (lowByte != kBlank && highByte != kBlank) [[likely]]
@@ -172,6 +172,28 @@ constexpr int kLengthWordSpan = 4;
     else if (rule == WordRule::PairedSpace) length = PairedSpaceLength(lowByte, highByte);
     else length = CommentLength(lowByte, highByte, span[3]);
     return static_cast<std::uint32_t>(length);
+}
+
+// Limits stay below 0x2000, the least word whose high byte is a blank.
+constexpr std::uint32_t kLimitsBelow = 0x2000;
+static_assert(LargestLimit() < static_cast<int>(kLimitsBelow));
+
+// A length word read against its place's limit at once: true when its length
+// under `rule` is within `limit` (below kLimitsBelow), false when it is over;
+// `length` is the length either way. A word within the limit as it stands
+// has a high byte below 0x20, so when its low byte is no blank either it
+// holds none and reads as it stands under every rule: that usual case costs
+// one load and two tests. Every other word is read by WordLength and then
+// compared; the usual case gives what that gives
+// (testing::LengthAgainstLimitByteByByte).
+inline bool LengthWithinLimit(WordRule rule, std::uint32_t limit, const std::uint8_t* span, std::uint32_t& length) {
+    const std::uint32_t asItStands = span[0] | std::uint32_t{span[1]} << 8;
+    if (asItStands <= limit && span[0] != kBlank) [[likely]] {
+        length = asItStands;
+        return true;
+    }
+    length = WordLength(rule, span);
+    return length <= limit;
 }
 
 }  // namespace tolvane::isd
