@@ -44,6 +44,12 @@ const char* AddDigits(const char* at, const char* end, std::uint64_t& value) {
 
 namespace internal {
 
+namespace {
+
+// The two steps of the short way, taken inline where a text is split: their
+// calls and the values they hand back through memory cost a fifth of what
+// they do. The functions of the interface below are these.
+
 // Why the short way is exact. The text's value x = digits / 10^k times
 // 86,400,000 is X = digits x 864 / 10^(k - 5). The chain it stands for
 // rounds three times: x to 64 bits, that to the double's 53, the product to
@@ -51,7 +57,8 @@ namespace internal {
 // it, all three together by less than X x 2^-52. The nearest whole number
 // to where the chain ends is therefore X's own whenever X's fraction lies
 // farther than X x 2^-52 from one half.
-bool CommonFormMilliseconds(std::uint64_t digits, int fractionDigits, std::int64_t& ms) {
+[[gnu::always_inline]] inline bool MillisecondsOfCommonForm(std::uint64_t digits, int fractionDigits,
+                                                            std::int64_t& ms) {
     constexpr std::uint64_t kMsPerDayOver100000 = 864;
     constexpr int kDigitsOf100000 = 5;
     constexpr int kBitsOfTheBound = 52;
@@ -75,6 +82,12 @@ bool CommonFormMilliseconds(std::uint64_t digits, int fractionDigits, std::int64
     if (distance <= scaled >> (kBitsOfTheBound - 1)) return false;
     ms = static_cast<std::int64_t>(whole + (twiceRest > divisor ? 1 : 0));
     return true;
+}
+
+}  // namespace
+
+bool CommonFormMilliseconds(std::uint64_t digits, int fractionDigits, std::int64_t& ms) {
+    return MillisecondsOfCommonForm(digits, fractionDigits, ms);
 }
 
 bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number) {
@@ -126,10 +139,13 @@ bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number
     return true;
 }
 
+namespace {
+
 // Digits, the symbol, digits, a byte at a time. At most 19 digits in all
 // (the text at most 20 bytes), so the value stays below 2^64. A 0x00 symbol
 // would read on where the general reading ends the text.
-bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
+[[gnu::always_inline]] inline bool ReadCommonFormOf(std::string_view text, char decimalSymbol, std::uint64_t& digits,
+                                                    int& fractionDigits) {
     digits = 0;
     fractionDigits = 0;
     if (text.empty() || text.size() > kCommonFormDigits + 1 || decimalSymbol == '\0') return false;
@@ -143,6 +159,12 @@ bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& di
     at = AddDigits(at, end, digits);
     fractionDigits = static_cast<int>(at - fractionStart);
     return at == end && fractionDigits <= kCommonFormFractionDigits;
+}
+
+}  // namespace
+
+bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
+    return ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits);
 }
 
 }  // namespace internal
@@ -213,8 +235,8 @@ DayValueStatus SplitDayValueOfText(std::string_view text, char decimalSymbol, Da
     std::uint64_t digits = 0;
     int fractionDigits = 0;
     std::int64_t ms = 0;
-    if (internal::ReadCommonForm(text, decimalSymbol, digits, fractionDigits) &&
-        internal::CommonFormMilliseconds(digits, fractionDigits, ms))
+    if (internal::ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits) &&
+        internal::MillisecondsOfCommonForm(digits, fractionDigits, ms))
         return SplitMilliseconds(ms, out);
     const DayValue day = ParseDayValue(text, decimalSymbol);
     if (day.status != DayValueStatus::Ok) return day.status;

@@ -186,13 +186,19 @@ static_assert(LargestLimit() < static_cast<int>(kLimitsBelow));
 // one load and two tests. Every other word is read by WordLength and then
 // compared; the usual case gives what that gives
 // (testing::LengthAgainstLimitByteByByte).
+// The other words' rule, out of line: taken inline, its loads and tests
+// were hoisted into the usual case.
+[[gnu::noinline, gnu::cold]] inline std::uint32_t WordLengthOutOfLine(WordRule rule, const std::uint8_t* span) {
+    return WordLength(rule, span);
+}
+
 inline bool LengthWithinLimit(WordRule rule, std::uint32_t limit, const std::uint8_t* span, std::uint32_t& length) {
     const std::uint32_t asItStands = span[0] | std::uint32_t{span[1]} << 8;
     if (asItStands <= limit && span[0] != kBlank) [[likely]] {
         length = asItStands;
         return true;
     }
-    length = WordLength(rule, span);
+    length = WordLengthOutOfLine(rule, span);
     return length <= limit;
 }
 
