@@ -155,18 +155,11 @@ constexpr int LargestLimit() {
 constexpr int kLengthWordSpan = 4;
 
 // The length a word gives under `rule`; `span` holds kLengthWordSpan bytes
-// from the word's low byte on.
-// A word with no blank byte reads as it stands under every rule: that usual
-// case is tested first, so a walk over a record's words waits on no more
-// than the load of each word before it can find the next.
-// The length is unsigned, so adding it to a position widens nothing: one
-// load, two tests that nearly always pass, and the next word's place is
-// known.
+// from the word's low byte on. Unsigned, so that adding it to a position
+// widens nothing.
 inline std::uint32_t WordLength(WordRule rule, const std::uint8_t* span) {
     const std::uint8_t lowByte = span[0];
     const std::uint8_t highByte = span[1];
-    if (lowByte != kBlank && highByte != kBlank) [[likely]]
-        return lowByte | std::uint32_t{highByte} << 8;
     int length = 0;
     if (rule == WordRule::SpaceAsZero) length = SpaceAsZeroLength(lowByte, highByte);
     else if (rule == WordRule::PairedSpace) length = PairedSpaceLength(lowByte, highByte);
