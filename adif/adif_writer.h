@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -92,12 +93,12 @@ public:
     // Removes the last `count` characters.
     void RemoveSuffix(std::size_t count) { size_ -= count < size_ ? count : size_; }
 
-private:
-    friend class FieldWriter;
-
     static constexpr std::size_t kLongestCount = 20;  // the digits of any size_t
     // What a field adds to its value at most: the tag's room, the count, ">".
     static constexpr std::size_t kFieldFrame = FieldTag::kRoom + kLongestCount + 1;
+
+private:
+    friend class FieldWriter;
 
     // Writes the digits of `count` and ">" at `out`; returns the end. A
     // field's count is below 1000 wherever a record's limits hold: its text
@@ -135,9 +136,21 @@ private:
 // of its caller. The bytes a field adds are written through char pointers,
 // which may alias anything, so an end kept in the line itself would be read
 // back from memory after every field. Finish() hands the end to the line.
+//
+// The writer takes its room of the line once, when it is made: a caller that
+// knows the most its fields can add (a record's fields at their limits) has
+// the line's room tested once, not at every field.
 class FieldWriter {
 public:
-    explicit FieldWriter(QsoLine& line) : line_(line), text_(line.text_.get()), end_(text_ + line.size_) {}
+    // Takes `room` bytes of what the line has left for the fields to come;
+    // throws, leaving the line as it is, when it has not that much. Each
+    // field takes at most QsoLine::kFieldFrame and its value's size of it,
+    // and the caller appends no more than the room holds.
+    FieldWriter(QsoLine& line, std::size_t room)
+        : line_(line), text_(line.text_.get()), end_(text_ + line.size_), roomEnd_(end_) {
+        if (room > QsoLine::kCapacity - line.size_) throw std::length_error("QSO line full");
+        roomEnd_ += room;
+    }
 
     std::size_t Size() const { return static_cast<std::size_t>(end_ - text_); }
 
@@ -153,11 +166,13 @@ public:
 
     // Appends " <TAG:count>value" for a value followed in memory by at least
     // kValueReadAhead bytes that may be read: it is copied in whole pieces of
-    // that size, with no test of its size. What lands past its end is
-    // overwritten by what follows; the line's room past its capacity holds it.
+    // that size, the first with no test of its size, as most values fit in
+    // one. What lands past its end is overwritten by what follows; the
+    // line's room past its capacity holds it.
     void AppendReadAheadField(const FieldTag& tag, std::string_view value) {
         char* out = AppendFrame(tag, value.size());
-        for (std::size_t i = 0; i < value.size(); i += kValueReadAhead)
+        std::memcpy(out, value.data(), kValueReadAhead);
+        for (std::size_t i = kValueReadAhead; i < value.size(); i += kValueReadAhead)
             std::memcpy(out + i, value.data() + i, kValueReadAhead);
         end_ = out + value.size();
     }
@@ -170,9 +185,11 @@ private:
     // AppendReadAheadField inline in the field chain's walk, and the walk
     // cost a quarter more instructions.
     [[gnu::always_inline]] char* AppendFrame(const FieldTag& tag, std::size_t size) {
-        // The size is at most kCapacity and a view's size far below the top
-        // of size_t, so the sum cannot wrap.
-        if (Size() + size > QsoLine::kCapacity - QsoLine::kFieldFrame) throw std::length_error("QSO line full");
+        // Within the room the writer took (a caller's fault otherwise, which
+        // the checked builds catch): the line's end then stays within its
+        // capacity, and what lands past it within the room after it.
+        assert(size <= static_cast<std::size_t>(roomEnd_ - end_) &&
+               static_cast<std::size_t>(roomEnd_ - end_) - size >= QsoLine::kFieldFrame);
         std::memcpy(end_, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
         return QsoLine::AppendCountAndClose(end_ + tag.size, size);
     }
@@ -180,10 +197,12 @@ private:
     QsoLine& line_;
     char* text_;
     char* end_;
+    char* roomEnd_;
 };
 
 inline void QsoLine::AppendField(const FieldTag& tag, std::string_view value) {
-    FieldWriter writer(*this);
+    // A view's size is far below the top of size_t: the sum cannot wrap.
+    FieldWriter writer(*this, kFieldFrame + value.size());
     writer.AppendField(tag, value);
     writer.Finish();
 }

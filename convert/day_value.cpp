@@ -26,9 +26,29 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::uint64_t PowerOfTen(int exponent) { return internal::kPowersOfTen[static_cast<std::size_t>(exponent)]; }
 
+// The digits from `at` on, up to `end` or the first byte that is no digit,
+// added to `value`; returns where they stop. Each byte's digit value is
+// taken once and tested as unsigned, which a byte below '0' wraps above 9.
+const char* AddDigits(const char* at, const char* end, std::uint64_t& value) {
+    std::uint64_t sum = value;  // a local, which no store may alias
+    for (; at != end; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+        if (digit > 9) break;
+        sum = sum * 10 + digit;
+    }
+    value = sum;
+    return at;
+}
+
 }  // namespace
 
 namespace internal {
+
+namespace {
+
+// The two steps of the short way, taken inline where a text is split: their
+// calls and the values they hand back through memory cost a fifth of what
+// they do. The functions of the interface below are these.
 
 // Why the short way is exact. The text's value x = digits / 10^k times
 // 86,400,000 is X = digits x 864 / 10^(k - 5). The chain it stands for
@@ -37,7 +57,8 @@ namespace internal {
 // it, all three together by less than X x 2^-52. The nearest whole number
 // to where the chain ends is therefore X's own whenever X's fraction lies
 // farther than X x 2^-52 from one half.
-bool CommonFormMilliseconds(std::uint64_t digits, int fractionDigits, std::int64_t& ms) {
+[[gnu::always_inline]] inline bool MillisecondsOfCommonForm(std::uint64_t digits, int fractionDigits,
+                                                            std::int64_t& ms) {
     constexpr std::uint64_t kMsPerDayOver100000 = 864;
     constexpr int kDigitsOf100000 = 5;
     constexpr int kBitsOfTheBound = 52;
@@ -61,6 +82,12 @@ bool CommonFormMilliseconds(std::uint64_t digits, int fractionDigits, std::int64
     if (distance <= scaled >> (kBitsOfTheBound - 1)) return false;
     ms = static_cast<std::int64_t>(whole + (twiceRest > divisor ? 1 : 0));
     return true;
+}
+
+}  // namespace
+
+bool CommonFormMilliseconds(std::uint64_t digits, int fractionDigits, std::int64_t& ms) {
+    return MillisecondsOfCommonForm(digits, fractionDigits, ms);
 }
 
 bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number) {
@@ -112,24 +139,32 @@ bool ReadNumber(std::string_view text, char decimalSymbol, DecimalNumber& number
     return true;
 }
 
+namespace {
+
 // Digits, the symbol, digits, a byte at a time. At most 19 digits in all
 // (the text at most 20 bytes), so the value stays below 2^64. A 0x00 symbol
 // would read on where the general reading ends the text.
-bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
+[[gnu::always_inline]] inline bool ReadCommonFormOf(std::string_view text, char decimalSymbol, std::uint64_t& digits,
+                                                    int& fractionDigits) {
     digits = 0;
     fractionDigits = 0;
     if (text.empty() || text.size() > kCommonFormDigits + 1 || decimalSymbol == '\0') return false;
-    std::size_t i = 0;
-    while (i < text.size() && IsDigit(text[i])) digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-    const std::size_t wholeDigits = i;
+    const char* const end = text.data() + text.size();
+    const char* at = AddDigits(text.data(), end, digits);
+    const auto wholeDigits = static_cast<int>(at - text.data());
     if (wholeDigits == 0) return false;
-    if (i == text.size()) return wholeDigits <= kCommonFormDigits;
-    if (text[i++] != decimalSymbol) return false;
-    while (i < text.size() && IsDigit(text[i])) {
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-        ++fractionDigits;
-    }
-    return i == text.size() && fractionDigits <= kCommonFormFractionDigits;
+    if (at == end) return wholeDigits <= kCommonFormDigits;
+    if (*at++ != decimalSymbol) return false;
+    const char* const fractionStart = at;
+    at = AddDigits(at, end, digits);
+    fractionDigits = static_cast<int>(at - fractionStart);
+    return at == end && fractionDigits <= kCommonFormFractionDigits;
+}
+
+}  // namespace
+
+bool ReadCommonForm(std::string_view text, char decimalSymbol, std::uint64_t& digits, int& fractionDigits) {
+    return ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits);
 }
 
 }  // namespace internal
@@ -200,8 +235,8 @@ DayValueStatus SplitDayValueOfText(std::string_view text, char decimalSymbol, Da
     std::uint64_t digits = 0;
     int fractionDigits = 0;
     std::int64_t ms = 0;
-    if (internal::ReadCommonForm(text, decimalSymbol, digits, fractionDigits) &&
-        internal::CommonFormMilliseconds(digits, fractionDigits, ms))
+    if (internal::ReadCommonFormOf(text, decimalSymbol, digits, fractionDigits) &&
+        internal::MillisecondsOfCommonForm(digits, fractionDigits, ms))
         return SplitMilliseconds(ms, out);
     const DayValue day = ParseDayValue(text, decimalSymbol);
     if (day.status != DayValueStatus::Ok) return day.status;

@@ -1,5 +1,6 @@
 #include "convert/field_chain.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -34,7 +35,7 @@ constexpr ChainSteps JoinSteps(ChainForm form) {
         steps[i] = {layout.place,
                     static_cast<std::uint32_t>(layout.Limit(form)),
                     isd::RuleInForm(layout, form),
-                    2 + layout.bytesAfterText,
+                    static_cast<std::uint32_t>(2 + layout.bytesAfterText),
                     mapping.handling,
                     &TagOfPlace(layout.place, form)};
     }
@@ -53,21 +54,41 @@ constexpr std::int64_t kGreatestRead = isd::kGreatestFieldsExtent + adif::FieldW
 static_assert(isd::kZerosAfterArea >= 255 + kGreatestRead,
               "every record the scanner hands over is read straight from memory");
 
-// The readers below give a record's bytes by their offset from field 1's
-// length word, the walk's own measure; the position in the area follows.
+// The most a record's fields add to its line: every place at the greater of
+// its limits with its frame, and the STATE taken from the county text. The
+// walk takes this room of the line once, so no field tests it.
+constexpr std::size_t GreatestFieldsLine() {
+    std::size_t room = adif::QsoLine::kFieldFrame + kLargestLimit;  // STATE, a part of the county text
+    for (const isd::FieldLayout& field : isd::kFieldLayout)
+        room +=
+            adif::QsoLine::kFieldFrame + static_cast<std::size_t>(std::max(field.limitInPlace, field.limitStraddled));
+    return room;
+}
+static_assert(2 * (adif::QsoLine::kFieldFrame + sizeof(DateDigits::text)) + GreatestFieldsLine() <=
+                  adif::QsoLine::kCapacity,
+              "a line holds its date, its time and every field a record may have");
+
+// The readers below stand on a length word of a record, field 1's at first,
+// and move on from one to the next as the walk says; the walk's position,
+// for its report, is the word's offset from field 1's.
 
 // A record's bytes straight from memory, for a record whose greatest read
-// one check has found there. It holds where field 1's length word lies, so
-// each read is one load from there: the walk waits on nothing more between
-// one length word and the next.
+// one check has found there: each read is one load from the word it stands
+// on, so the walk waits on nothing more between one length word and the next.
 class DirectReader {
 public:
     DirectReader(const isd::ByteArea& area, std::int64_t firstLengthWordAt)
-        : firstLengthWord_(area.Unchecked(firstLengthWordAt)) {}
-    const std::uint8_t* Bytes(std::int64_t offset, int /*count*/) const { return firstLengthWord_ + offset; }
+        : firstLengthWord_(area.Unchecked(firstLengthWordAt)), word_(firstLengthWord_) {}
+    // The kLengthWordSpan bytes from the word's low byte on.
+    const std::uint8_t* Word() const { return word_; }
+    // The `count` bytes of text after the word.
+    const std::uint8_t* Text(int /*count*/) const { return word_ + 2; }
+    void MoveOn(std::uint32_t bytes) { word_ += bytes; }
+    std::int64_t WordOffset() const { return word_ - firstLengthWord_; }
 
 private:
     const std::uint8_t* firstLengthWord_;
+    const std::uint8_t* word_;
 };
 
 // A record's bytes each read through At() and copied out, with room after
@@ -77,14 +98,20 @@ class CheckedReader {
 public:
     CheckedReader(const isd::ByteArea& area, std::int64_t firstLengthWordAt)
         : area_(area), firstLengthWordAt_(firstLengthWordAt) {}
-    const std::uint8_t* Bytes(std::int64_t offset, int count) {
+    const std::uint8_t* Word() { return CopyOut(wordOffset_, isd::kLengthWordSpan); }
+    const std::uint8_t* Text(int count) { return CopyOut(wordOffset_ + 2, count); }
+    void MoveOn(std::uint32_t bytes) { wordOffset_ += bytes; }
+    std::int64_t WordOffset() const { return wordOffset_; }
+
+private:
+    const std::uint8_t* CopyOut(std::int64_t offset, int count) {
         for (int i = 0; i < count; ++i) scratch_[i] = area_.At(firstLengthWordAt_ + offset + i);
         return scratch_;
     }
 
-private:
     isd::ByteArea area_;
     std::int64_t firstLengthWordAt_;
+    std::int64_t wordOffset_ = 0;
     std::uint8_t scratch_[kLargestLimit + adif::FieldWriter::kValueReadAhead] = {};
 };
 
@@ -127,7 +154,8 @@ void FieldChain::DateWithOtherSymbol() {
 // Applies a place's handling to its trimmed text and appends what it yields.
 // The text, and any part of it, lies in bytes a reader gives, which may be
 // read past its end; a converted time does not.
-inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text) {
+[[gnu::always_inline]] inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step,
+                                                             std::string_view text) {
     if (step.handling == Handling::Plain) [[likely]] {  // most places: what the switch's Plain case does, untested
         writer.AppendReadAheadField(*step.tag, text);
         return;
@@ -172,34 +200,33 @@ bool FieldChain::TimeOfDay(std::string_view text, TimeDigits& time) {
 }
 
 // Ends, writes and counts the line; notes where its CALL value stands.
-isd::RecordReport FieldChain::EndLine(adif::FieldWriter& writer, RecordEnd end, std::int64_t lengthWordAt, int place) {
-    writer.Finish();
+isd::RecordReport FieldChain::EndLine(RecordEnd end, std::int64_t lengthWordAt, int place) {
     adif::WriteQsoLine(output_);
     detail_.call = output_.qsoLine.View().substr(callStart_, callSize_);
     return {end, lengthWordAt, place};
 }
 
-// The walk over a record's fields, whichever way its bytes are read.
+// The walk over a record's fields, whichever way its bytes are read. Each
+// step moves the reader on to its own length word first, so that the walk
+// stays on the last one.
 template <typename Reader>
 isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::int64_t firstLengthWordAt) {
-    adif::FieldWriter writer(output_.qsoLine);
-    std::int64_t wordOffset = 0;  // of the length word now read, from field 1's
-    std::int64_t nextWordOffset = 0;
+    adif::FieldWriter writer(output_.qsoLine, GreatestFieldsLine());
+    std::uint32_t lastStep = 0;  // from the last length word to this one
     for (const ChainStep& step : StepsOf(form)) {
-        wordOffset = nextWordOffset;
-        const std::uint32_t length = isd::WordLength(step.rule, reader.Bytes(wordOffset, isd::kLengthWordSpan));
-        if (length > step.limit) [[unlikely]] {
+        reader.MoveOn(lastStep);
+        std::uint32_t length = 0;
+        if (!isd::LengthWithinLimit(step.rule, step.limit, reader.Word(), length)) [[unlikely]] {
             detail_.lengthRead = static_cast<int>(length);
             detail_.limit = static_cast<int>(step.limit);
-            return EndLine(writer, RecordEnd::CutShort, firstLengthWordAt + wordOffset, step.place);
+            writer.Finish();
+            return EndLine(RecordEnd::CutShort, firstLengthWordAt + reader.WordOffset(), step.place);
         }
-        if (length > 0)
-            AppendHandled(writer, step,
-                          TrimField(AsText(reader.Bytes(wordOffset + 2, static_cast<int>(length)), length)));
-        nextWordOffset = wordOffset + step.wordAndBytesAfterText + length;
+        if (length > 0) AppendHandled(writer, step, TrimField(AsText(reader.Text(static_cast<int>(length)), length)));
+        lastStep = step.wordAndBytesAfterText + length;
     }
-    // The chain stays on the last field's length word.
-    return EndLine(writer, RecordEnd::Complete, firstLengthWordAt + wordOffset, isd::kFieldPlaces);
+    writer.Finish();
+    return EndLine(RecordEnd::Complete, firstLengthWordAt + reader.WordOffset(), isd::kFieldPlaces);
 }
 
 isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {

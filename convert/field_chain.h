@@ -55,7 +55,7 @@ struct ChainStep {
     int place;
     std::uint32_t limit;
     isd::WordRule rule;
-    std::int64_t wordAndBytesAfterText;  // what lies beside the text up to the next length word
+    std::uint32_t wordAndBytesAfterText;  // what lies beside the text up to the next length word
     Handling handling;
     const adif::FieldTag* tag;
 };
@@ -83,7 +83,7 @@ private:
     isd::RecordReport WalkFields(Reader& reader, isd::ChainForm form, std::int64_t firstLengthWordAt);
     void AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text);
     bool TimeOfDay(std::string_view text, TimeDigits& time);
-    isd::RecordReport EndLine(adif::FieldWriter& writer, isd::RecordEnd end, std::int64_t lengthWordAt, int place);
+    isd::RecordReport EndLine(isd::RecordEnd end, std::int64_t lengthWordAt, int place);
 
     char decimalSymbol_;
     char otherSymbol_;

@@ -5,10 +5,11 @@
 // tag, " <EOR>" and CR LF at its end), and as many lines as were counted.
 // The fast paths the salvage takes must give what the straightforward ways
 // give on the same bytes: records read straight from memory after one check,
-// length words read as one span, fields appended to the fixed line buffer,
-// texts trimmed after a test of both ends, date texts refused on their first
-// byte, the record-start search skipping with memchr; one by one, and the
-// whole chain against the straightforward chain; blocks served from large pieces.
+// length words read as one span and against their limits, fields appended to
+// the fixed line buffer, texts trimmed after a test of both ends, date texts
+// refused on their first byte, the record-start search skipping with memchr;
+// one by one, and the whole chain against the straightforward chain; blocks
+// served from large pieces.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -111,7 +112,7 @@ void CheckEitherSymbolFirst(const std::uint8_t* data, std::size_t size, char dec
 }
 
 // Every position of the input as a length word, its edges and beyond them
-// included, under every rule.
+// included, under every rule, and read against limits.
 void CheckLengthWordSpans(const std::uint8_t* data, std::size_t size) {
     using tolvane::isd::WordRule;
     const tolvane::isd::ByteArea area(data, static_cast<int>(size));
@@ -121,6 +122,16 @@ void CheckLengthWordSpans(const std::uint8_t* data, std::size_t size) {
             const int fast = tolvane::isd::WordLength(rule, area.Bytes(at, tolvane::isd::kLengthWordSpan, scratch));
             if (fast != tolvane::testing::LengthByteByByte(rule, area, at))
                 Broken("length word at " + std::to_string(at) + " read as a span differs from byte by byte");
+            for (const std::uint32_t limit : {0U, 32U, 100U, 200U, 288U, 300U}) {
+                std::uint32_t withinLength = 0;
+                std::uint32_t byteByByteLength = 0;
+                const bool within = tolvane::isd::LengthWithinLimit(
+                    rule, limit, area.Bytes(at, tolvane::isd::kLengthWordSpan, scratch), withinLength);
+                if (within != tolvane::testing::LengthAgainstLimitByteByByte(rule, limit, area, at, byteByByteLength) ||
+                    withinLength != byteByByteLength)
+                    Broken("length word at " + std::to_string(at) + " read against the limit " + std::to_string(limit) +
+                           " differs from byte by byte");
+            }
         }
     }
 }
@@ -135,7 +146,7 @@ void CheckLineBuilding(const std::uint8_t* data, std::size_t size) {
     withReadAhead.append(tolvane::adif::FieldWriter::kValueReadAhead, '\0');
     tolvane::adif::QsoLine line;
     tolvane::adif::QsoLine readAheadLine;
-    tolvane::adif::FieldWriter readAheadWriter(readAheadLine);
+    tolvane::adif::FieldWriter readAheadWriter(readAheadLine, tolvane::adif::QsoLine::kCapacity);
     std::string expected;
     std::size_t from = 0;
     while (from <= bytes.size()) {

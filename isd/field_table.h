@@ -155,23 +155,44 @@ constexpr int LargestLimit() {
 constexpr int kLengthWordSpan = 4;
 
 // The length a word gives under `rule`; `span` holds kLengthWordSpan bytes
-// from the word's low byte on.
-// A word with no blank byte reads as it stands under every rule: that usual
-// case is tested first, so a walk over a record's words waits on no more
-// than the load of each word before it can find the next.
-// The length is unsigned, so adding it to a position widens nothing: one
-// load, two tests that nearly always pass, and the next word's place is
-// known.
+// from the word's low byte on. Unsigned, so that adding it to a position
+// widens nothing.
 inline std::uint32_t WordLength(WordRule rule, const std::uint8_t* span) {
     const std::uint8_t lowByte = span[0];
     const std::uint8_t highByte = span[1];
-    if (lowByte != kBlank && highByte != kBlank) [[likely]]
-        return lowByte | std::uint32_t{highByte} << 8;
     int length = 0;
     if (rule == WordRule::SpaceAsZero) length = SpaceAsZeroLength(lowByte, highByte);
     else if (rule == WordRule::PairedSpace) length = PairedSpaceLength(lowByte, highByte);
     else length = CommentLength(lowByte, highByte, span[3]);
     return static_cast<std::uint32_t>(length);
+}
+
+// Limits stay below 0x2000, the least word whose high byte is a blank.
+constexpr std::uint32_t kLimitsBelow = 0x2000;
+static_assert(LargestLimit() < static_cast<int>(kLimitsBelow));
+
+// A length word read against its place's limit at once: true when its length
+// under `rule` is within `limit` (below kLimitsBelow), false when it is over;
+// `length` is the length either way. A word within the limit as it stands
+// has a high byte below 0x20, so when its low byte is no blank either it
+// holds none and reads as it stands under every rule: that usual case costs
+// one load and two tests. Every other word is read by WordLength and then
+// compared; the usual case gives what that gives
+// (testing::LengthAgainstLimitByteByByte).
+// The other words' rule, out of line: taken inline, its loads and tests
+// were hoisted into the usual case.
+[[gnu::noinline, gnu::cold]] inline std::uint32_t WordLengthOutOfLine(WordRule rule, const std::uint8_t* span) {
+    return WordLength(rule, span);
+}
+
+inline bool LengthWithinLimit(WordRule rule, std::uint32_t limit, const std::uint8_t* span, std::uint32_t& length) {
+    const std::uint32_t asItStands = span[0] | std::uint32_t{span[1]} << 8;
+    if (asItStands <= limit && span[0] != kBlank) [[likely]] {
+        length = asItStands;
+        return true;
+    }
+    length = WordLengthOutOfLine(rule, span);
+    return length <= limit;
 }
 
 }  // namespace tolvane::isd

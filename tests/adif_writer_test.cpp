@@ -54,7 +54,7 @@ TEST(AdifWriter, FieldsAsPlainAppendingGivesThem) {
     for (const adif::FieldTag& tag : tags) {
         adif::QsoLine line;
         adif::QsoLine readAheadLine;
-        adif::FieldWriter readAheadWriter(readAheadLine);
+        adif::FieldWriter readAheadWriter(readAheadLine, adif::QsoLine::kCapacity);
         std::string expected;
         for (const std::size_t size : sizes) {
             std::string value(size, ' ');

@@ -79,5 +79,54 @@ TEST(LengthWord, SpanReadEqualsByteByByteReadAtTheAreaEdges) {
     }
 }
 
+// A word is read against its limit with a test of the word as it stands
+// first: every word, under every rule and at the limits the layout has and
+// those beside them, must give the length and the answer that its rule byte
+// by byte and a comparison give.
+TEST(LengthWord, WithinLimitAsTheRuleAndAComparisonSay) {
+    struct Case {
+        std::uint8_t lo, hi, second;
+        const char* why;
+    } cases[] = {
+        {0x05, 0x00, 'B', "as it stands"},
+        {0x00, 0x00, 'B', "0 is within every limit"},
+        {0x20, 0x00, 'B', "a blank low byte: 0, 32 paired, 32 for the comment before a letter"},
+        {0x20, 0x00, ' ', "the comment exception not taken"},
+        {0x20, 0x01, 'B', "288 paired, 256 under space-as-zero"},
+        {0x2C, 0x01, 'B', "300, ADDRESS's limit in place"},
+        {0x2D, 0x01, 'B', "301, one over it"},
+        {0x64, 0x00, 'B', "100, the common limit"},
+        {0x65, 0x00, 'B', "101, one over it"},
+        {0x05, 0x20, 'B', "a blank high byte: over any limit as it stands, 5 by the rule"},
+        {0x20, 0x20, 'B', "two blanks: 0 by every rule"},
+        {0xFF, 0x1F, 'B', "the greatest word with no blank below 0x2000"},
+        {0xFF, 0xFF, 'B', "the greatest word"},
+    };
+    const std::uint32_t limits[] = {0, 31, 32, 33, 100, 200, 255, 256, 287, 288, 300, kLimitsBelow - 1};
+    const WordRule rules[] = {WordRule::SpaceAsZero, WordRule::PairedSpace, WordRule::CommentException};
+    for (const auto& c : cases) {
+        const std::uint8_t bytes[kLengthWordSpan] = {c.lo, c.hi, 'A', c.second};
+        const ByteArea area(bytes, kLengthWordSpan);
+        for (const WordRule rule : rules) {
+            for (const std::uint32_t limit : limits) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.why << ": rule " << static_cast<int>(rule) << ", limit " << limit);
+                std::uint32_t fast = 0;
+                std::uint32_t byteByByte = 0;
+                EXPECT_EQ(LengthWithinLimit(rule, limit, bytes, fast),
+                          testing::LengthAgainstLimitByteByByte(rule, limit, area, 1, byteByByte));
+                EXPECT_EQ(fast, byteByByte);
+            }
+        }
+    }
+    std::uint32_t length = 0;
+    const std::uint8_t address288[] = {0x20, 0x01, 'A', 'B'};
+    EXPECT_TRUE(LengthWithinLimit(WordRule::PairedSpace, 300, address288, length));
+    EXPECT_EQ(length, 288u) << "in place, ADDRESS's blank low byte counts as it stands";
+    const std::uint8_t over[] = {0x2D, 0x01, 'A', 'B'};
+    EXPECT_FALSE(LengthWithinLimit(WordRule::PairedSpace, 300, over, length));
+    EXPECT_EQ(length, 301u) << "the length over the limit, for the report";
+}
+
 }  // namespace
 }  // namespace tolvane::isd

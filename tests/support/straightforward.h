@@ -34,6 +34,14 @@ inline int LengthByteByByte(isd::WordRule rule, const isd::ByteArea& area, std::
     return isd::SpaceAsZeroLength(lowByte, highByte);
 }
 
+// isd::LengthWithinLimit without its test of the word as it stands: the
+// word's rule byte by byte, then the comparison with the limit.
+inline bool LengthAgainstLimitByteByByte(isd::WordRule rule, std::uint32_t limit, const isd::ByteArea& area,
+                                         std::int64_t at, std::uint32_t& length) {
+    length = static_cast<std::uint32_t>(LengthByteByByte(rule, area, at));
+    return length <= limit;
+}
+
 // Appends " <TAG:count>value" to a string.
 inline void AppendFieldToString(std::string& line, std::string_view tag, std::string_view value) {
     line.append(tag);
