@@ -103,13 +103,31 @@ function tolvaneOutputChunk(name, data, size) {
     tolvaneTimings.chunks += 1;
 }
 
+// True when the browser still holds every chunk. A browser keeps a tab's
+// Blobs up to a limit of its own (some hundred MB where it cannot page them
+// to disk); a chunk past it is lost, and so is a download made of it. One
+// byte read from each chunk tells.
+function tolvaneChunksKept(chunks) {
+    const reader = new FileReaderSync();
+    for (const chunk of chunks) {
+        try {
+            reader.readAsArrayBuffer(chunk.slice(0, 1));
+        } catch (error) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Each output as one Blob of its chunks (which copies nothing), for the
-// page's downloads; the map is typed as a picture, so the page can show it.
+// page's downloads, with its size and whether the browser kept it whole;
+// the map is typed as a picture, so the page can show it.
 function tolvaneFinishedOutputs() {
     const outputs = [];
     tolvaneOutputs.forEach(function (chunks, name) {
         const type = name.endsWith('.svg') ? 'image/svg+xml' : 'application/octet-stream';
-        outputs.push({name: name, blob: new Blob(chunks, {type: type})});
+        const blob = new Blob(chunks, {type: type});
+        outputs.push({name: name, blob: blob, size: blob.size, kept: tolvaneChunksKept(chunks)});
     });
     return outputs;
 }
