@@ -89,6 +89,9 @@ struct FormRead {
     std::string line;
 };
 
+// A record cut short at its first field: its line holds the date and time alone.
+FormRead CutAtOnce() { return {RecordEnd::CutShort, Line("")}; }
+
 // The same record read in place and straddled: the places where the two
 // forms part (limits, tags, ADDRESS's length rule) and the rules they share.
 TEST(FieldChain, BothFormsOnTheSameRecord) {
@@ -97,7 +100,6 @@ TEST(FieldChain, BothFormsOnTheSameRecord) {
     // Behind a word 0x20 0x00: 32 bytes if the word reads 32; if it reads 0,
     // "AB" is the next field's word, over any limit.
     const std::string ab32 = "AB" + std::string(30, 'c');
-    const FormRead cutAtOnce{RecordEnd::CutShort, Line("")};
     const struct {
         IsdRecord record;
         FormRead inPlace, straddled;
@@ -105,21 +107,21 @@ TEST(FieldChain, BothFormsOnTheSameRecord) {
     } cases[] = {
         {WithField(1, x150),
          {RecordEnd::Complete, Line(" <ADDRESS:150>" + x150)},
-         cutAtOnce,
+         CutAtOnce(),
          "ADDRESS: 300 in place, 100 straddled"},
         {WithField(6, x150),
-         cutAtOnce,
+         CutAtOnce(),
          {RecordEnd::Complete, Line(" <COMMENT:150>" + x150)},
          "COMMENT: 100 in place, 200 straddled"},
         {WithField(20, x150),
          {RecordEnd::Complete, Line(" <NOTES:150>" + x150)},
-         cutAtOnce,
+         CutAtOnce(),
          "NOTES: 200 in place, 100 straddled"},
         {WithField(1, a300, {{0x2C, 0x01}}),
          {RecordEnd::Complete, Line(" <ADDRESS:300>" + a300)},
-         cutAtOnce,
+         CutAtOnce(),
          "a limit is inclusive: 300 in place"},
-        {WithField(1, a300, {{0x2D, 0x01}}), cutAtOnce, cutAtOnce,
+        {WithField(1, a300, {{0x2D, 0x01}}), CutAtOnce(), CutAtOnce(),
          "301 is over it; damage in field 1 leaves the date and time alone"},
         {WithQslStatuses(),
          {RecordEnd::Complete, Line(" <eQSL_QSL_SENT:1>Y <eQSL_QSL_RCVD:1>R <LOTW_QSL_SENT:1>Y <LOTW_QSL_RCVD:1>V")},
@@ -128,7 +130,7 @@ TEST(FieldChain, BothFormsOnTheSameRecord) {
          "places 57 to 60 take Logger32's own tags straddled"},
         {WithField(1, ab32, {{0x20, 0x00}}),
          {RecordEnd::Complete, Line(" <ADDRESS:32>" + ab32)},
-         cutAtOnce,
+         CutAtOnce(),
          "ADDRESS's word 0x20 0x00: 32 under the paired-space rule in place, 0 under space-as-zero straddled"},
         {WithField(6, ab32, {{0x20, 0x00}}),
          {RecordEnd::Complete, Line(" <COMMENT:32>" + ab32)},
@@ -138,7 +140,7 @@ TEST(FieldChain, BothFormsOnTheSameRecord) {
          {RecordEnd::Complete, Line(" <CONT:2>EU")},
          {RecordEnd::Complete, Line(" <CONT:2>EU")},
          "the second byte behind the word is 0: the exception is not met"},
-        {WithField(4, ab32, {{0x20, 0x00}}), cutAtOnce, cutAtOnce,
+        {WithField(4, ab32, {{0x20, 0x00}}), CutAtOnce(), CutAtOnce(),
          "every other place reads space-as-zero in both forms: CALL's word 0x20 0x00 is 0"},
     };
     for (const auto& c : cases) {
