@@ -47,7 +47,7 @@ std::string SymbolLine(const DecimalSymbolChoice& choice, const std::string& nam
         const auto [used, other] = choice.symbol == ',' ? std::pair{choice.commaVotes, choice.pointVotes}
                                                         : std::pair{choice.pointVotes, choice.commaVotes};
         return symbol + " (learned from the log: " + std::to_string(used) + " date texts read only with it, " +
-               std::to_string(other) + " only with " + QuotedSymbol(choice.symbol == ',' ? '.' : ',') + ")";
+               std::to_string(other) + " only with " + QuotedSymbol(convert::OtherDecimalSymbol(choice.symbol)) + ")";
     }
     case SymbolSource::Regional: break;
     }

@@ -275,8 +275,7 @@ bool MapNameAccepted(const Options& options) {
     using tolvane::platform::SameFile;
     if (SameFile(options.map, options.source) || SameFile(options.map, options.output) ||
         (!options.report.empty() && SameFile(options.map, options.report))) {
-        std::fputs("tolvane-cli: The map file must not be the source file, the output file or the report file!\n",
-                   stderr);
+        PrintToStderr("The map file must not be the source file, the output file or the report file!");
         return false;
     }
     return true;
@@ -305,7 +304,7 @@ int Run(const Options& options) {
         PrintSummary(outcome, options, regional.fellBack);
         // The summary is the run's report: one that cannot be written is no success.
         if (std::fflush(stdout) != 0) {
-            std::fputs("tolvane-cli: the summary could not be written to standard output.\n", stderr);
+            PrintToStderr("the summary could not be written to standard output.");
             return kExitRunError;
         }
         PrintWarnings(outcome, options);
