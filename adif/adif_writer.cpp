@@ -5,8 +5,9 @@
 
 namespace tolvane::adif {
 
-const std::string_view kHeaderLines[kHeaderLineCount] = {
-    "Log recovered from Logger32 log file (ISD).",
+// Constant: read by other files' constants as the program starts.
+constexpr std::string_view kHeaderLines[kHeaderLineCount] = {
+    kSalvageHeaderFirstLine,
     "Written by Tolvane " TOLVANE_VERSION_TEXT ", the ISD log salvager of the Tolvane developers.",
     "<EOH>",
 };

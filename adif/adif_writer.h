@@ -20,6 +20,9 @@ namespace tolvane::adif {
 
 constexpr int kHeaderLineCount = 3;
 extern const std::string_view kHeaderLines[kHeaderLineCount];  // without their CR LF
+// The header's first line, which every form of the file Tolvane writes
+// begins with: how an earlier salvage is known.
+inline constexpr std::string_view kSalvageHeaderFirstLine = "Log recovered from Logger32 log file (ISD).";
 
 // Where finished record lines go. The file-backed one is what a run uses;
 // tests and the fuzzer hold lines in memory.

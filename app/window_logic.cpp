@@ -147,6 +147,12 @@ void WindowRun::ShowCompletion(const std::string& text) {
     ShowBox([&] { window_.ShowInformationBox(text); });
 }
 
+bool WindowRun::AskToReplace(const std::string& question) {
+    bool yes = false;
+    ShowBox([&] { yes = window_.AskYesNo(question); });
+    return yes;
+}
+
 void WindowRun::SetProgressMaximum(std::int64_t maximum) {
     // A bar whose maximum equals its minimum shows as busy or not at all; a
     // source shorter than one unit keeps an empty bar instead.

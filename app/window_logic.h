@@ -24,6 +24,7 @@ inline constexpr const char* kApplicationTitle = "Tolvane";  // also the caption
 // The captions of the run's two boxes: a refusal, and the completion.
 inline constexpr const char* kRefusalBoxCaption = "Error";
 inline constexpr const char* kCompletionBoxCaption = "Information";
+inline constexpr const char* kQuestionBoxCaption = "Confirm";  // a question before a run touches a file
 inline constexpr const char* kVersionText = "V. " TOLVANE_VERSION_TEXT;
 inline constexpr int kDesignDpi = 96;  // the sizes below are pixels at this resolution
 inline constexpr int kClientWidth = 453;
@@ -150,6 +151,9 @@ public:
     virtual ~RunWindow() = default;
     virtual void ShowErrorBox(const std::string& text) = 0;        // kRefusalBoxCaption: a refusal
     virtual void ShowInformationBox(const std::string& text) = 0;  // kCompletionBoxCaption: the completion
+    // kQuestionBoxCaption: Yes and No, No the default (Enter, Escape and
+    // closing the box all answer No). True for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
     virtual void SetBarMaximum(int maximum) = 0;
     virtual void SetBarPosition(int position) = 0;
     virtual void SetBarVisible(bool visible) = 0;
@@ -198,6 +202,7 @@ private:
     // The run's view of the window.
     void ShowErrorMessage(const std::string& text) override;
     void ShowCompletion(const std::string& text) override;
+    bool AskToReplace(const std::string& question) override;
     void SetProgressMaximum(std::int64_t maximum) override;
     void ShowProgress() override;
     void SetProgressPosition(std::int64_t position) override;

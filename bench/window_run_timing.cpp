@@ -25,6 +25,7 @@ public:
     bool ExecuteOpen(QWidget*, FileDialogSettings&) override { return false; }
     bool ExecuteSave(QWidget*, FileDialogSettings&) override { return false; }
     void ShowMessage(QWidget*, QMessageBox::Icon, const QString&, const QString& text) override { lastMessage = text; }
+    bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
     QString lastMessage;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -178,22 +179,46 @@ private:
     std::int64_t size_ = 0;  // the bytes of the requests that succeeded
 };
 
-// An output file of a run (the ADIF file or the report), claimed for the
-// whole run and written so that an existing file is replaced only once the
-// run has something to put in its place. The claim keeps out a second run
-// naming the same file (under any name): a lock on a handle kept open
-// (POSIX), or a named mutex of the file's identity (Windows). It is
+// The identity of a file, whatever its names: device and inode on POSIX,
+// the volume serial and the file ID on Windows.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity& other) const { return volume == other.volume && index == other.index; }
+};
+
+// The words of a run whose output name was taken over: another program put
+// a file under it, or moved the run's file away, since the run claimed it.
+inline std::string TakenOverText(const std::string& path) {
+    return path + " was taken over by another file during the run: nothing was written to that file, and the "
+                  "lines written before are in the file this run made, wherever it now is";
+}
+
+// An output file of a run (the ADIF file, the report or the map), claimed
+// for the whole run and written so that an existing file is replaced only
+// once the run has something to put in its place. The claim keeps out a
+// second run naming the same file (under any name): a lock on a handle kept
+// open (POSIX), or a named mutex of the file's identity (Windows). It is
 // advisory: it keeps out runs of this program, not other programs.
 //
 // When the name is taken, the new file is made beside it (a hidden
-// ".NAME.tolvane-XXXXXX") and claimed too, so the claim covers the name
-// before and after PutInPlace() puts the new file in the old one's place
-// with one rename. When the name is free, the new file is made under the
+// ".NAME.tolvane-XXXXXXXX", NAME cut short where the whole would not fit in
+// a file name) and claimed too, so the claim covers the name before and
+// after PutInPlace() puts the new file in the old one's place with one
+// rename; it gets the old file's owner and group (where this user may give
+// them), permissions, ACL and extended attributes, and NotKept() names what
+// could not be kept. When the name is free, the new file is made under the
 // name itself. Either way, a claim that is let go before PutInPlace()
 // removes the file this run made, and only that one (it is checked to be
 // still the one under its name): an existing file stays as it was, and no
 // file is made. A symbolic link is followed: the file it leads to is the
 // one replaced.
+//
+// The new file begins with the claim's mark, written at once; a hidden file
+// of the same name that begins with it and that no run holds is left from
+// a run that was killed, and Take() removes it. The claim holds every
+// handle a later line needs from the start, so that a lack of them fails
+// the start, and lets go of the old file as soon as it is replaced.
 class OutputClaim {
 public:
     OutputClaim() = default;
@@ -203,12 +228,18 @@ public:
 
     // Throws RunError "NAME is being written by another run" when another
     // run holds the claim.
-    void Take(const std::string& path);
+    void Take(const std::string& path, std::string_view mark = {});
     bool CreatedTheFile() const { return created_; }
     // Appends to the new file as one request, whole or not at all. Its
     // errors name the file as the claim was taken.
     void Write(const char* data, std::size_t size);
-    // The new file takes the name (a rename over the file it replaces).
+    // Appends through the name, once the new file is in place: opens the
+    // name, makes sure it still leads to the new file (else throws RunError
+    // with TakenOverText, the new file synced, the other file not written),
+    // writes the bytes as one request and closes the name again.
+    void AppendByName(const SystemName& name, const char* data, std::size_t size);
+    // The new file takes the name (a rename over the file it replaces),
+    // unless the name no longer leads to the file claimed (TakenOverText).
     void PutInPlace();
     bool InPlace() const { return inPlace_; }
     // False when the name no longer denotes the file written (it was
@@ -219,9 +250,12 @@ public:
     void SyncToDevice();
     // Lets the claim go; a new file not yet in place is removed.
     void Release();
+    // What of the replaced file the new one could not be given, each as
+    // "its owner and group", "its extended attribute user.note", ...
+    const std::vector<std::string>& NotKept() const { return notKept_; }
 
 private:
-    void MakeStagedFile(unsigned mode);
+    void MakeStagedFile();
     void Withdraw() noexcept;
 
     std::string path_;        // as given: the name errors show
@@ -230,12 +264,24 @@ private:
     FileHandle handle_;       // the file under the name when the claim was taken
     FileHandle staged_;       // the new file
     FileHandle writer_;       // the new file's, for writing where the claim's handle cannot
+    FileHandle reserve_;      // held until the new file is in place: the handle each line opens
     ClaimGuard guard_;        // what holds the claim where the file's handle cannot
     ClaimGuard stagedGuard_;
+    FileIdentity stagedIdentity_;
+    std::vector<std::string> notKept_;
     bool created_ = false;  // the name was free: the new file was made under it
     bool inPlace_ = false;
     bool nameIsNew_ = false;  // the folder gained or changed a name: synced with the file
 };
+
+// The name of the hidden file made beside `fileName` (no folder), with the
+// eight hex digits `suffix`: ".NAME.tolvane-SUFFIX", NAME cut short (at a
+// whole UTF-8 character) so that the whole fits in `nameLimit` bytes.
+std::string StagedFileName(const std::string& fileName, const std::string& suffix, std::size_t nameLimit = 255);
+
+// True when `fileName` is one StagedFileName gives for `outputFileName`,
+// whatever its suffix.
+bool IsStagedFileNameOf(const std::string& fileName, const std::string& outputFileName, std::size_t nameLimit = 255);
 
 // Creates the file, or empties an existing one, then writes `size` bytes in
 // pieces of the given lengths (one write per piece), and closes it. A piece

@@ -266,12 +266,9 @@ std::string LogMapSvg(const LostStretches& stretches, const std::string& logPath
     y += DrawWords(body, stretches, y + 8) + 8;
     const std::int64_t height = y + kMargin;
 
-    std::string svg =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-        N(kWidth) + "\" height=\"" + N(height) + "\" viewBox=\"0 0 " + N(kWidth) + " " + N(height) +
+    std::string svg = std::string(kLogMapStart) + N(kWidth) + "\" height=\"" + N(height) + "\" viewBox=\"0 0 " + N(kWidth) + " " + N(height) +
         "\" role=\"img\" aria-labelledby=\"title desc\" font-family=\"sans-serif\" font-size=\"11\">\n";
-    svg += "<title id=\"title\">Map of " + Shown(logName) + "</title>\n";
+    svg += std::string(kLogMapTitle) + Shown(logName) + "</title>\n";
     svg += "<desc id=\"desc\">" + Summary(stretches, logName) + "</desc>\n";
     svg +=
         "<defs><pattern id=\"lost\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\">"
@@ -281,14 +278,6 @@ std::string LogMapSvg(const LostStretches& stretches, const std::string& logPath
     svg += body;
     svg += "</svg>\n";
     return svg;
-}
-
-void WriteLogMap(const LostStretches& stretches, const std::string& logPath, const std::string& path) {
-    const std::string svg = LogMapSvg(stretches, logPath);
-    platform::WrittenFile file;
-    file.Create(path);
-    file.Write(svg.data(), svg.size());
-    file.Close();
 }
 
 }  // namespace tolvane::run

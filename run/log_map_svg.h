@@ -6,16 +6,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "run/lost_stretches.h"
 
 namespace tolvane::run {
 
+// How every map begins, and its title's start: how a map Tolvane drew is
+// told from other files.
+inline constexpr std::string_view kLogMapStart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
+inline constexpr std::string_view kLogMapTitle = "<title id=\"title\">Map of ";
+
 // The title names the log by its file name, without the folder of `logPath`.
 std::string LogMapSvg(const LostStretches& stretches, const std::string& logPath);
-
-// Writes the map to the file `path` (created or emptied). A failed write
-// throws RunError.
-void WriteLogMap(const LostStretches& stretches, const std::string& logPath, const std::string& path);
 
 }  // namespace tolvane::run

@@ -12,6 +12,7 @@
 #include "convert/field_chain.h"
 #include "isd/piece_blocks.h"
 #include "platform/platform.h"
+#include "run/log_map_svg.h"
 #include "run/run_summary.h"
 
 namespace tolvane::run {
@@ -84,10 +85,31 @@ bool NamesAccepted(const RunRequest& request, RunFrontEnd& frontEnd) {
 }
 
 constexpr const char* kReportRefusal = "The report file must not be the source file or the output file!";
+constexpr const char* kMapRefusal = "The map file must not be the source file, the output file or the report file!";
 
 bool ReportIsSourceOrOutput(const RunRequest& request) {
     return platform::SameFile(request.reportName, request.sourceName) ||
            platform::SameFile(request.reportName, request.outputName);
+}
+
+bool MapIsAnotherFileOfTheRun(const RunRequest& request) {
+    return platform::SameFile(request.mapName, request.sourceName) ||
+           platform::SameFile(request.mapName, request.outputName) ||
+           (!request.reportName.empty() && platform::SameFile(request.mapName, request.reportName));
+}
+
+// The report and the map are none of the run's other files; a refusal is
+// told to the front end.
+bool OtherNamesAccepted(const RunRequest& request, RunFrontEnd& frontEnd) {
+    if (!request.reportName.empty() && ReportIsSourceOrOutput(request)) {
+        frontEnd.ShowErrorMessage(kReportRefusal);
+        return false;
+    }
+    if (!request.mapName.empty() && MapIsAnotherFileOfTheRun(request)) {
+        frontEnd.ShowErrorMessage(kMapRefusal);
+        return false;
+    }
+    return true;
 }
 
 // What a name that exists but is no file is, in words.
@@ -114,38 +136,50 @@ void RefuseWhatIsNoFile(const std::string& name, bool deviceAllowed = false) {
         throw RunError(NotAFileText(kind), name);
 }
 
-// What an output must hold to be replaced, and how a refusal names it.
+// What an output must hold to be replaced without a question, and how a
+// refusal names it.
 struct WrittenKind {
     const char* what;  // "an ADIF file"
-    bool (*mayReplace)(std::string_view start);
+    bool (*writtenByTolvane)(std::string_view start);
 };
 
 // Nothing to lose: no byte, or blanks only.
 bool HoldsNothing(std::string_view start) { return start.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
 
-bool StartsWithAngleOrHoldsEndOfHeader(std::string_view start) {
-    const std::size_t first = start.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos || start[first] == '<') return true;
-    constexpr std::string_view kEndOfHeader = "<eoh>";
-    for (std::size_t at = start.find('<'); at != std::string_view::npos; at = start.find('<', at + 1)) {
-        if (start.size() - at < kEndOfHeader.size()) break;
-        bool same = true;
-        for (std::size_t i = 1; i < kEndOfHeader.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(start[at + i])) == kEndOfHeader[i];
-        if (same) return true;
-    }
+// The text's first line, ended by CR LF or LF, is `line` (after a UTF-8
+// byte-order mark, which an editor may have put in front).
+bool FirstLineIs(std::string_view start, std::string_view line) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (start.substr(0, kByteOrderMark.size()) == kByteOrderMark) start.remove_prefix(kByteOrderMark.size());
+    if (start.substr(0, line.size()) != line) return false;
+    const std::string_view end = start.substr(line.size());
+    return end.substr(0, 2) == "\r\n" || end.substr(0, 1) == "\n";
+}
+
+// An earlier salvage: every form Tolvane writes begins with the header's line.
+bool IsSalvage(std::string_view start) { return HoldsNothing(start) || FirstLineIs(start, adif::kSalvageHeaderFirstLine); }
+
+// The header rows of the report, this version's and every earlier one's.
+constexpr std::string_view kReportHeaders[] = {kReportHeader};
+
+bool IsSalvageReport(std::string_view start) {
+    if (HoldsNothing(start)) return true;
+    for (const std::string_view header : kReportHeaders)
+        if (FirstLineIs(start, header)) return true;
     return false;
 }
 
-bool StartsWithReportHeader(std::string_view start) {
-    return HoldsNothing(start) || start.substr(0, kReportHeader.size()) == kReportHeader;
+bool IsLogMap(std::string_view start) {
+    return HoldsNothing(start) || (start.substr(0, kLogMapStart.size()) == kLogMapStart &&
+                                   start.find(kLogMapTitle) != std::string_view::npos);
 }
 
-constexpr WrittenKind kAdifFile{"an ADIF file", StartsWithAngleOrHoldsEndOfHeader};
-constexpr WrittenKind kReportFile{"a salvage report", StartsWithReportHeader};
+constexpr WrittenKind kAdifFile{"an ADIF file", IsSalvage};
+constexpr WrittenKind kReportFile{"a salvage report", IsSalvageReport};
+constexpr WrittenKind kMapFile{"a map of a log", IsLogMap};
 
-// How much of an existing output is looked at to tell an ADIF file.
-constexpr std::size_t kLookedAtBytes = std::size_t{64} * 1024;
+// How much of an existing output is looked at to tell what it is.
+constexpr std::size_t kLookedAtBytes = 4096;
 
 bool NamedAsLog(const std::string& name) {
     constexpr std::string_view kLogExtension = ".isd";
@@ -157,32 +191,50 @@ bool NamedAsLog(const std::string& name) {
 }
 
 // A name the run writes is not where the program's own messages go, and
-// what it replaces is of its own kind: a log named in the output's place
-// (the two names swapped), a document, anything else is left as it is.
-void CheckWrittenName(const std::string& name, const WrittenKind& kind) {
+// an existing file under it is one Tolvane wrote: a log named in the
+// output's place (the two names swapped), another program's export, a
+// document, anything else is left as it is unless the user says to replace
+// it (a window asks; a batch run does not).
+void CheckWrittenName(const std::string& name, const WrittenKind& kind, RunFrontEnd& frontEnd) {
     RefuseWhatIsNoFile(name);
     if (platform::DenotesStandardStream(name))
         throw RunError("Is where this program's own messages go: its standard input, output or error", name);
     const bool exists = platform::KindOf(name) == platform::EntryKind::RegularFile;
-    if (NamedAsLog(name) && !exists)
-        throw RunError(name + " is the name of an ISD log, not of " + kind.what + "; nothing was written");
-    if (exists && (NamedAsLog(name) || !kind.mayReplace(platform::ReadFileStart(name, kLookedAtBytes))))
-        throw RunError(name + " exists and is not " + kind.what + "; it was left as it is");
+    if (NamedAsLog(name))
+        throw RunError(name + " is the name of an ISD log, not of " + kind.what +
+                       (exists ? "; it was left as it is" : "; nothing was written"));
+    if (!exists || kind.writtenByTolvane(platform::ReadFileStart(name, kLookedAtBytes))) return;
+    if (frontEnd.AskToReplace(name + " exists and was not written by Tolvane. Replace it?")) return;
+    throw RunError(name + " exists and was not written by Tolvane; it was left as it is");
 }
 
-// The output's claim, then the report's. A name that turns out to denote the
-// source or the output only once the output exists (two spellings of one
-// new file) is refused. A claim let go before its file was put in place
-// removes what it made, so a refused run leaves nothing behind.
-bool TakeClaims(const RunRequest& request, platform::OutputClaim& outputClaim, platform::OutputClaim& reportClaim,
-                RunFrontEnd& frontEnd) {
-    outputClaim.Take(request.outputName);
-    if (request.reportName.empty()) return true;
-    if (ReportIsSourceOrOutput(request)) {
-        frontEnd.ShowErrorMessage(kReportRefusal);
+// The claims of a run's files, held from its start to its end.
+struct RunClaims {
+    platform::OutputClaim output;
+    platform::OutputClaim report;
+    platform::OutputClaim map;
+};
+
+// The output's claim, then the report's and the map's, each beginning with
+// its mark. A name that turns out to denote another file of the run only
+// once the output exists (two spellings of one new file) is refused. A
+// claim let go before its file was put in place removes what it made, so a
+// refused run leaves nothing behind.
+bool TakeClaims(const RunRequest& request, RunClaims& claims, RunFrontEnd& frontEnd) {
+    claims.output.Take(request.outputName, adif::HeaderText());
+    if (!request.reportName.empty()) {
+        if (ReportIsSourceOrOutput(request)) {
+            frontEnd.ShowErrorMessage(kReportRefusal);
+            return false;
+        }
+        claims.report.Take(request.reportName, ReportHeaderRow());
+    }
+    if (request.mapName.empty()) return true;
+    if (MapIsAnotherFileOfTheRun(request)) {
+        frontEnd.ShowErrorMessage(kMapRefusal);
         return false;
     }
-    reportClaim.Take(request.reportName);
+    claims.map.Take(request.mapName, kLogMapStart);
     return true;
 }
 
@@ -211,20 +263,17 @@ void OpenSource(const RunRequest& request, platform::SourceFile& file) {
 // sized and its decimal symbol learnt, the outputs claimed. False when the
 // run was refused with a message.
 bool PrepareRun(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome,
-                platform::OutputClaim& outputClaim, platform::OutputClaim& reportClaim) {
-    if (!NamesAccepted(request, frontEnd)) return false;
-    if (!request.reportName.empty() && ReportIsSourceOrOutput(request)) {
-        frontEnd.ShowErrorMessage(kReportRefusal);
-        return false;
-    }
+                RunClaims& claims) {
+    if (!NamesAccepted(request, frontEnd) || !OtherNamesAccepted(request, frontEnd)) return false;
     RefuseWhatIsNoFile(request.sourceName, request.carve);
-    CheckWrittenName(request.outputName, kAdifFile);
-    if (!request.reportName.empty()) CheckWrittenName(request.reportName, kReportFile);
+    CheckWrittenName(request.outputName, kAdifFile, frontEnd);
+    if (!request.reportName.empty()) CheckWrittenName(request.reportName, kReportFile, frontEnd);
+    if (!request.mapName.empty()) CheckWrittenName(request.mapName, kMapFile, frontEnd);
 
     platform::SourceFile sourceFile;
     OpenSource(request, sourceFile);
     outcome.sourceSizeAtStart = sourceFile.Size();
-    if (!TakeClaims(request, outputClaim, reportClaim, frontEnd)) return false;
+    if (!TakeClaims(request, claims, frontEnd)) return false;
     frontEnd.SetProgressMaximum(outcome.sourceSizeAtStart / kProgressUnit);
     outcome.decimalSymbol = ChooseDecimalSymbol(request, sourceFile, state);
     sourceFile.Close();
@@ -245,7 +294,7 @@ public:
 
     void WriteLine(const char* bytes, std::size_t size) override {
         if (claim_.InPlace()) {
-            platform::AppendAndClose(outputName_, bytes, size);
+            claim_.AppendByName(outputName_, bytes, size);
             return;
         }
         claim_.Write(bytes, size);
@@ -283,8 +332,13 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     BarProgress progress(frontEnd);
     convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
     // A stopped scan did not reach the log's end: no stretch is closed there,
-    // and nothing takes the place of an existing output.
-    const auto stopped = [] { return platform::StopRequested() != platform::StopRequest::None; };
+    // and nothing takes the place of an existing output. The request is read
+    // once, where it decides: one that comes later finds the run complete,
+    // and it is told as complete.
+    const auto stopped = [&outcome] {
+        outcome.stopRequest = platform::StopRequested();
+        return outcome.stopRequest != platform::StopRequest::None;
+    };
     const auto scan = [&](isd::RecordDecoder& decoder) {
         if (!carve) return isd::ScanSource(blocks, state, decoder, &progress);
         CarveRecordEnds ends(decoder, *carve);
@@ -324,30 +378,51 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     }
 }
 
-// The scan: the header, then every record of the source, with a report row
-// for each when a report was asked for.
+// The scan: the header (written with the claim), then every record of the
+// source, with a report row for each when a report was asked for.
 void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState& state, RunOutcome& outcome,
-                     platform::OutputClaim& outputClaim, platform::OutputClaim& reportClaim) {
-    const std::string header = adif::HeaderText();
-    outputClaim.Write(header.data(), header.size());
-    PlacingLineSink sink(request.outputName, outputClaim);
-    ScanWithSink(request, frontEnd, state, outcome, sink, reportClaim);
+                     RunClaims& claims) {
+    PlacingLineSink sink(request.outputName, claims.output);
+    ScanWithSink(request, frontEnd, state, outcome, sink, claims.report);
 
-    outcome.outputWritten = outputClaim.InPlace();
+    outcome.outputWritten = claims.output.InPlace();
     outcome.counts = state.counts;
     outcome.sourceBytes = state.totalBytesRead;
-    outcome.stopRequest = platform::StopRequested();
     outcome.sourceShrank =
         outcome.stopRequest == platform::StopRequest::None && outcome.sourceBytes < outcome.sourceSizeAtStart;
+}
+
+// The map, drawn once the log has been read, takes its name as the ADIF
+// file and the report did. A failure is told with what the run did write.
+void WriteMap(const RunRequest& request, const RunOutcome& outcome, platform::OutputClaim& claim) {
+    const std::string svg = LogMapSvg(outcome.lost, request.sourceName);
+    try {
+        claim.Write(svg.data() + kLogMapStart.size(), svg.size() - kLogMapStart.size());
+        claim.PutInPlace();
+        claim.SyncToDevice();
+    } catch (const RunError& error) {
+        const char* what = claim.InPlace() ? " The map may not have reached the disk whole"
+                                           : " The map was not written, and what was under its name was left as it was";
+        throw RunError(ShownErrorText(error.what()) + what + "; the ADIF file is complete: " +
+                           CompletionText(outcome.qsoCount),
+                       error.Path());
+    }
+}
+
+// What the new file under `name` could not be given of the one it replaced.
+void NoteNotKept(const platform::OutputClaim& claim, const std::string& name, RunOutcome& outcome) {
+    if (!claim.InPlace() || claim.NotKept().empty()) return;
+    std::string what;
+    for (const std::string& phrase : claim.NotKept()) what += (what.empty() ? "" : ", ") + phrase;
+    outcome.notKept.push_back(name + ": " + what + " could not be kept from the file it replaced");
 }
 
 RunOutcome RunRecovery(const RunRequest& request, RunFrontEnd& frontEnd) {
     RunOutcome outcome;
     outcome.carved = request.carve;
     auto state = std::make_unique<isd::ScanState>();
-    platform::OutputClaim outputClaim;
-    platform::OutputClaim reportClaim;
-    if (!PrepareRun(request, frontEnd, *state, outcome, outputClaim, reportClaim)) return outcome;
+    RunClaims claims;
+    if (!PrepareRun(request, frontEnd, *state, outcome, claims)) return outcome;
     // A stop while the symbol was learnt: the claims let go remove what they
     // made, and an existing output and report stay as they were.
     outcome.stopRequest = platform::StopRequested();
@@ -358,12 +433,18 @@ RunOutcome RunRecovery(const RunRequest& request, RunFrontEnd& frontEnd) {
 
     frontEnd.ShowProgress();
     *state = isd::ScanState{};
-    ScanIntoOutputs(request, frontEnd, *state, outcome, outputClaim, reportClaim);
+    ScanIntoOutputs(request, frontEnd, *state, outcome, claims);
     // Each line reached the system as it was written; before the run says it
     // is done, the whole file reaches the device, once.
-    if (outputClaim.InPlace()) outputClaim.SyncToDevice();
-    outputClaim.Release();
-    reportClaim.Release();
+    if (claims.output.InPlace()) claims.output.SyncToDevice();
+    if (!request.mapName.empty() && outcome.stopRequest == platform::StopRequest::None)
+        WriteMap(request, outcome, claims.map);
+    NoteNotKept(claims.output, request.outputName, outcome);
+    NoteNotKept(claims.report, request.reportName, outcome);
+    NoteNotKept(claims.map, request.mapName, outcome);
+    claims.output.Release();
+    claims.report.Release();
+    claims.map.Release();
 
     frontEnd.HideProgress();
     outcome.finished = true;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "isd/block_scanner.h"
 #include "platform/platform.h"
@@ -26,6 +27,10 @@ public:
     virtual void ShowProgress() = 0;
     virtual void SetProgressPosition(std::int64_t position) = 0;
     virtual void HideProgress() = 0;
+    // An existing file under an output's name that Tolvane did not write:
+    // replace it? `question` names it. A front end that cannot ask (a batch
+    // run) says no, as it does by default; the run is then refused.
+    virtual bool AskToReplace(const std::string& /*question*/) { return false; }
 };
 
 struct RunRequest {
@@ -41,6 +46,7 @@ struct RunRequest {
     // A carve: the source is a disk image or a disk, read in large pieces;
     // each QSO is written once, and lines that are no QSOs are rejected.
     bool carve = false;
+    std::string mapName{};  // empty: no map of the log
 };
 
 // Where the decimal symbol of a run's date texts came from.
@@ -79,6 +85,9 @@ struct RunOutcome {
     // line leaves an existing output, and report, as they were).
     bool outputWritten = false;
     ReportStop report;  // a report that could not be written to the end
+    // What of the files it replaced the new ones could not be given:
+    // "NAME: its owner and group could not be kept".
+    std::vector<std::string> notKept;
     // The stretches with no readable QSO, and what the log's map is drawn
     // from. Complete only when the run was not stopped.
     LostStretches lost;
@@ -90,12 +99,16 @@ struct RunOutcome {
 // show (so does a lack of memory, "Out of memory"); the lines (and report
 // rows) written before it stay in their files, each file ends with a whole
 // line, and no file is left open. A run that ends before its first line
-// (failed, refused or stopped) leaves an existing output and report as they
-// were, and makes no new one. An existing output is replaced only when it
-// looks like an ADIF file, an existing report only when it begins with the
-// report's header row; a name ending in ".isd" is never written. A report that
-// cannot be written any more does not end the run: RunOutcome::report says
-// where it stopped. Nothing is touched before every name has passed its
+// (failed, refused or stopped) leaves an existing output, report and map as
+// they were, and makes no new one. Only a file Tolvane wrote is replaced
+// without a question: an output that is empty or blank or begins with the
+// salvage header's first line, a report that is empty or begins with the
+// report's header row, a map that is empty or one Tolvane drew; anything
+// else only when the front end's AskToReplace says yes. A name ending in
+// ".isd" is never written. A report that cannot be written any more does
+// not end the run: RunOutcome::report says where it stopped. A map that
+// cannot be written fails the run after the ADIF file is complete, and the
+// error says both. Nothing is touched before every name has passed its
 // checks, and the source is only ever read.
 RunOutcome RecoveryRun(const RunRequest& request, RunFrontEnd& frontEnd);
 

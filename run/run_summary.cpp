@@ -13,6 +13,7 @@ std::string CompletionText(const RunOutcome& outcome) {
     if (outcome.sourceShrank) sentences.emplace_back(kSourceShrankText);
     std::string lost = LostStretchesSentence(outcome.lost);
     if (!lost.empty()) sentences.push_back(std::move(lost));
+    for (const std::string& notKept : outcome.notKept) sentences.push_back(notKept + ".");
     return Paragraph(sentences);
 }
 

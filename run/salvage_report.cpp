@@ -168,12 +168,6 @@ SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput&
     : chain_(chain), output_(output), file_(file), stretches_(stretches) {
     if (stretches != nullptr) feeder_.emplace(*stretches, output);
     pending_.reserve(kFlushAt + 4096);
-    pending_.append(kReportHeader);
-    pending_.append("\r\n");
-    // Before the first line: a disk that cannot take the header row stops
-    // the run before it replaces anything.
-    file_.Write(pending_.data(), pending_.size());
-    pending_.clear();
 }
 
 SalvageReport::~SalvageReport() {

@@ -25,6 +25,9 @@ class CarveLines;
 // The header row, without its line end.
 inline constexpr std::string_view kReportHeader = "offset,outcome,adif_line,qso_date,time_on,call,field,detail";
 
+// The header row with its CR LF: the report's first bytes.
+inline std::string ReportHeaderRow() { return std::string(kReportHeader) + "\r\n"; }
+
 // The bytes as printable ASCII: every byte outside 0x20..0x7E as \x and two
 // uppercase hex digits.
 void AppendPrintable(std::string& out, std::string_view bytes);
@@ -74,8 +77,8 @@ std::string ReportStopSentence(const ReportStop& stop);
 // the records go on through the field chain: the report never costs a QSO.
 class SalvageReport final : public isd::RecordDecoder {
 public:
-    // `file` is claimed and empty; the header row is written at once (a
-    // failure throws RunError: the run cannot start). With `stretches`, the
+    // `file` is claimed and holds the header row (ReportHeaderRow(), written
+    // with the claim). With `stretches`, the
     // records are noted there too, and each stretch gets its row among the
     // record rows, in the order of the log.
     SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::OutputClaim& file,

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "run/log_map_svg.h"
 #include "run/salvage_report.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
@@ -43,6 +45,14 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
     command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt")) + " </dev/null";
     const int status = std::system(command.c_str());
     return {WEXITSTATUS(status), ReadBytes(dir.File("stdout.txt")), ReadBytes(dir.File("stderr.txt"))};
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.File(""))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::uint8_t> OneRecordLog(const std::string& dateText = "39000.5") {
@@ -255,6 +265,7 @@ TEST(Cli, OutputsThatAreNoFileAreRefusedUntouched) {
         std::string named;  // the name the message gives
         std::string reason;
         const char* why;
+        std::string map{};
     } cases[] = {
         {dir.File("folder"), "", dir.File("folder"), "Is a folder, not a file.", ""},
         {dir.File("pipe"), "", dir.File("pipe"), "Is a named pipe (FIFO), not a file.", "a run would wait for ever"},
@@ -265,12 +276,17 @@ TEST(Cli, OutputsThatAreNoFileAreRefusedUntouched) {
         {dir.File("out.adi"), "/dev/stderr", "/dev/stderr", kOwnStreams, ""},
         {dir.File("no-folder/out.adi"), dir.File("prev.csv"), dir.File("no-folder/out.adi"), "Path not found.",
          "a failed start leaves an existing report as it was"},
+        {dir.File("out.adi"), "", dir.File("pipe"), "Is a named pipe (FIFO), not a file.", "a map", dir.File("pipe")},
+        {dir.File("out.adi"), "", "/dev/null", "Is a device, not a file.", "a map", "/dev/null"},
+        {dir.File("out.adi"), "", "/dev/stdout", kOwnStreams, "a map", "/dev/stdout"},
+        {dir.File("out.adi"), "", dir.File("folder"), "Is a folder, not a file.", "a map", dir.File("folder")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output + " " + c.report + " " + c.why);
         WriteBytes(dir.File("prev.csv"), kEarlierReport);
         std::vector<std::string> args = {"-q", dir.File("log.isd"), c.output};
         if (!c.report.empty()) args.insert(args.begin(), {"--report", c.report});
+        if (!c.map.empty()) args.insert(args.begin(), {"--map", c.map});
         const auto result = RunCli(dir, args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err, "tolvane-cli: " + c.named + ": " + c.reason + "\n");
@@ -279,56 +295,97 @@ TEST(Cli, OutputsThatAreNoFileAreRefusedUntouched) {
     }
 }
 
-// An existing file is replaced only by one of its own kind; anything else,
-// and any name of an ISD log, is refused before anything is touched, its
-// bytes unchanged.
-TEST(Cli, OnlyAnAdifFileOrAReportIsReplaced) {
+// An existing file is replaced without a question only when Tolvane wrote
+// it (or it holds nothing): an earlier salvage as the output, an earlier
+// report as the report, an earlier map as the map. Anything else is
+// refused before anything is touched, its bytes unchanged, whatever role it
+// is named in.
+TEST(Cli, OnlyAFileTolvaneWroteIsReplaced) {
+    TempDir dir;
+    const std::vector<std::uint8_t> logBytes = OneRecordLog();
+    WriteBytes(dir.File("log.isd"), logBytes);
+    const std::string salvage = kHeader + "<QSO_DATE:8>20061010 <TIME_ON:6>120000 <CALL:3>OLD <EOR>\r\n";
+    const std::string map = std::string(run::kLogMapStart) +
+                            "453\" height=\"100\" viewBox=\"0 0 453 100\" role=\"img\">\n" +
+                            std::string(run::kLogMapTitle) + "old.isd</title>\n</svg>\n";
+    enum Role { Output = 1, Report = 2, Map = 4 };
+    const struct {
+        std::string bytes;
+        int replacedAs;  // the roles in which it is replaced
+        const char* what;
+    } cases[] = {
+        {std::string("\x3C\x01\x00\x00\x27\x00", 6) + "39000.5", 0,
+         "a log whose length word begins with '<' (a record of 316 bytes)"},
+        {"Exported by OtherLog\r\n<ADIF_VER:5>3.1.4 <PROGRAMID:8>OtherLog <EOH>\r\n<CALL:5>DL1AB <EOR>\r\n", 0,
+         "another program's ADIF export"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ADX><HEADER></HEADER><RECORDS/></ADX>\n", 0, "an ADX logbook"},
+        {"<!DOCTYPE html>\n<html><body>my QSOs</body></html>\n", 0, "an HTML page"},
+        {"Notes: an ADIF header ends with <eoh>\r\n", 0, "a text that mentions <eoh>"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n", 0,
+         "a picture of another program's"},
+        {"Log recovered from Logger32 log file (ISD). And more\r\n", 0, "the header's words, not its line"},
+        {salvage, Output, "an earlier salvage"},
+        {"\xEF\xBB\xBF" + salvage, Output, "a salvage an editor saved with a byte-order mark"},
+        {"Log recovered from Logger32 log file (ISD).\n<EOH>\n", Output, "a salvage with LF line ends"},
+        {kEarlierReport, Report, "an earlier report"},
+        {map, Map, "an earlier map"},
+        {"", Output | Report | Map, "an empty file"},
+        {" \r\n\t\r\n", Output | Report | Map, "blanks only"},
+    };
+    for (const auto& c : cases) {
+        for (const Role role : {Output, Report, Map}) {
+            SCOPED_TRACE(std::string(c.what) + " as the " + (role == Output ? "output" : role == Report ? "report" : "map"));
+            const std::string named = dir.File("named");
+            fs::remove(named);
+            fs::remove(dir.File("out.adi"));
+            WriteBytes(named, c.bytes);
+            std::vector<std::string> args = {"-q", dir.File("log.isd"), role == Output ? named : dir.File("out.adi")};
+            if (role == Report) args.insert(args.begin(), {"--report", named});
+            if (role == Map) args.insert(args.begin(), {"--map", named});
+            const auto result = RunCli(dir, args);
+            if ((c.replacedAs & role) != 0) {
+                EXPECT_EQ(result.exitCode, 0) << result.err;
+                EXPECT_NE(ReadBytes(named), c.bytes);
+                continue;
+            }
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.err, "tolvane-cli: " + named + " exists and was not written by Tolvane; it was left as it is.\n");
+            EXPECT_EQ(ReadBytes(named), c.bytes);
+            EXPECT_FALSE(fs::exists(dir.File("out.adi"))) << "refused before anything is touched";
+        }
+    }
+}
+
+// A name of an ISD log is never written, whatever it holds or whether it
+// exists: the two names swapped leave the log byte for byte.
+TEST(Cli, ANameOfAnIsdLogIsNeverWritten) {
     TempDir dir;
     const std::vector<std::uint8_t> logBytes = OneRecordLog();
     const std::string log(logBytes.begin(), logBytes.end());
     WriteBytes(dir.File("log.isd"), log);
-    const std::string adif = "an ADIF file";
-    const std::string report = "a salvage report";
     const struct {
         std::string name;
         std::string bytes;  // "": the name is free
-        const std::string& kind;
-        bool replaced;
+        bool asReport;
         const char* why;
     } cases[] = {
-        {"other.isd", log, adif, false, "an ISD log"},
-        {"other.ISD", "<EOH>", adif, false, "an .isd name, in any case, even holding ADIF"},
-        {"new.isd", "", adif, false, "an .isd name that is free"},
-        {"doc.adi", std::string("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj <<>>\n", 29), adif, false, "a PDF-like binary"},
-        {"notes.adi", "Notes of the contest\r\nno tags <here>\r\n", adif, false, "a text without ADIF"},
-        {"old.adi", "\r\n \t<CALL:3>OLD <EOR>\r\n", adif, true, "its first byte other than a blank is <"},
-        {"old.adi", "Exported by another logger\r\n<eoh>\r\n<CALL:3>OLD <EOR>\r\n", adif, true, "<EOH> in any case"},
-        {"empty.adi", std::string(), adif, true, "a file of 0 bytes"},
-        {"prev.csv", std::string(run::kReportHeader) + "\r\n", report, true, "a report"},
-        {"calls.csv", "call,name\r\nDL1ABC,Hans\r\n", report, false, "a spreadsheet"},
-        {"prev.isd", "", report, false, "a report named as a log"},
+        {"other.isd", log, false, "an ISD log"},
+        {"other.ISD", kHeader, false, "an .isd name, in any case, even holding a salvage"},
+        {"new.isd", "", false, "an .isd name that is free"},
+        {"prev.isd", "", true, "a report named as a log"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + ": " + c.why);
         const std::string named = dir.File(c.name);
-        std::filesystem::remove(named);
-        std::filesystem::remove(dir.File("out.adi"));
-        const bool exists = !c.bytes.empty() || std::string(c.why) == "a file of 0 bytes";
-        if (exists) WriteBytes(named, c.bytes);
-        const bool isReport = &c.kind == &report;
-        std::vector<std::string> args = {"-q", dir.File("log.isd"), isReport ? dir.File("out.adi") : named};
-        if (isReport) args.insert(args.begin(), {"--report", named});
+        if (!c.bytes.empty()) WriteBytes(named, c.bytes);
+        std::vector<std::string> args = {"-q", dir.File("log.isd"), c.asReport ? dir.File("out.adi") : named};
+        if (c.asReport) args.insert(args.begin(), {"--report", named});
         const auto result = RunCli(dir, args);
-        if (c.replaced) {
-            EXPECT_EQ(result.exitCode, 0) << result.err;
-            EXPECT_NE(ReadBytes(named), c.bytes);
-            continue;
-        }
         EXPECT_EQ(result.exitCode, 1);
-        const std::string tail = exists ? " exists and is not " + c.kind + "; it was left as it is.\n"
-                                        : " is the name of an ISD log, not of " + c.kind + "; nothing was written.\n";
-        EXPECT_EQ(result.err, "tolvane-cli: " + named + tail);
-        if (exists) EXPECT_EQ(ReadBytes(named), c.bytes);
+        const std::string kind = c.asReport ? "a salvage report" : "an ADIF file";
+        const std::string tail = !c.bytes.empty() ? "; it was left as it is.\n" : "; nothing was written.\n";
+        EXPECT_EQ(result.err, "tolvane-cli: " + named + " is the name of an ISD log, not of " + kind + tail);
+        if (!c.bytes.empty()) EXPECT_EQ(ReadBytes(named), c.bytes);
         else EXPECT_FALSE(fs::exists(named));
         EXPECT_FALSE(fs::exists(dir.File("out.adi")));
     }
@@ -337,8 +394,8 @@ TEST(Cli, OnlyAnAdifFileOrAReportIsReplaced) {
     ASSERT_EQ(RunCli(dir, {"-q", dir.File("log.isd")}).exitCode, 0);
     const auto swapped = RunCli(dir, {dir.File("log.adi"), dir.File("log.isd")});
     EXPECT_EQ(swapped.exitCode, 1);
-    EXPECT_EQ(swapped.err,
-              "tolvane-cli: " + dir.File("log.isd") + " exists and is not an ADIF file; it was left as it is.\n");
+    EXPECT_EQ(swapped.err, "tolvane-cli: " + dir.File("log.isd") +
+                               " is the name of an ISD log, not of an ADIF file; it was left as it is.\n");
     EXPECT_EQ(ReadBytes(dir.File("log.isd")), log);
 }
 
@@ -523,12 +580,17 @@ TEST(Cli, TheMapMayNotBeAnotherFileOfTheRun) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, refusal);
     EXPECT_FALSE(fs::exists(dir.File("log.adi"))) << "refused before anything is touched";
-    // A new output is known for the same file once it exists: the run is
-    // done, the map not written over it.
-    result = RunCli(dir, {"-q", "--map", dir.File("log.adi"), dir.File("log.isd")});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find(refusal), std::string::npos) << result.err;
-    EXPECT_EQ(ReadBytes(dir.File("log.adi")).find("<svg"), std::string::npos);
+    // A new output or report is known for the same file once it is claimed,
+    // at the start: nothing is read, and nothing is left.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"-q", "--map", dir.File("log.adi"), dir.File("log.isd")},
+             {"-q", "--map", dir.File("./new.csv"), "--report", dir.File("new.csv"), dir.File("log.isd")},
+         }) {
+        result = RunCli(dir, args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, refusal);
+        EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"log.isd", "stderr.txt", "stdout.txt"}));
+    }
     EXPECT_EQ(ReadBytes(dir.File("log.isd")), std::string(log.begin(), log.end()));
 }
 

@@ -18,6 +18,7 @@
 #include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "run/recovery_run.h"
+#include "support/adif_check.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
 
@@ -135,7 +136,7 @@ TEST(StopRequest, AStopBeforeTheHeaderLeavesTheOutputsAsTheyWere) {
         SCOPED_TRACE(c.earlier ? "existing files" : "no files yet");
         testing::TempDir dir;
         testing::WriteBytes(dir.File("log.isd"), LogOfRecords(20));
-        const std::map<std::string, std::string> earlier = {{"log.adi", "<EOH>\r\nan earlier run's line <EOR>\r\n"},
+        const std::map<std::string, std::string> earlier = {{"log.adi", testing::AdifHeaderText() + "an earlier run's line <EOR>\r\n"},
                                                             {"log.csv", earlierReport}};
         if (c.earlier)
             for (const auto& [name, bytes] : earlier) testing::WriteBytes(dir.File(name), bytes);

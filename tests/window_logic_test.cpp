@@ -80,9 +80,14 @@ public:
     int maximum = -1;
     std::function<void()> whilePainting;
     bool painted = false;
+    bool answerYes = false;
 
     void ShowErrorBox(const std::string& text) override { Step("error box " + text); }
     void ShowInformationBox(const std::string& text) override { Step("information box " + text); }
+    bool AskYesNo(const std::string& text) override {
+        Step("question " + text);
+        return answerYes;
+    }
     void SetBarMaximum(int value) override { maximum = value; }
     void SetBarPosition(int position) override { positions.push_back(position); }
     void SetBarVisible(bool visible) override { Step(visible ? "bar shown" : "bar hidden"); }

@@ -9,7 +9,6 @@
 
 #include "platform/command_line.h"
 #include "platform/platform.h"
-#include "run/log_map_svg.h"
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
 #include "tolvane_version.h"
@@ -236,6 +235,7 @@ void PrintSummary(const tolvane::run::RunOutcome& outcome, const Options& option
 // shrank while it was read, and parts of it that gave no QSO.
 void PrintWarnings(const tolvane::run::RunOutcome& outcome, const Options& options) {
     for (const auto& line : tolvane::run::LossWarnings(outcome, options.source)) PrintToStderr(line);
+    for (const auto& line : outcome.notKept) PrintToStderr(line + ".");
 }
 
 // What the run could not save, said on stderr.
@@ -267,25 +267,12 @@ int ReportStoppedRun(const tolvane::run::RunOutcome& outcome, const Options& opt
     return StoppedRunStatus(outcome.stopRequest);
 }
 
-// The map is written after the run; a name that denotes one of the run's
-// files is refused before anything is touched, and again before the map is
-// written, when a new output or report exists to compare it with.
-bool MapNameAccepted(const Options& options) {
-    if (options.map.empty()) return true;
-    using tolvane::platform::SameFile;
-    if (SameFile(options.map, options.source) || SameFile(options.map, options.output) ||
-        (!options.report.empty() && SameFile(options.map, options.report))) {
-        PrintToStderr("The map file must not be the source file, the output file or the report file!");
-        return false;
-    }
-    return true;
-}
-
 int Run(const Options& options) {
     tolvane::run::RunRequest request;
     request.sourceName = options.source;
     request.outputName = options.output;
     request.reportName = options.report;
+    request.mapName = options.map;
     request.namedDecimalSymbol = options.decimalSymbol;
     const tolvane::platform::RegionalSymbol regional = tolvane::platform::ReadRegionalDecimalSymbol();
     request.regionalDecimalSymbol = regional.symbol;
@@ -294,7 +281,6 @@ int Run(const Options& options) {
 
     ConsoleFrontEnd frontEnd(!options.quiet && tolvane::platform::StderrIsTerminal(), options.carve);
     const tolvane::platform::StopRequestWatch stopRequests;
-    if (!MapNameAccepted(options)) return kExitRunError;
     try {
         const auto outcome = tolvane::run::RecoveryRun(request, frontEnd);
         if (!outcome.finished) return kExitRunError;
@@ -309,10 +295,6 @@ int Run(const Options& options) {
         }
         PrintWarnings(outcome, options);
         PrintNotes(outcome, options);
-        if (!options.map.empty()) {
-            if (!MapNameAccepted(options)) return kExitRunError;
-            tolvane::run::WriteLogMap(outcome.lost, options.source, options.map);
-        }
         if (!outcome.report.error.empty()) {
             PrintToStderr(tolvane::run::ReportStopWarning(options.report, outcome.report));
             return kExitRunError;

@@ -262,6 +262,10 @@ void MainWindow::ShowInformationBox(const std::string& text) {
                           QString::fromLocal8Bit(text.c_str()));
 }
 
+bool MainWindow::AskYesNo(const std::string& text) {
+    return dialogs_->AskYesNo(this, QString::fromLatin1(app::kQuestionBoxCaption), QString::fromLocal8Bit(text.c_str()));
+}
+
 void MainWindow::SetBarMaximum(int maximum) { progressBar->setMaximum(maximum); }
 
 void MainWindow::SetBarPosition(int position) { progressBar->setValue(position); }

@@ -57,3 +57,10 @@ void QtWindowDialogs::ShowMessage(QWidget* owner, QMessageBox::Icon icon, const 
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.exec();
 }
+
+bool QtWindowDialogs::AskYesNo(QWidget* owner, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}

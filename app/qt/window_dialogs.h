@@ -25,6 +25,8 @@ public:
     virtual bool ExecuteSave(QWidget* owner, FileDialogSettings& dialog) = 0;
     // A modal box with one OK button.
     virtual void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) = 0;
+    // A modal question with Yes and No, No the default; true for Yes.
+    virtual bool AskYesNo(QWidget* owner, const QString& caption, const QString& text) = 0;
 };
 
 // The real dialogs: QFileDialog and QMessageBox.
@@ -33,6 +35,7 @@ public:
     bool ExecuteOpen(QWidget* owner, FileDialogSettings& dialog) override;
     bool ExecuteSave(QWidget* owner, FileDialogSettings& dialog) override;
     void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) override;
+    bool AskYesNo(QWidget* owner, const QString& caption, const QString& text) override;
 };
 
 // A "description|pattern|..." filter in QFileDialog's form.

@@ -9,7 +9,6 @@
 
 #include "platform/platform.h"
 #include "platform/web/web_files.h"
-#include "run/log_map_svg.h"
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
 
@@ -90,6 +89,7 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
     request.sourceName = name;
     request.outputName = kDownloadFolder + baseName + ".adi";
     request.reportName = kDownloadFolder + baseName + "-report.csv";
+    request.mapName = kDownloadFolder + baseName + "-map.svg";
     request.nameAdifLines = true;  // the map names them (the report counts them anyway)
     if (decimalSymbol != 0) request.namedDecimalSymbol = static_cast<char>(decimalSymbol);
     PageFrontEnd frontEnd;
@@ -110,8 +110,6 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
             if (!outcome.report.error.empty())
                 notes.push_back(tolvane::run::ReportStopWarning(baseName + "-report.csv", outcome.report));
             note = tolvane::run::Paragraph(notes);
-            if (outcome.stopRequest == tolvane::platform::StopRequest::None)
-                tolvane::run::WriteLogMap(outcome.lost, name, kDownloadFolder + baseName + "-map.svg");
         } else {
             error = frontEnd.Refusal();
         }

@@ -458,6 +458,11 @@ void MainWindow::ShowInformationBox(const std::string& text) {
                   MB_OK | MB_ICONINFORMATION);
 }
 
+bool MainWindow::AskYesNo(const std::string& text) {
+    return ::MessageBoxW(window_, WideText(text).c_str(), WideText(app::kQuestionBoxCaption).c_str(),
+                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
 void MainWindow::SetBarMaximum(int maximum) { ::SendMessageW(progressBar, PBM_SETRANGE32, 0, maximum); }
 
 void MainWindow::SetBarPosition(int position) {

@@ -75,6 +75,7 @@ private:
     // RunWindow: the run's view of the window.
     void ShowErrorBox(const std::string& text) override;
     void ShowInformationBox(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
     void SetBarMaximum(int maximum) override;
     void SetBarPosition(int position) override;
     void SetBarVisible(bool visible) override;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <iterator>
@@ -16,6 +17,10 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/xattr.h>
+#endif
 
 #include "platform/file_faults.h"
 
@@ -360,6 +365,14 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The longest file name the folder takes, at most the usual 255 bytes.
+std::size_t NameLimitIn(const std::string& folder) {
+    constexpr std::size_t kUsualLimit = 255;
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit >= 64 && static_cast<std::size_t>(limit) < kUsualLimit ? static_cast<std::size_t>(limit)
+                                                                         : kUsualLimit;
+}
+
 // Eight hex digits that differ from run to run and from call to call.
 std::string UniqueSuffix() {
     static unsigned calls = 0;
@@ -381,11 +394,34 @@ bool LockForRun(int fd, const std::string& path) {
     ThrowIoError(errno, path);
 }
 
+FileIdentity IdentityOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 // True while the name denotes the open file.
 bool StillUnder(int fd, const std::string& name) {
     struct stat held {};
     struct stat named {};
     return ::fstat(fd, &held) == 0 && ::stat(name.c_str(), &named) == 0 && SameIdentity(held, named);
+}
+
+// A refusal that comes from the folder rather than the file, said as such:
+// a folder this user may not write in, one on a file system mounted
+// read-only, or a sticky one, where only a file's owner may replace it.
+[[noreturn]] void ThrowRefusal(int error, const std::string& target, const std::string& path) {
+    const std::string folder = FolderOf(target);
+    if (error == EROFS)
+        throw RunError("File access denied: the folder " + folder + " is on a file system mounted read-only", path);
+    if (error == EACCES || error == EPERM) {
+        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            throw RunError("File access denied: the folder " + folder + " may not be written", path);
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & S_ISVTX) != 0)
+            throw RunError("File access denied: the folder " + folder +
+                               " is sticky, where only the owner of a file may replace it",
+                           path);
+    }
+    ThrowIoError(error, path);
 }
 
 // Brings a folder's names to the device, where the system allows it: a
@@ -402,13 +438,97 @@ void SyncFolder(const std::string& folder, const std::string& path) {
     handle.Close(path);
 }
 
+// The extended attributes of one file given to another, the ACL among them
+// (the system keeps it as one); those the other cannot be given are named.
+void KeepExtendedAttributes(int from, int to, std::vector<std::string>& notKept) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    const ssize_t listed = ::flistxattr(from, nullptr, 0);
+    if (listed <= 0) return;  // none, or a file system that keeps none
+    std::string names(static_cast<std::size_t>(listed), '\0');
+    const ssize_t size = ::flistxattr(from, names.data(), names.size());
+    if (size < 0) {
+        notKept.emplace_back("its extended attributes");
+        return;
+    }
+    names.resize(static_cast<std::size_t>(size));
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const std::string name = names.c_str() + at;
+        const ssize_t length = ::fgetxattr(from, name.c_str(), nullptr, 0);
+        std::string value(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+        const bool read = length >= 0 && ::fgetxattr(from, name.c_str(), value.data(), value.size()) == length;
+        if (!read || ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
+            notKept.push_back(name == "system.posix_acl_access" ? "its ACL" : "its extended attribute " + name);
+    }
+#else
+    (void)from;
+    (void)to;
+    (void)notKept;
+#endif
+}
+
+// The replaced file's owner and group (as far as this user may give them),
+// ACL, extended attributes and permissions given to the new file. The owner
+// goes first, as a change of owner clears the set-group-ID bit.
+void KeepAttributes(int from, int to, const struct stat& old, std::vector<std::string>& notKept) {
+    struct stat made {};
+    if (::fstat(to, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(to, old.st_uid, old.st_gid) != 0) {
+        // A user may give a file any group of its own: the group alone, then.
+        const bool groupKept = made.st_gid == old.st_gid || ::fchown(to, static_cast<uid_t>(-1), old.st_gid) == 0;
+        if (made.st_uid != old.st_uid) notKept.emplace_back(groupKept ? "its owner" : "its owner and group");
+        else if (!groupKept) notKept.emplace_back("its group");
+    }
+    KeepExtendedAttributes(from, to, notKept);
+    if (::fchmod(to, old.st_mode & 07777) != 0) notKept.emplace_back("its permissions");
+}
+
+// True when the open file begins with `mark`.
+bool BeginsWith(int fd, std::string_view mark) {
+    std::string start(mark.size(), '\0');
+    return ::pread(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) && start == mark;
+}
+
+// Removes the hidden files left beside `target` by runs that were killed
+// before they could remove them: named as this run would name its own,
+// beginning with the claim's mark, and held by no run (their lock is free).
+void RemoveStaleStagedFiles(const std::string& target, std::string_view mark) {
+    const std::string folder = FolderOf(target);
+    const std::string fileName = FileNameOf(target);
+    const std::size_t nameLimit = NameLimitIn(folder);
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return;  // the claim's own open says what is wrong
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!IsStagedFileNameOf(entry->d_name, fileName, nameLimit)) continue;
+        const std::string name = folder + "/" + entry->d_name;
+        FileHandle file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+        struct stat info {};
+        if (!file.IsOpen() || ::fstat(Fd(file), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::flock(Fd(file), LOCK_EX | LOCK_NB) != 0 || !BeginsWith(Fd(file), mark)) continue;
+        if (StillUnder(Fd(file), name)) (void)::unlink(name.c_str());
+    }
+    ::closedir(listing);
+}
+
+// A second handle of the same file, held so that the handle a later line
+// opens is there already.
+FileHandle ReserveHandle(int fd, const std::string& path) {
+    FileHandle reserve(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!reserve.IsOpen()) ThrowIoError(errno, path);
+    return reserve;
+}
+
+void SyncQuietly(const FileHandle& file) {
+    if (file.IsOpen()) (void)::fsync(Fd(file));
+}
+
 }  // namespace
 
 OutputClaim::~OutputClaim() { Withdraw(); }
 
-void OutputClaim::Take(const std::string& path) {
+void OutputClaim::Take(const std::string& path, std::string_view mark) {
     path_ = path;
     target_ = LinkTarget(path);
+    if (!mark.empty()) RemoveStaleStagedFiles(target_, mark);
     // Created here when missing, never emptied: the file under the name is
     // not touched. Not blocking, so a pipe put in the file's place since it
     // was looked at cannot hold the open. Once locked, the file must still
@@ -417,12 +537,14 @@ void OutputClaim::Take(const std::string& path) {
     for (int attempt = 1;; ++attempt) {
         int fd = OpenFile(target_, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
         created_ = fd >= 0;
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) ThrowRefusal(errno, target_, path);
         // Write access asked of an existing file, too: one that may not be
         // written is not replaced either.
         if (fd < 0 && errno == EEXIST) fd = OpenFile(target_, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0 && errno == ENOENT && attempt < kClaimAttempts && KindOf(target_) == EntryKind::Missing &&
             FolderExists(target_))
             continue;  // removed between the two opens
+        if (fd < 0 && errno == EROFS) ThrowRefusal(errno, target_, path);
         if (fd < 0) ThrowIoError(errno, path);
         // A file made here is this run's to remove until another run holds it.
         if (created_) stagedName_ = target_;
@@ -437,33 +559,74 @@ void OutputClaim::Take(const std::string& path) {
             if (held && attempt < kClaimAttempts) continue;
             throw RunError(path + " is being written by another run");
         }
-        if (!created_) MakeStagedFile(info.st_mode);
+        if (created_) {
+            stagedIdentity_ = IdentityOf(info);
+            reserve_ = ReserveHandle(fd, path);
+        } else {
+            MakeStagedFile();
+        }
+        WriteWholeOrNothing(Fd(staged_), mark.data(), mark.size(), path_);
         nameIsNew_ = true;
         return;
     }
 }
 
-void OutputClaim::MakeStagedFile(unsigned mode) {
-    const std::string start = FolderOf(target_) + "/." + FileNameOf(target_) + ".tolvane-";
+void OutputClaim::MakeStagedFile() {
+    const std::string folder = FolderOf(target_);
+    const std::size_t nameLimit = NameLimitIn(folder);
     for (int attempt = 1;; ++attempt) {
-        stagedName_ = start + UniqueSuffix();
+        stagedName_ = folder + "/" + StagedFileName(FileNameOf(target_), UniqueSuffix(), nameLimit);
         const int fd = OpenFile(stagedName_, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST && attempt < kClaimAttempts) continue;
-        if (fd < 0) ThrowIoError(errno, path_);
+        if (fd < 0) ThrowRefusal(errno, target_, path_);
         staged_ = FileHandle(fd);
         break;
     }
-    // The permissions of the file it replaces; best effort, as a file of
-    // another owner's may refuse them.
-    (void)::fchmod(Fd(staged_), static_cast<mode_t>(mode & 07777));
     if (!LockForRun(Fd(staged_), path_)) throw RunError(path_ + " is being written by another run");
+    struct stat old {};
+    struct stat made {};
+    if (::fstat(Fd(handle_), &old) != 0 || ::fstat(Fd(staged_), &made) != 0) ThrowIoError(errno, path_);
+    stagedIdentity_ = IdentityOf(made);
+    KeepAttributes(Fd(handle_), Fd(staged_), old, notKept_);
 }
 
 void OutputClaim::Write(const char* data, std::size_t size) { WriteWholeOrNothing(Fd(staged_), data, size, path_); }
 
+void OutputClaim::AppendByName(const SystemName& name, const char* data, std::size_t size) {
+    const std::string& path = name.Path();
+    // No O_CREAT: an output file removed since the last line is not made
+    // again. Not blocking: a pipe put under the name cannot hold the open.
+    FileHandle file(OpenFile(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file.IsOpen()) ThrowIoError(errno, path);
+    struct stat named {};
+    if (::fstat(Fd(file), &named) != 0) ThrowIoError(errno, path);
+    if (!(IdentityOf(named) == stagedIdentity_)) {
+        file = FileHandle();
+        SyncQuietly(staged_);
+        throw RunError(TakenOverText(path_));
+    }
+    WriteWholeOrNothing(Fd(file), data, size, path);
+    file.Close(path);
+}
+
 void OutputClaim::PutInPlace() {
     if (inPlace_) return;
-    if (!created_ && RenameFile(stagedName_, target_) != 0) ThrowIoError(errno, path_);
+    // The name must still lead to the file claimed: a file another program
+    // put there since is not replaced. One removed meanwhile is not missed.
+    struct stat named {};
+    const bool nameExists = ::stat(target_.c_str(), &named) == 0;
+    const FileHandle& claimed = created_ ? staged_ : handle_;
+    struct stat held {};
+    if (nameExists && (::fstat(Fd(claimed), &held) != 0 || !SameIdentity(held, named))) {
+        SyncQuietly(staged_);
+        throw RunError(TakenOverText(path_));
+    }
+    if (created_ && !nameExists) ThrowIoError(ENOENT, path_);
+    if (!created_ && RenameFile(stagedName_, target_) != 0) ThrowRefusal(errno, target_, path_);
+    // The replaced file is let go at once, so its room on the disk is free
+    // for the lines to come; the new file's lock goes on holding the claim.
+    handle_ = FileHandle();
+    reserve_ = FileHandle();
     inPlace_ = true;
 }
 
@@ -478,6 +641,7 @@ void OutputClaim::Release() {
     Withdraw();
     staged_ = FileHandle();
     handle_ = FileHandle();
+    reserve_ = FileHandle();
 }
 
 void OutputClaim::Withdraw() noexcept {

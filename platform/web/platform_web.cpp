@@ -227,11 +227,14 @@ void AppendAndClose(const SystemName& name, const char* data, std::size_t size) 
 // Nothing to lock, nothing to put in place, nothing to flush: the page holds
 // every chunk handed to it.
 OutputClaim::~OutputClaim() = default;
-void OutputClaim::Take(const std::string& path) {
+void OutputClaim::Take(const std::string& path, std::string_view mark) {
     path_ = path;
-    StartOutput(path);
+    Append(StartOutput(path), mark.data(), mark.size());
     created_ = true;
     handle_ = FileHandle(kOpenMark);
+}
+void OutputClaim::AppendByName(const SystemName& name, const char* data, std::size_t size) {
+    AppendAndClose(name, data, size);
 }
 void OutputClaim::Write(const char* data, std::size_t size) {
     OutputStream* output = FindOutput(path_);

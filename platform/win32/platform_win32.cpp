@@ -391,14 +391,14 @@ void OutputClaim::Take(const std::string& path) {
         } else {
             handle_ = std::move(handle);
             guard_ = std::move(mutex);
-            MakeStagedFile(0);
+            MakeStagedFile();
         }
         nameIsNew_ = true;
         return;
     }
 }
 
-void OutputClaim::MakeStagedFile(unsigned /*mode*/) {
+void OutputClaim::MakeStagedFile() {
     const std::size_t folderLength = FolderPart(target_).size();
     const std::string start = target_.substr(0, folderLength) + "." + target_.substr(folderLength) + ".tolvane-";
     for (int attempt = 1;; ++attempt) {

@@ -34,6 +34,7 @@ public:
     void ShowMessage(QWidget*, QMessageBox::Icon, const QString&, const QString&) override {
         if (whileShown) whileShown();
     }
+    bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
 };
 
 QAccessibleInterface* Accessible(QObject* control) {

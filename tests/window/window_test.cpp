@@ -37,12 +37,18 @@ public:
     std::vector<FileDialogSettings> saveAsked;
     std::vector<ShownMessage> messages;
     std::function<void()> whileMessageShown;  // runs as each box is up, before it is answered
+    std::vector<QString> questions;           // asked with Yes and No
+    bool answerYes = false;
 
     bool ExecuteOpen(QWidget*, FileDialogSettings& dialog) override { return Answer(dialog, openAsked, openAnswers); }
     bool ExecuteSave(QWidget*, FileDialogSettings& dialog) override { return Answer(dialog, saveAsked, saveAnswers); }
     void ShowMessage(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) override {
         messages.push_back({icon, caption, text});
         if (whileMessageShown) whileMessageShown();
+    }
+    bool AskYesNo(QWidget*, const QString& caption, const QString& text) override {
+        questions.push_back(caption + ": " + text);
+        return answerYes;
     }
 
 private:
@@ -348,7 +354,7 @@ private slots:
         const QByteArray log = SmallLog(3);
         QVERIFY(log.size() >= 3 * 128);
         WriteFile(InDir("log.isd"), log);
-        WriteFile(InDir("log.adi"), "<old ADIF contents that the run replaces>");
+        WriteFile(InDir("log.adi"), "Log recovered from Logger32 log file (ISD).\r\n<EOH>\r\nan earlier salvage\r\n");
         window->sourceEdit->setText(InDir("log.isd"));
         window->outputEdit->setText(InDir("log.adi"));
 
@@ -428,9 +434,37 @@ private slots:
         QCOMPARE(dialogs->messages[0].icon, QMessageBox::Critical);
         QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Tolvane"));
         QCOMPARE(dialogs->messages[0].text,
-                 InDir("log.isd") + " exists and is not an ADIF file; it was left as it is.");
+                 InDir("log.isd") + " is the name of an ISD log, not of an ADIF file; it was left as it is.");
         QCOMPARE(ReadFile(InDir("log.isd")), log);
+        QVERIFY(dialogs->questions.empty());
         QVERIFY(!window->Running());
+    }
+
+    // A file Tolvane did not write (another program's export) is replaced
+    // only when the user answers Yes; No, the default, leaves it untouched.
+    void aFileTolvaneDidNotWriteIsReplacedOnlyAfterYes() {
+        const QByteArray log = SmallLog(3);
+        WriteFile(InDir("log.isd"), log);
+        const QByteArray theirs = "Exported by OtherLog\r\n<EOH>\r\n<CALL:5>DL1AB <EOR>\r\n";
+        WriteFile(InDir("log.adi"), theirs);
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
+        const QString question = "Confirm: " + InDir("log.adi") + " exists and was not written by Tolvane. Replace it?";
+
+        Click(window->recoveryButton);
+        QCOMPARE(dialogs->questions, std::vector<QString>{question});
+        QCOMPARE(dialogs->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs->messages[0].icon, QMessageBox::Critical);
+        QCOMPARE(dialogs->messages[0].text,
+                 InDir("log.adi") + " exists and was not written by Tolvane; it was left as it is.");
+        QCOMPARE(ReadFile(InDir("log.adi")), theirs);
+
+        dialogs->answerYes = true;
+        Click(window->recoveryButton);
+        QCOMPARE(dialogs->questions.size(), std::size_t{2});
+        QCOMPARE(dialogs->messages.size(), std::size_t{2});
+        QCOMPARE(dialogs->messages[1].text, QStringLiteral("3 QSOs were recovered and saved in the ADIF file."));
+        QCOMPARE(ReadFile(InDir("log.adi")).count("<EOR>\r\n"), 3);
     }
 
     // The logging program may still be writing the log: the run reads what
