@@ -39,8 +39,8 @@ std::string Quote(const std::string& arg) {
     return quoted + "'";
 }
 
-CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = Quote(TOLVANE_CLI_PATH);
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& program = TOLVANE_CLI_PATH) {
+    std::string command = Quote(program);
     for (const auto& arg : args) command += " " + Quote(arg);
     command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt")) + " </dev/null";
     const int status = std::system(command.c_str());
@@ -397,6 +397,69 @@ TEST(Cli, ANameOfAnIsdLogIsNeverWritten) {
     EXPECT_EQ(swapped.err, "tolvane-cli: " + dir.File("log.isd") +
                                " is the name of an ISD log, not of an ADIF file; it was left as it is.\n");
     EXPECT_EQ(ReadBytes(dir.File("log.isd")), log);
+}
+
+// A rerun over an output whose name is as long as a name may be: the new
+// file beside it fits in a name too.
+TEST(Cli, ARerunOverALongOutputNameSucceeds) {
+    TempDir dir;
+    WriteBytes(dir.File("log.isd"), OneRecordLog());
+    const std::string output = dir.File(std::string(246, 'n') + ".adi");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const auto result = RunCli(dir, {"-q", dir.File("log.isd"), output});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(ReadBytes(output).substr(0, kHeader.size()), kHeader);
+    }
+    EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"log.isd", std::string(246, 'n') + ".adi", "stderr.txt",
+                                                       "stdout.txt"}));
+}
+
+// What refuses a run is named: a folder this user may not write in, or a
+// sticky one, where only a file's owner may replace it; and what of a
+// replaced file could not be kept is said. Run as another user, which
+// takes root to arrange.
+TEST(Cli, TheFolderThatRefusesIsNamedAndWhatCouldNotBeKeptIsSaid) {
+    if (::geteuid() != 0) GTEST_SKIP() << "running tolvane-cli as another user takes root";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.File("").c_str(), 0755), 0);
+    WriteBytes(dir.File("log.isd"), OneRecordLog());
+    const struct {
+        std::string folder;
+        mode_t folderMode;
+        uid_t outputOwner;
+        int exitCode;
+        std::string said;
+        const char* why;
+    } cases[] = {
+        {"read-only", 0555, 65534, 1,
+         ": File access denied: the folder " + dir.File("read-only") + " may not be written.\n",
+         "a file this user may write, in a folder it may not"},
+        {"sticky", 01777, 0, 1,
+         ": File access denied: the folder " + dir.File("sticky") + " is sticky, where only the owner of a file may "
+         "replace it.\n",
+         "another user's file in a sticky folder"},
+        {"open", 0777, 0, 0, ": its owner and group could not be kept from the file it replaced.\n",
+         "another user's file, replaced, is this user's now"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string folder = dir.File(c.folder);
+        const std::string output = folder + "/out.adi";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        WriteBytes(output, kHeader);
+        ASSERT_EQ(::chown(output.c_str(), c.outputOwner, c.outputOwner), 0);
+        ASSERT_EQ(::chmod(output.c_str(), 0666), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const auto result = RunCli(dir, {"--reuid=65534", "--regid=65534", "--clear-groups", TOLVANE_CLI_PATH, "-q",
+                                         dir.File("log.isd"), output},
+                                   "setpriv");
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.err, "tolvane-cli: " + output + c.said);
+        if (c.exitCode != 0) {
+            EXPECT_EQ(ReadBytes(output), kHeader);
+        }
+    }
 }
 
 TEST(Cli, SummaryThatCannotBeWrittenIsNoSuccess) {

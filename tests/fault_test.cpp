@@ -240,6 +240,59 @@ TEST(FaultRun, OutputDeletedBetweenTwoLinesEndsTheRunWithFileNotFound) {
     EXPECT_EQ(FileHash(source), sourceHash);
 }
 
+// Another program puts a file of its own under a name of the run between
+// two lines (the run's file moved away): that file gets nothing, the run
+// says which name was taken over, and the run's file keeps whole lines.
+TEST(FaultRun, ANameTakenOverBetweenTwoLinesGetsNothing) {
+    const Bytes log = SampleLog(200);
+    const auto expected = ExpectedLines(log);
+    const std::string theirs = "another program's file\r\n";
+    enum class Taken { Output, Report, Map };
+    for (const Taken taken : {Taken::Output, Taken::Report, Taken::Map}) {
+        TempFolder folder;
+        const std::string source = folder.File("log.isd");
+        WriteFile(source, log);
+        run::RunRequest request{source, folder.File("log.adi"), folder.File("log.csv"), '.'};
+        request.mapName = folder.File("log.svg");
+        const std::string name = taken == Taken::Output   ? request.outputName
+                                 : taken == Taken::Report ? request.reportName
+                                                          : request.mapName;
+        SCOPED_TRACE(name);
+        RecordingFrontEnd frontEnd;
+        frontEnd.onProgress = [&](std::int64_t position) {
+            if (position != 4 * 2048 / kProgressUnit) return;
+            if (fs::exists(name)) fs::rename(name, folder.File("moved"));
+            WriteFile(name, Bytes(theirs.begin(), theirs.end()));
+        };
+        std::string error;
+        run::RunOutcome outcome;
+        try {
+            outcome = run::RecoveryRun(request, frontEnd);
+        } catch (const RunError& runError) {
+            error = runError.what();
+        }
+        EXPECT_EQ(ReadFile(name), theirs) << "nothing written into the other program's file";
+        EXPECT_TRUE(frontEnd.completion.empty() || taken == Taken::Report);
+        if (taken == Taken::Output) {
+            EXPECT_EQ(error, platform::TakenOverText(name));
+            const OutputShape shape = CompareOutput(ReadFile(folder.File("moved")), expected);
+            EXPECT_TRUE(shape.headerIntact);
+            EXPECT_GT(shape.completeLines, 0u);
+            EXPECT_EQ(shape.partialBytes, 0u);
+        } else if (taken == Taken::Report) {
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(outcome.report.removed) << "the report's stop is told";
+            EXPECT_EQ(CompareOutput(ReadFile(request.outputName), expected).completeLines, expected.size());
+        } else {
+            EXPECT_EQ(error, platform::TakenOverText(name) +
+                                 ". The map was not written, and what was under its name was left as it was; the ADIF "
+                                 "file is complete: " +
+                                 run::CompletionText(static_cast<std::int64_t>(expected.size())));
+            EXPECT_EQ(CompareOutput(ReadFile(request.outputName), expected).completeLines, expected.size());
+        }
+    }
+}
+
 TEST(FaultRun, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
     const Bytes log = SampleLog(200);
     const std::int64_t blocksBeforeCut = 4;
@@ -823,6 +876,99 @@ TEST(FaultRun, AFailedStartLeavesTheEarlierFilesAsTheyWere) {
         EXPECT_EQ(ReadFile(output), kEarlierAdif);
         EXPECT_EQ(ReadFile(report), kEarlierReport);
         EXPECT_EQ(NamesIn(folder.File("")), (std::vector<std::string>{"keep.adi", "keep.csv", "log.isd"}));
+    }
+}
+
+// The start takes every handle a later line needs: under any limit on open
+// files, the run fails at its start with the earlier files as they were, or
+// it finishes; never a run cut short at its second line.
+TEST(FaultRun, TooFewHandlesFailTheStartOrNone) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime opens files of its own as it checks";
+#endif
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, SampleLog(50));
+    const std::string output = folder.File("keep.adi");
+    const std::string report = folder.File("keep.csv");
+    const std::string map = folder.File("keep.svg");
+    const std::vector<std::string> arguments = {"-q", "--report", report, "--map", map, source, output};
+    ASSERT_EQ(RunCli(arguments).exitCode, 0);
+    const std::string whole = ReadFile(output);
+    const std::string earlierMap = ReadFile(map);
+    bool failedOnce = false;
+    bool finishedOnce = false;
+    for (rlim_t openFiles = 4; openFiles <= 16; ++openFiles) {  // 3: the program does not load
+        SCOPED_TRACE(std::to_string(openFiles) + " open files");
+        WriteFile(output, Bytes(kEarlierAdif.begin(), kEarlierAdif.end()));
+        WriteFile(report, Bytes(kEarlierReport.begin(), kEarlierReport.end()));
+        const ChildEnd end = RunCli(arguments, openFiles, RLIMIT_NOFILE);
+        EXPECT_EQ(NamesIn(folder.File("")), (std::vector<std::string>{"keep.adi", "keep.csv", "keep.svg", "log.isd"}));
+        if (end.exitCode == 0) {
+            finishedOnce = true;
+            EXPECT_EQ(ReadFile(output), whole);
+            continue;
+        }
+        failedOnce = true;
+        EXPECT_FALSE(finishedOnce) << "a larger limit than one that let the run finish failed it";
+        EXPECT_EQ(end.exitCode, 1);
+        EXPECT_NE(end.errorText.find("Too many open files."), std::string::npos) << end.errorText;
+        EXPECT_EQ(ReadFile(output), kEarlierAdif);
+        EXPECT_EQ(ReadFile(report), kEarlierReport);
+        EXPECT_EQ(ReadFile(map), earlierMap);
+    }
+    EXPECT_TRUE(failedOnce);
+    EXPECT_TRUE(finishedOnce);
+}
+
+// The file a run replaces is let go as soon as it is replaced: a disk with
+// room for one copy of the output serves a rerun over it.
+TEST(FaultRun, ARerunFitsOnADiskWithRoomForOneCopy) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, SampleLog(3000));
+    ASSERT_EQ(RunCli({"-q", source, folder.File("whole.adi")}).exitCode, 0);
+    const std::string whole = ReadFile(folder.File("whole.adi"));
+    ASSERT_GT(whole.size(), std::size_t{512} * 1024);
+    const SmallFileSystem small(folder.File("small"), whole.size() * 3 / 2);
+    if (!small.Mounted()) GTEST_SKIP() << small.WhyNotMounted();
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const ChildEnd end = RunCli({"-q", source, small.File("log.adi")});
+        EXPECT_EQ(end.exitCode, 0) << end.errorText;
+        EXPECT_EQ(ReadFile(small.File("log.adi")), whole);
+    }
+}
+
+// A stop that comes at any file operation of a run over an earlier output
+// either leaves that output as it was, and is told as a stop, or meets a
+// run that has put its file in place, and is told as a completed run.
+TEST(FaultRun, AStopAtAnyOperationLeavesTheOldFileOrIsToldAsCompleted) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, Bytes{});
+    const std::string output = folder.File("keep.adi");
+    for (std::int64_t at = 1;; ++at) {
+        SCOPED_TRACE("a stop before operation " + std::to_string(at));
+        WriteFile(output, Bytes(kEarlierAdif.begin(), kEarlierAdif.end()));
+        auto watch = std::make_unique<platform::StopRequestWatch>();
+        platform::testing::RunBeforeFileOperation(at, [] { ::raise(SIGINT); });
+        RecordingFrontEnd frontEnd;
+        const auto outcome = run::RecoveryRun({source, output, "", '.'}, frontEnd);
+        const bool stopMet = platform::testing::FileOperationsCounted() >= at;
+        platform::testing::RunBeforeFileOperation(0, {});
+        watch.reset();
+        watch = std::make_unique<platform::StopRequestWatch>();  // clears the request
+        watch.reset();
+        if (outcome.stopRequest != platform::StopRequest::None) {
+            EXPECT_EQ(ReadFile(output), kEarlierAdif);
+            EXPECT_EQ(frontEnd.completion, "");
+        } else {
+            EXPECT_EQ(ReadFile(output), testing::AdifHeaderText());
+            EXPECT_EQ(frontEnd.completion, "0 QSOs were recovered and saved in the ADIF file.");
+        }
+        EXPECT_EQ(NamesIn(folder.File("")), (std::vector<std::string>{"keep.adi", "log.isd"}));
+        if (!stopMet) break;
     }
 }
 

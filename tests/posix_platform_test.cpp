@@ -2,7 +2,10 @@
 // output, and a signal's request to stop as the run answers it.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "run/recovery_run.h"
+#include "run/salvage_report.h"
 #include "support/adif_check.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
@@ -306,6 +310,123 @@ TEST(OutputClaim, AFileGoneFromItsNameOnceLockedIsNotTheClaim) {
     second.PutInPlace();
     second.Release();
     EXPECT_EQ(testing::ReadBytes(output), "<h>");
+}
+
+// The hidden name beside an output fits in a file name for every valid
+// output name, cut at a whole UTF-8 character, and is known again.
+TEST(StagedFileName, FitsTheNameLimitAndIsKnownAgain) {
+    std::string twoByte;  // 125 two-byte characters, 250 bytes
+    for (int i = 0; i < 125; ++i) twoByte += "\xC3\xA9";
+    const struct {
+        std::string name;
+        const char* why;
+    } cases[] = {
+        {"out.adi", "a short name keeps all of itself"},
+        {std::string(246, 'n') + ".adi", "a 250-byte name"},
+        {std::string(255, 'n'), "the longest name there is"},
+        {twoByte, "a cut that would fall inside a character"},
+        {"x" + twoByte.substr(0, 248), "the same, one byte on"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string staged = platform::StagedFileName(c.name, "0123abcd");
+        EXPECT_LE(staged.size(), 255u);
+        EXPECT_EQ(staged.substr(staged.size() - 17), ".tolvane-0123abcd");
+        const std::string kept = staged.substr(1, staged.size() - 18);
+        EXPECT_EQ(c.name.compare(0, kept.size(), kept), 0) << "the name's own start";
+        EXPECT_TRUE(kept.size() == c.name.size() || (static_cast<unsigned char>(c.name[kept.size()]) & 0xC0) != 0x80)
+            << "cut at a whole character: the first byte left out begins one";
+        EXPECT_TRUE(platform::IsStagedFileNameOf(staged, c.name));
+        if (c.name.size() < 200) {
+            EXPECT_EQ(staged, "." + c.name + ".tolvane-0123abcd");
+        }
+    }
+    EXPECT_FALSE(platform::IsStagedFileNameOf(".out.adi.tolvane-0123abcd.bak", "out.adi"));
+    EXPECT_FALSE(platform::IsStagedFileNameOf(".out.adi.tolvane-0123abcg", "out.adi")) << "not hex digits";
+    EXPECT_FALSE(platform::IsStagedFileNameOf(".out.adi.tolvane-0123abcd", "out.ad"));
+}
+
+// Hidden files a killed run left beside an output are removed by the next
+// run over it: those named as its own, beginning with its mark, that no run
+// holds. Anything else there stays.
+TEST(OutputClaim, StaleHiddenFilesOfAKilledRunAreRemoved) {
+    testing::TempDir dir;
+    testing::WriteBytes(dir.File("log.isd"), LogOfRecords(3));
+    const std::string header = testing::AdifHeaderText();
+    const std::string reportHeader = run::ReportHeaderRow();
+    const struct {
+        std::string name;
+        std::string bytes;
+        bool held;  // another run holds it
+        bool removed;
+        const char* why;
+    } cases[] = {
+        {".out.adi.tolvane-0123abcd", header + "<CALL:3>OLD <EOR>\r\n", false, true, "a killed run's"},
+        {".out.adi.tolvane-89ABCDEF", header, false, true, "the same, killed before its first line"},
+        {".out.adi.tolvane-00000000", "", false, false, "no mark inside: not known as one of ours"},
+        {".out.adi.tolvane-deadbeef", header, true, false, "a run at work holds it"},
+        {".out.adi.tolvane-0123abcd.bak", header, false, false, "not a name a run gives"},
+        {".other.adi.tolvane-0123abcd", header, false, false, "another output's"},
+        {".out.adi.tolvane-11111111", "notes of mine\r\n", false, false, "the user's own file"},
+        {".out.csv.tolvane-0123abcd", reportHeader, false, true, "the report's"},
+        {".out.csv.tolvane-22222222", header, false, false, "an ADIF file beside the report"},
+    };
+    std::vector<platform::FileHandle> locks;
+    for (const auto& c : cases) {
+        testing::WriteBytes(dir.File(c.name), c.bytes);
+        if (!c.held) continue;
+        locks.emplace_back(::open(dir.File(c.name).c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(static_cast<int>(locks.back().Get()), LOCK_EX | LOCK_NB), 0);
+    }
+    testing::WriteBytes(dir.File("out.adi"), header);
+    InterruptingFrontEnd frontEnd(-1);
+    run::RecoveryRun({dir.File("log.isd"), dir.File("out.adi"), dir.File("out.csv"), '.'}, frontEnd);
+    for (const auto& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), !c.removed) << c.name << ": " << c.why;
+}
+
+// The new file under an output's name is the user's file as it was: its
+// owner and group, its permissions (set-group-ID too), its ACL and its
+// extended attributes. A run as root over a file of another user's.
+TEST(OutputClaim, TheReplacedFileKeepsOwnerModeAclAndAttributes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file another owner takes root";
+    testing::TempDir dir;
+    testing::WriteBytes(dir.File("log.isd"), LogOfRecords(3));
+    const std::string output = dir.File("my log.adi");
+    testing::WriteBytes(output, testing::AdifHeaderText());
+    ASSERT_EQ(::chown(output.c_str(), 1234, 1235), 0);
+    ASSERT_EQ(::chmod(output.c_str(), 02664), 0);
+    const std::string note = "kept with the file";
+    if (::setxattr(output.c_str(), "user.note", note.data(), note.size(), 0) != 0)
+        GTEST_SKIP() << "the temporary folder's file system keeps no extended attributes";
+    // An access ACL (the system's own layout of it): owner rw, user 4321 rw,
+    // group r, mask rw, others r.
+    const std::uint32_t acl[] = {2,       1 | (6u << 16), ~0u, 2 | (6u << 16), 4321,
+                                 4 | (4u << 16), ~0u, 0x10 | (6u << 16), ~0u, 0x20 | (4u << 16), ~0u};
+    if (::setxattr(output.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) != 0)
+        GTEST_SKIP() << "the temporary folder's file system keeps no ACLs";
+    const auto attribute = [&](const char* name) {
+        std::string value(256, '\0');
+        const ssize_t size = ::getxattr(output.c_str(), name, value.data(), value.size());
+        value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+        return value;
+    };
+    const std::string aclBefore = attribute("system.posix_acl_access");
+    struct stat before {};
+    ASSERT_EQ(::stat(output.c_str(), &before), 0);
+
+    InterruptingFrontEnd frontEnd(-1);
+    const auto outcome = run::RecoveryRun({dir.File("log.isd"), output, "", '.'}, frontEnd);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(output.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the name";
+    EXPECT_EQ(after.st_uid, 1234u);
+    EXPECT_EQ(after.st_gid, 1235u);
+    EXPECT_EQ(after.st_mode & 07777, 02664u);
+    EXPECT_EQ(attribute("user.note"), note);
+    EXPECT_EQ(attribute("system.posix_acl_access"), aclBefore);
+    EXPECT_TRUE(outcome.notKept.empty());
 }
 
 }  // namespace

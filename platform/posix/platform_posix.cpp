@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
@@ -398,6 +399,23 @@ FileIdentity IdentityOf(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+// The identity of an open file. It is asked once per line: on Linux statx
+// asked for the inode alone costs a third of what a whole fstat does.
+bool IdentityOfOpen(int fd, FileIdentity& identity) {
+#if defined(__linux__) && defined(STATX_INO) && !defined(__EMSCRIPTEN__)
+    struct statx inode {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &inode) == 0) {
+        identity = {static_cast<std::uint64_t>(makedev(inode.stx_dev_major, inode.stx_dev_minor)), inode.stx_ino};
+        return true;
+    }
+    if (errno != ENOSYS) return false;
+#endif
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    identity = IdentityOf(info);
+    return true;
+}
+
 // True while the name denotes the open file.
 bool StillUnder(int fd, const std::string& name) {
     struct stat held {};
@@ -560,7 +578,7 @@ void OutputClaim::Take(const std::string& path, std::string_view mark) {
             throw RunError(path + " is being written by another run");
         }
         if (created_) {
-            stagedIdentity_ = IdentityOf(info);
+            if (!IdentityOfOpen(fd, stagedIdentity_)) ThrowIoError(errno, path);
             reserve_ = ReserveHandle(fd, path);
         } else {
             MakeStagedFile();
@@ -584,9 +602,7 @@ void OutputClaim::MakeStagedFile() {
     }
     if (!LockForRun(Fd(staged_), path_)) throw RunError(path_ + " is being written by another run");
     struct stat old {};
-    struct stat made {};
-    if (::fstat(Fd(handle_), &old) != 0 || ::fstat(Fd(staged_), &made) != 0) ThrowIoError(errno, path_);
-    stagedIdentity_ = IdentityOf(made);
+    if (::fstat(Fd(handle_), &old) != 0 || !IdentityOfOpen(Fd(staged_), stagedIdentity_)) ThrowIoError(errno, path_);
     KeepAttributes(Fd(handle_), Fd(staged_), old, notKept_);
 }
 
@@ -598,9 +614,9 @@ void OutputClaim::AppendByName(const SystemName& name, const char* data, std::si
     // again. Not blocking: a pipe put under the name cannot hold the open.
     FileHandle file(OpenFile(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.IsOpen()) ThrowIoError(errno, path);
-    struct stat named {};
-    if (::fstat(Fd(file), &named) != 0) ThrowIoError(errno, path);
-    if (!(IdentityOf(named) == stagedIdentity_)) {
+    FileIdentity named;
+    if (!IdentityOfOpen(Fd(file), named)) ThrowIoError(errno, path);
+    if (!(named == stagedIdentity_)) {
         file = FileHandle();
         SyncQuietly(staged_);
         throw RunError(TakenOverText(path_));
