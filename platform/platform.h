@@ -190,8 +190,9 @@ struct FileIdentity {
 // The words of a run whose output name was taken over: another program put
 // a file under it, or moved the run's file away, since the run claimed it.
 inline std::string TakenOverText(const std::string& path) {
-    return path + " was taken over by another file during the run: nothing was written to that file, and the "
-                  "lines written before are in the file this run made, wherever it now is";
+    return path +
+           " was taken over by another file during the run: nothing was written to that file, and the "
+           "lines written before are in the file this run made, wherever it now is";
 }
 
 // An output file of a run (the ADIF file, the report or the map), claimed
@@ -256,6 +257,7 @@ public:
 
 private:
     void MakeStagedFile();
+    void ReplaceWithStaged(const FileIdentity& replaced);  // Windows: ReplaceFileW, which keeps what the old file had
     void Withdraw() noexcept;
 
     std::string path_;        // as given: the name errors show

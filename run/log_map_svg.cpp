@@ -266,8 +266,9 @@ std::string LogMapSvg(const LostStretches& stretches, const std::string& logPath
     y += DrawWords(body, stretches, y + 8) + 8;
     const std::int64_t height = y + kMargin;
 
-    std::string svg = std::string(kLogMapStart) + N(kWidth) + "\" height=\"" + N(height) + "\" viewBox=\"0 0 " + N(kWidth) + " " + N(height) +
-        "\" role=\"img\" aria-labelledby=\"title desc\" font-family=\"sans-serif\" font-size=\"11\">\n";
+    std::string svg = std::string(kLogMapStart) + N(kWidth) + "\" height=\"" + N(height) + "\" viewBox=\"0 0 " +
+                      N(kWidth) + " " + N(height) +
+                      "\" role=\"img\" aria-labelledby=\"title desc\" font-family=\"sans-serif\" font-size=\"11\">\n";
     svg += std::string(kLogMapTitle) + Shown(logName) + "</title>\n";
     svg += "<desc id=\"desc\">" + Summary(stretches, logName) + "</desc>\n";
     svg +=

@@ -157,7 +157,9 @@ bool FirstLineIs(std::string_view start, std::string_view line) {
 }
 
 // An earlier salvage: every form Tolvane writes begins with the header's line.
-bool IsSalvage(std::string_view start) { return HoldsNothing(start) || FirstLineIs(start, adif::kSalvageHeaderFirstLine); }
+bool IsSalvage(std::string_view start) {
+    return HoldsNothing(start) || FirstLineIs(start, adif::kSalvageHeaderFirstLine);
+}
 
 // The header rows of the report, this version's and every earlier one's.
 constexpr std::string_view kReportHeaders[] = {kReportHeader};
@@ -170,8 +172,8 @@ bool IsSalvageReport(std::string_view start) {
 }
 
 bool IsLogMap(std::string_view start) {
-    return HoldsNothing(start) || (start.substr(0, kLogMapStart.size()) == kLogMapStart &&
-                                   start.find(kLogMapTitle) != std::string_view::npos);
+    return HoldsNothing(start) ||
+           (start.substr(0, kLogMapStart.size()) == kLogMapStart && start.find(kLogMapTitle) != std::string_view::npos);
 }
 
 constexpr WrittenKind kAdifFile{"an ADIF file", IsSalvage};
@@ -403,9 +405,9 @@ void WriteMap(const RunRequest& request, const RunOutcome& outcome, platform::Ou
     } catch (const RunError& error) {
         const char* what = claim.InPlace() ? " The map may not have reached the disk whole"
                                            : " The map was not written, and what was under its name was left as it was";
-        throw RunError(ShownErrorText(error.what()) + what + "; the ADIF file is complete: " +
-                           CompletionText(outcome.qsoCount),
-                       error.Path());
+        throw RunError(
+            ShownErrorText(error.what()) + what + "; the ADIF file is complete: " + CompletionText(outcome.qsoCount),
+            error.Path());
     }
 }
 

@@ -39,7 +39,8 @@ std::string Quote(const std::string& arg) {
     return quoted + "'";
 }
 
-CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& program = TOLVANE_CLI_PATH) {
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args,
+                 const std::string& program = TOLVANE_CLI_PATH) {
     std::string command = Quote(program);
     for (const auto& arg : args) command += " " + Quote(arg);
     command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt")) + " </dev/null";
@@ -334,7 +335,10 @@ TEST(Cli, OnlyAFileTolvaneWroteIsReplaced) {
     };
     for (const auto& c : cases) {
         for (const Role role : {Output, Report, Map}) {
-            SCOPED_TRACE(std::string(c.what) + " as the " + (role == Output ? "output" : role == Report ? "report" : "map"));
+            SCOPED_TRACE(std::string(c.what) + " as the " +
+                         (role == Output   ? "output"
+                          : role == Report ? "report"
+                                           : "map"));
             const std::string named = dir.File("named");
             fs::remove(named);
             fs::remove(dir.File("out.adi"));
@@ -349,7 +353,8 @@ TEST(Cli, OnlyAFileTolvaneWroteIsReplaced) {
                 continue;
             }
             EXPECT_EQ(result.exitCode, 1);
-            EXPECT_EQ(result.err, "tolvane-cli: " + named + " exists and was not written by Tolvane; it was left as it is.\n");
+            EXPECT_EQ(result.err,
+                      "tolvane-cli: " + named + " exists and was not written by Tolvane; it was left as it is.\n");
             EXPECT_EQ(ReadBytes(named), c.bytes);
             EXPECT_FALSE(fs::exists(dir.File("out.adi"))) << "refused before anything is touched";
         }
@@ -411,8 +416,8 @@ TEST(Cli, ARerunOverALongOutputNameSucceeds) {
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(ReadBytes(output).substr(0, kHeader.size()), kHeader);
     }
-    EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"log.isd", std::string(246, 'n') + ".adi", "stderr.txt",
-                                                       "stdout.txt"}));
+    EXPECT_EQ(NamesIn(dir),
+              (std::vector<std::string>{"log.isd", std::string(246, 'n') + ".adi", "stderr.txt", "stdout.txt"}));
 }
 
 // What refuses a run is named: a folder this user may not write in, or a
@@ -436,8 +441,9 @@ TEST(Cli, TheFolderThatRefusesIsNamedAndWhatCouldNotBeKeptIsSaid) {
          ": File access denied: the folder " + dir.File("read-only") + " may not be written.\n",
          "a file this user may write, in a folder it may not"},
         {"sticky", 01777, 0, 1,
-         ": File access denied: the folder " + dir.File("sticky") + " is sticky, where only the owner of a file may "
-         "replace it.\n",
+         ": File access denied: the folder " + dir.File("sticky") +
+             " is sticky, where only the owner of a file may "
+             "replace it.\n",
          "another user's file in a sticky folder"},
         {"open", 0777, 0, 0, ": its owner and group could not be kept from the file it replaced.\n",
          "another user's file, replaced, is this user's now"},
@@ -451,9 +457,10 @@ TEST(Cli, TheFolderThatRefusesIsNamedAndWhatCouldNotBeKeptIsSaid) {
         ASSERT_EQ(::chown(output.c_str(), c.outputOwner, c.outputOwner), 0);
         ASSERT_EQ(::chmod(output.c_str(), 0666), 0);
         ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
-        const auto result = RunCli(dir, {"--reuid=65534", "--regid=65534", "--clear-groups", TOLVANE_CLI_PATH, "-q",
-                                         dir.File("log.isd"), output},
-                                   "setpriv");
+        const auto result = RunCli(
+            dir,
+            {"--reuid=65534", "--regid=65534", "--clear-groups", TOLVANE_CLI_PATH, "-q", dir.File("log.isd"), output},
+            "setpriv");
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.err, "tolvane-cli: " + output + c.said);
         if (c.exitCode != 0) {

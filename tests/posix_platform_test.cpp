@@ -2,10 +2,10 @@
 // output, and a signal's request to stop as the run answers it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,8 +140,8 @@ TEST(StopRequest, AStopBeforeTheHeaderLeavesTheOutputsAsTheyWere) {
         SCOPED_TRACE(c.earlier ? "existing files" : "no files yet");
         testing::TempDir dir;
         testing::WriteBytes(dir.File("log.isd"), LogOfRecords(20));
-        const std::map<std::string, std::string> earlier = {{"log.adi", testing::AdifHeaderText() + "an earlier run's line <EOR>\r\n"},
-                                                            {"log.csv", earlierReport}};
+        const std::map<std::string, std::string> earlier = {
+            {"log.adi", testing::AdifHeaderText() + "an earlier run's line <EOR>\r\n"}, {"log.csv", earlierReport}};
         if (c.earlier)
             for (const auto& [name, bytes] : earlier) testing::WriteBytes(dir.File(name), bytes);
         const platform::StopRequestWatch watch;
@@ -321,10 +321,8 @@ TEST(StagedFileName, FitsTheNameLimitAndIsKnownAgain) {
         std::string name;
         const char* why;
     } cases[] = {
-        {"out.adi", "a short name keeps all of itself"},
-        {std::string(246, 'n') + ".adi", "a 250-byte name"},
-        {std::string(255, 'n'), "the longest name there is"},
-        {twoByte, "a cut that would fall inside a character"},
+        {"out.adi", "a short name keeps all of itself"},         {std::string(246, 'n') + ".adi", "a 250-byte name"},
+        {std::string(255, 'n'), "the longest name there is"},    {twoByte, "a cut that would fall inside a character"},
         {"x" + twoByte.substr(0, 248), "the same, one byte on"},
     };
     for (const auto& c : cases) {
@@ -401,8 +399,8 @@ TEST(OutputClaim, TheReplacedFileKeepsOwnerModeAclAndAttributes) {
         GTEST_SKIP() << "the temporary folder's file system keeps no extended attributes";
     // An access ACL (the system's own layout of it): owner rw, user 4321 rw,
     // group r, mask rw, others r.
-    const std::uint32_t acl[] = {2,       1 | (6u << 16), ~0u, 2 | (6u << 16), 4321,
-                                 4 | (4u << 16), ~0u, 0x10 | (6u << 16), ~0u, 0x20 | (4u << 16), ~0u};
+    const std::uint32_t acl[] = {2,   1 | (6u << 16),    ~0u, 2 | (6u << 16),    4321, 4 | (4u << 16),
+                                 ~0u, 0x10 | (6u << 16), ~0u, 0x20 | (4u << 16), ~0u};
     if (::setxattr(output.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) != 0)
         GTEST_SKIP() << "the temporary folder's file system keeps no ACLs";
     const auto attribute = [&](const char* name) {

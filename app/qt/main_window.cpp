@@ -263,7 +263,8 @@ void MainWindow::ShowInformationBox(const std::string& text) {
 }
 
 bool MainWindow::AskYesNo(const std::string& text) {
-    return dialogs_->AskYesNo(this, QString::fromLatin1(app::kQuestionBoxCaption), QString::fromLocal8Bit(text.c_str()));
+    return dialogs_->AskYesNo(this, QString::fromLatin1(app::kQuestionBoxCaption),
+                              QString::fromLocal8Bit(text.c_str()));
 }
 
 void MainWindow::SetBarMaximum(int maximum) { progressBar->setMaximum(maximum); }

@@ -370,8 +370,7 @@ std::string FileNameOf(const std::string& path) {
 std::size_t NameLimitIn(const std::string& folder) {
     constexpr std::size_t kUsualLimit = 255;
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return limit >= 64 && static_cast<std::size_t>(limit) < kUsualLimit ? static_cast<std::size_t>(limit)
-                                                                         : kUsualLimit;
+    return limit >= 64 && static_cast<std::size_t>(limit) < kUsualLimit ? static_cast<std::size_t>(limit) : kUsualLimit;
 }
 
 // Eight hex digits that differ from run to run and from call to call.

@@ -72,7 +72,7 @@ HANDLE OpenOutput(const wchar_t* wideName, DWORD disposition) {
 }
 
 // The volume and file index of an existing file or folder.
-bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+bool NamedFileInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     // No access rights asked: only the file's identity is read, so a file
     // that another program holds locked is still recognised.
     const FileHandle file =
@@ -103,7 +103,8 @@ bool IsDeviceName(const std::string& path) {
 bool StillUnder(HANDLE file, const std::string& name) {
     BY_HANDLE_FILE_INFORMATION held{};
     BY_HANDLE_FILE_INFORMATION named{};
-    return ::GetFileInformationByHandle(file, &held) != 0 && FileIdentity(name, named) && SameIdentity(held, named);
+    return ::GetFileInformationByHandle(file, &held) != 0 && NamedFileInformation(name, named) &&
+           SameIdentity(held, named);
 }
 
 // The claim of one file: a named mutex of its identity. The system drops it
@@ -131,6 +132,52 @@ std::string FolderPart(const std::string& path) {
 }
 
 constexpr int kClaimAttempts = 100;
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool IdentityOfOpen(HANDLE file, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) return false;
+    identity = IdentityOf(info);
+    return true;
+}
+
+// True when the open file begins with `mark`.
+bool BeginsWith(HANDLE file, std::string_view mark) {
+    std::string start(mark.size(), '\0');
+    DWORD got = 0;
+    return ::ReadFile(file, start.data(), static_cast<DWORD>(start.size()), &got, nullptr) && got == start.size() &&
+           start == mark;
+}
+
+// Removes the hidden files left beside `target` by runs that were killed
+// before they could remove them: named as this run would name its own,
+// beginning with the claim's mark, and held by no run (no run's mutex for
+// their identity exists; this run's, made here, keeps others out meanwhile).
+void RemoveStaleStagedFiles(const std::string& target, std::string_view mark) {
+    const std::string folder = FolderPart(target);
+    const std::string fileName = target.substr(folder.size());
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(WideName(folder + ".*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = Utf8Text(found.cFileName);
+        if (!IsStagedFileNameOf(name, fileName)) continue;
+        const std::string path = folder + name;
+        const FileHandle file = Owned(::CreateFileW(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsOpen() || ::GetFileType(Raw(file)) != FILE_TYPE_DISK) continue;
+        try {
+            const ClaimGuard mutex = ClaimMutex(Raw(file), path);
+            if (BeginsWith(Raw(file), mark) && StillUnder(Raw(file), path)) (void)::DeleteFileW(WideName(path).c_str());
+        } catch (const RunError&) {
+            // Held by a run at work: left alone.
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
 
 }  // namespace
 
@@ -183,7 +230,7 @@ EntryKind KindOf(const std::string& path) {
 
 bool DenotesStandardStream(const std::string& path) {
     BY_HANDLE_FILE_INFORMATION named{};
-    if (!FileIdentity(path, named)) return false;
+    if (!NamedFileInformation(path, named)) return false;
     for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
         const HANDLE stream = ::GetStdHandle(which);
         BY_HANDLE_FILE_INFORMATION info{};
@@ -357,9 +404,10 @@ void AppendAndClose(const SystemName& name, const char* data, std::size_t size) 
 
 OutputClaim::~OutputClaim() { Withdraw(); }
 
-void OutputClaim::Take(const std::string& path) {
+void OutputClaim::Take(const std::string& path, std::string_view mark) {
     path_ = path;
     target_ = path;
+    if (!mark.empty()) RemoveStaleStagedFiles(target_, mark);
     // Read access alone, every kind of sharing: the run's own writes (shared
     // for reading only) still open beside it. Created when missing, never
     // emptied: the file under the name is not touched. The claim is a named
@@ -393,6 +441,8 @@ void OutputClaim::Take(const std::string& path) {
             guard_ = std::move(mutex);
             MakeStagedFile();
         }
+        if (!IdentityOfOpen(Raw(staged_), stagedIdentity_)) ThrowLastError(path);
+        if (!mark.empty()) Write(mark.data(), mark.size());
         nameIsNew_ = true;
         return;
     }
@@ -400,13 +450,12 @@ void OutputClaim::Take(const std::string& path) {
 
 void OutputClaim::MakeStagedFile() {
     const std::size_t folderLength = FolderPart(target_).size();
-    const std::string start = target_.substr(0, folderLength) + "." + target_.substr(folderLength) + ".tolvane-";
     for (int attempt = 1;; ++attempt) {
         wchar_t suffix[16];
         (void)::swprintf(suffix, 16, L"%08lX",
                          static_cast<unsigned long>(::GetTickCount64() ^ (::GetCurrentProcessId() << 12) ^
                                                     (static_cast<unsigned long>(attempt) * 0x9E3779B9ul)));
-        stagedName_ = start + Utf8Text(suffix);
+        stagedName_ = target_.substr(0, folderLength) + StagedFileName(target_.substr(folderLength), Utf8Text(suffix));
         const HANDLE file = ::CreateFileW(WideName(stagedName_).c_str(), GENERIC_READ, kShareAll, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS && attempt < kClaimAttempts) continue;
@@ -431,22 +480,89 @@ void OutputClaim::Write(const char* data, std::size_t size) {
     WriteWholeOrNothing(Raw(writer_), data, size, end.QuadPart, path_);
 }
 
+void OutputClaim::AppendByName(const SystemName& name, const char* data, std::size_t size) {
+    // OPEN_EXISTING: an output file removed since the last line is not made
+    // again. Nobody else can write while it is open, so the end found here
+    // stays the end; and the name must still lead to this run's file.
+    const std::string& path = name.Path();
+    FileHandle file = Owned(OpenOutput(name.Wide(), OPEN_EXISTING));
+    if (!file.IsOpen()) ThrowLastError(path);
+    FileIdentity named;
+    if (!IdentityOfOpen(Raw(file), named)) ThrowLastError(path);
+    if (!(named == stagedIdentity_)) {
+        file = FileHandle();
+        throw RunError(TakenOverText(path_));
+    }
+    LARGE_INTEGER end{};
+    if (!::SetFilePointerEx(Raw(file), LARGE_INTEGER{}, &end, FILE_END)) ThrowLastError(path);
+    WriteWholeOrNothing(Raw(file), data, size, end.QuadPart, path);
+    file.Close(path);
+}
+
 void OutputClaim::PutInPlace() {
     if (inPlace_) return;
+    // The name must still lead to the file claimed: a file another program
+    // put there since is not replaced. One removed meanwhile is not missed.
+    BY_HANDLE_FILE_INFORMATION named{};
+    const bool nameExists = NamedFileInformation(target_, named);
+    FileIdentity claimed;
+    if (nameExists && (!IdentityOfOpen(Raw(created_ ? staged_ : handle_), claimed) || !(IdentityOf(named) == claimed)))
+        throw RunError(TakenOverText(path_));
+    if (created_ && !nameExists) ThrowIoError(ERROR_FILE_NOT_FOUND, path_);
     // Every handle of this run's on the file it replaces is closed first: a
     // file with an open handle cannot give up its name. The mutex goes on
     // holding its claim. The writer goes too, as the run's per-line writes
     // share the file for reading only.
     writer_ = FileHandle();
     handle_ = FileHandle();
-    if (!created_ && !::MoveFileExW(WideName(stagedName_).c_str(), WideName(target_).c_str(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ThrowLastError(path_);
+    if (!created_) ReplaceWithStaged(claimed);
     // The replaced file is gone, and its identity may be given to a new file
     // (Wine's are inode numbers, which the system reuses at once): its mutex
     // goes, and the new file's goes on holding the name.
     if (!created_) guard_ = ClaimGuard();
     inPlace_ = true;
+}
+
+namespace {
+
+HANDLE OpenToHold(const std::string& name) {
+    return ::CreateFileW(WideName(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+}
+
+}  // namespace
+
+// The new file takes the old one's name and, with ReplaceFileW, its
+// attributes, ACL and streams. Where that fails having let go of the old
+// file's name already, the new file takes the name by a plain rename.
+// ReplaceFileW opens the new file for itself alone: the claim's handle on it
+// is closed meanwhile (its mutex goes on holding the claim), and opened again
+// on the file under the name, or, after a failure, under its hidden name, so
+// that letting the claim go still removes it.
+void OutputClaim::ReplaceWithStaged(const FileIdentity& replaced) {
+    const std::wstring target = WideName(target_);
+    const std::wstring staged = WideName(stagedName_);
+    staged_ = FileHandle();
+    if (!::ReplaceFileW(target.c_str(), staged.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        const DWORD error = ::GetLastError();
+        const bool oldNameKept = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                                 error != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+                                 error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+        if (oldNameKept ||
+            !::MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD failure = oldNameKept ? error : ::GetLastError();
+            staged_ = Owned(OpenToHold(stagedName_));
+            ThrowIoError(static_cast<int>(failure), path_);
+        }
+    }
+    staged_ = Owned(OpenToHold(target_));
+    FileIdentity now;
+    if (!staged_.IsOpen() || !IdentityOfOpen(Raw(staged_), now)) ThrowLastError(path_);
+    // A system that gives the result the replaced file's identity: that
+    // file's mutex holds the claim from here.
+    if (now == replaced) stagedGuard_ = std::move(guard_);
+    else if (!(now == stagedIdentity_)) throw RunError(TakenOverText(path_));
+    stagedIdentity_ = now;
 }
 
 bool OutputClaim::StillUnderItsName() const { return staged_.IsOpen() && StillUnder(Raw(staged_), target_); }
@@ -481,7 +597,7 @@ void OutputClaim::Withdraw() noexcept {
 
 bool SameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION first{}, second{};
-    if (!FileIdentity(a, first) || !FileIdentity(b, second)) return false;
+    if (!NamedFileInformation(a, first) || !NamedFileInformation(b, second)) return false;
     return SameIdentity(first, second);
 }
 

@@ -5,15 +5,22 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "adif/adif_writer.h"
 #include "platform/platform.h"
 #include "run/recovery_run.h"
 #include "support/temp_dir.h"
+#include "tools/record_builder.h"
 
 namespace tolvane {
 namespace {
+
+// What an earlier salvage left under the output's name: a file Tolvane wrote.
+const std::string kEarlierSalvage =
+    "Log recovered from Logger32 log file (ISD).\r\n<EOH>\r\nan earlier run's line <EOR>\r\n";
 
 using testing::TempDir;
 
@@ -24,10 +31,13 @@ public:
     void ShowCompletion(const std::string& text) override { completions.push_back(text); }
     void SetProgressMaximum(std::int64_t) override {}
     void ShowProgress() override {}
-    void SetProgressPosition(std::int64_t) override {}
+    void SetProgressPosition(std::int64_t position) override {
+        if (onProgress) onProgress(position);
+    }
     void HideProgress() override {}
 
     std::vector<std::string> errors, completions;
+    std::function<void(std::int64_t)> onProgress;
 };
 
 std::wstring Wide(const std::string& utf8) {
@@ -237,7 +247,7 @@ TEST(Win32Platform, AClaimedOutputRefusesASecondClaimOnly) {
 TEST(Win32Platform, CtrlCStopsTheRunInOrder) {
     TempDir dir;
     testing::WriteBytes(dir.File("log.isd"), std::string(5000, 'a'));
-    testing::WriteBytes(dir.File("log.adi"), std::string("<EOH>\r\nan earlier run's line <EOR>\r\n"));
+    testing::WriteBytes(dir.File("log.adi"), kEarlierSalvage);
     const platform::StopRequestWatch watch;
     // A console of the test's own, so that the event reaches no other
     // program (such as the test runner).
@@ -253,7 +263,7 @@ TEST(Win32Platform, CtrlCStopsTheRunInOrder) {
     EXPECT_EQ(outcome.sourceBytes, 0);
     EXPECT_TRUE(frontEnd.completions.empty()) << "a stopped run shows no completion";
     EXPECT_FALSE(outcome.outputWritten);
-    EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), "<EOH>\r\nan earlier run's line <EOR>\r\n");
+    EXPECT_EQ(testing::ReadBytes(dir.File("log.adi")), kEarlierSalvage);
 }
 
 TEST(Win32Platform, SourceStaysOpenToOtherReadersAndWriters) {
@@ -279,7 +289,7 @@ TEST(Win32Platform, FailedRunsHoldNoFile) {
     const std::string log = dir.File("log.isd");
     testing::WriteBytes(log, std::string(3000, 'a'));
     const std::string output = dir.File("log.adi");
-    testing::WriteBytes(output, "<old>");
+    testing::WriteBytes(output, kEarlierSalvage);
     {
         HeldFile otherProgram(output, GENERIC_READ, FILE_SHARE_READ);  // denies writing and replacing
         ASSERT_TRUE(otherProgram.ok());
@@ -295,7 +305,7 @@ TEST(Win32Platform, FailedRunsHoldNoFile) {
     }
     EXPECT_TRUE(NobodyHolds(log));
     EXPECT_TRUE(NobodyHolds(output));
-    EXPECT_EQ(testing::ReadBytes(output), "<old>");
+    EXPECT_EQ(testing::ReadBytes(output), kEarlierSalvage);
 }
 
 TEST(Win32Platform, NamesBeyondAsciiAreReadAndWritten) {
@@ -364,6 +374,58 @@ TEST(Win32Platform, PathPartsOfWindowsNames) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(run::DeriveOutputName(c.source), c.output) << c.source;
     }
+}
+
+// Another program moves the run's output away between two lines and puts a
+// file of its own under the name: that file gets nothing (the volume serial
+// and file ID under the name are not the run's file's), and the run says
+// which name was taken over.
+TEST(Win32Platform, ANameTakenOverBetweenTwoLinesGetsNothing) {
+    TempDir dir;
+    std::string log;
+    for (int i = 0; i < 200; ++i) {
+        tools::IsdRecord record;
+        record.dateText = std::to_string(39000 + i) + ".5";
+        record.field[4] = "DL" + std::to_string(i) + "ABC";
+        record.field[20] = std::string(static_cast<std::size_t>(i % 150), 'n');
+        const auto bytes = tools::EncodeRecord(record);
+        log.append(bytes.begin(), bytes.end());
+    }
+    testing::WriteBytes(dir.File("log.isd"), log);
+    const std::string output = dir.File("log.adi");
+    const std::string theirs = "another program's file\r\n";
+    RecordingFrontEnd frontEnd;
+    frontEnd.onProgress = [&](std::int64_t position) {
+        if (position != 4 * 2048 / 128) return;
+        ASSERT_TRUE(::MoveFileW(Wide(output).c_str(), Wide(dir.File("moved.adi")).c_str()));
+        testing::WriteBytes(output, theirs);
+    };
+    try {
+        run::RecoveryRun({dir.File("log.isd"), output, "", '.'}, frontEnd);
+        ADD_FAILURE() << "the run went on into the other file";
+    } catch (const RunError& error) {
+        EXPECT_EQ(std::string(error.what()), platform::TakenOverText(output));
+    }
+    EXPECT_EQ(testing::ReadBytes(output), theirs);
+    const std::string moved = testing::ReadBytes(dir.File("moved.adi"));
+    EXPECT_EQ(moved.rfind("Log recovered from Logger32 log file (ISD).\r\n", 0), 0u);
+    EXPECT_EQ(moved.substr(moved.size() - 7), "<EOR>\r\n") << "whole lines only";
+    EXPECT_TRUE(NobodyHolds(output));
+}
+
+// A hidden file a killed run left beside the output, with the run's mark in
+// it and no run's claim on it, is removed by the next run; one without the
+// mark stays.
+TEST(Win32Platform, StaleHiddenFilesOfAKilledRunAreRemoved) {
+    TempDir dir;
+    testing::WriteBytes(dir.File("log.isd"), std::string(3000, 'a'));
+    testing::WriteBytes(dir.File("log.adi"), kEarlierSalvage);
+    testing::WriteBytes(dir.File(".log.adi.tolvane-0123ABCD"), adif::HeaderText() + "<CALL:3>OLD <EOR>\r\n");
+    testing::WriteBytes(dir.File(".log.adi.tolvane-89ABCDEF"), std::string("the user's own"));
+    RecordingFrontEnd frontEnd;
+    run::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", '.'}, frontEnd);
+    EXPECT_EQ(::GetFileAttributesW(Wide(dir.File(".log.adi.tolvane-0123ABCD")).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(testing::ReadBytes(dir.File(".log.adi.tolvane-89ABCDEF")), "the user's own");
 }
 
 }  // namespace
