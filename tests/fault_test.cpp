@@ -940,6 +940,33 @@ TEST(FaultRun, ARerunFitsOnADiskWithRoomForOneCopy) {
     }
 }
 
+// A full disk under the map: the earlier map stays as it was, and the run
+// says the map was not written, never an unqualified success.
+TEST(FaultRun, AFullDiskUnderTheMapLeavesTheEarlierMapAndNoSuccessLine) {
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, SampleLog(300));
+    const SmallFileSystem small(folder.File("small"), 64 * 1024);
+    if (!small.Mounted()) GTEST_SKIP() << small.WhyNotMounted();
+    const std::string map = small.File("log.svg");
+    ASSERT_EQ(RunCli({"-q", "--map", map, source, folder.File("first.adi")}).exitCode, 0);
+    const std::string earlierMap = ReadFile(map);
+    // The rest of the small disk taken.
+    {
+        std::ofstream filler(small.File("filler"), std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    const ChildEnd end = RunCli({"-q", "--map", map, source, folder.File("log.adi")});
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_EQ(end.outputText, "") << "no success line";
+    EXPECT_NE(end.errorText.find(map + ": Disk full."), std::string::npos) << end.errorText;
+    EXPECT_EQ(ReadFile(map), earlierMap);
+    const auto names = NamesIn(small.File(""));
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "log.svg"})) << "no hidden file left";
+}
+
 // A stop that comes at any file operation of a run over an earlier output
 // either leaves that output as it was, and is told as a stop, or meets a
 // run that has put its file in place, and is told as a completed run.
