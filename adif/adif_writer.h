@@ -50,6 +50,16 @@ void WriteAdifHeader(const std::string& outputName);
 // The three header lines, each with its CR LF.
 std::string HeaderText();
 
+// The header of the strict form, each line with its CR LF: the first line
+// above, then ADIF_VER (the version of ADIF's tables the form follows),
+// PROGRAMID, PROGRAMVERSION and CREATED_TIMESTAMP (`createdSeconds` since
+// 1970-01-01 00:00 UTC), a field to a line, then "<EOH>".
+std::string StrictHeaderText(std::int64_t createdSeconds);
+inline constexpr int kStrictHeaderLineCount = 6;
+
+// "YYYYMMDD HHMMSS" in UTC, as CREATED_TIMESTAMP holds it.
+std::string TimestampText(std::int64_t seconds);
+
 // The text in front of a field's count, " <CALL:" (the leading blank, the
 // name and the colon), prepared once per field. It sits in room of a fixed
 // size, so a line takes it with one copy whose size is known when compiling.

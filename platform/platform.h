@@ -354,5 +354,15 @@ void ReportFileSizeLimitAsError();
 // to do where the system never looks there (POSIX).
 void RestrictLibrarySearch();
 
+// When a file is said to be made, in seconds since 1970-01-01 00:00 UTC:
+// SOURCE_DATE_EPOCH when it is set to a number of seconds (so that builds
+// and tests give the same bytes), else the system's clock.
+std::int64_t CreationSeconds();
+
+// The system's ANSI code page, the one a Windows program such as the logger
+// wrote its 8-bit text in ("1252"); 0 where there is none (POSIX, a
+// browser tab).
+int AnsiCodePage();
+
 }  // namespace platform
 }  // namespace tolvane

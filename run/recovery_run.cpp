@@ -223,7 +223,10 @@ struct RunClaims {
 // claim let go before its file was put in place removes what it made, so a
 // refused run leaves nothing behind.
 bool TakeClaims(const RunRequest& request, RunClaims& claims, RunFrontEnd& frontEnd) {
-    claims.output.Take(request.outputName, adif::HeaderText());
+    // The header is the output's mark: both forms begin with its first line.
+    claims.output.Take(request.outputName, request.form == AdifForm::Strict
+                                               ? adif::StrictHeaderText(platform::CreationSeconds())
+                                               : adif::HeaderText());
     if (!request.reportName.empty()) {
         if (ReportIsSourceOrOutput(request)) {
             frontEnd.ShowErrorMessage(kReportRefusal);
@@ -327,9 +330,13 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
                   PlacingLineSink& sink, platform::OutputClaim& reportClaim) {
     platform::SourceFile sourceFile;
     OpenSource(request, sourceFile);
+    // In the strict form, each line is made strict on its way to the file.
+    std::optional<convert::StrictLineSink> strict;
+    if (request.form == AdifForm::Strict) strict.emplace(sink, outcome.codePage);
+    adif::LineSink& written = strict ? static_cast<adif::LineSink&>(*strict) : sink;
     std::optional<CarveLines> carve;  // between the chain and the output in a carve
-    if (request.carve) carve.emplace(sink);
-    adif::AdifOutput output(carve ? static_cast<adif::LineSink&>(*carve) : sink);
+    if (request.carve) carve.emplace(written);
+    adif::AdifOutput output(carve ? static_cast<adif::LineSink&>(*carve) : written);
     SourceBlocks blocks(sourceFile, request.carve);
     BarProgress progress(frontEnd);
     convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
@@ -349,6 +356,7 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     if (!request.reportName.empty()) {
         SalvageReport report(chain, output, reportClaim, &outcome.lost);
         if (carve) report.FollowCarve(*carve);
+        if (strict) report.FollowStrict(*strict);
         sink.PlaceAlongside(&report);
         try {
             scan(report);
@@ -374,6 +382,7 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     }
     outcome.qsoCount = output.qsoCount;
     outcome.readWithOtherSymbol = chain.ReadWithOtherSymbol();
+    if (strict) outcome.strict = strict->Counts();
     if (carve) {
         outcome.carve = carve->Counts();
         outcome.qsoCount = outcome.carve.written;
@@ -422,6 +431,10 @@ void NoteNotKept(const platform::OutputClaim& claim, const std::string& name, Ru
 RunOutcome RunRecovery(const RunRequest& request, RunFrontEnd& frontEnd) {
     RunOutcome outcome;
     outcome.carved = request.carve;
+    outcome.form = request.form;
+    outcome.codePage = request.codePage ? *request.codePage
+                                        : convert::CodePageOfNumber(platform::AnsiCodePage())
+                                              .value_or(convert::kDefaultCodePage);
     auto state = std::make_unique<isd::ScanState>();
     RunClaims claims;
     if (!PrepareRun(request, frontEnd, *state, outcome, claims)) return outcome;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/code_page.h"
+#include "convert/strict_line.h"
 #include "isd/block_scanner.h"
 #include "platform/platform.h"
 #include "run/carve_lines.h"
@@ -33,6 +35,11 @@ public:
     virtual bool AskToReplace(const std::string& /*question*/) { return false; }
 };
 
+// The form of the ADIF file: the salvage's own, byte for byte as it has
+// always been (for going back into Logger32), or the strict ADIF 3 form
+// that other loggers and LoTW's signing tool take whole (convert/strict_line.h).
+enum class AdifForm { AsItWas, Strict };
+
 struct RunRequest {
     std::string sourceName;
     std::string outputName;
@@ -47,6 +54,11 @@ struct RunRequest {
     // each QSO is written once, and lines that are no QSOs are rejected.
     bool carve = false;
     std::string mapName{};  // empty: no map of the log
+    AdifForm form = AdifForm::AsItWas;
+    // The code page the log's 8-bit text is read in for the strict form;
+    // none: the system's ANSI code page where it has one Tolvane knows, else
+    // Windows-1252.
+    std::optional<convert::CodePage> codePage = std::nullopt;
 };
 
 // Where the decimal symbol of a run's date texts came from.
@@ -93,6 +105,9 @@ struct RunOutcome {
     LostStretches lost;
     bool carved = false;  // the run was a carve
     CarveCounts carve;    // a carve's: qsoCount is its lines written
+    AdifForm form = AdifForm::AsItWas;
+    convert::CodePage codePage = convert::kDefaultCodePage;  // the strict form's
+    convert::StrictCounts strict;                            // what the strict form changed
 };
 
 // Runs one recovery. A failed file operation throws RunError with the text to

@@ -10,11 +10,46 @@ std::string CompletionText(std::int64_t qsoCount) {
 
 std::string CompletionText(const RunOutcome& outcome) {
     std::vector<std::string> sentences{CompletionText(outcome.qsoCount)};
+    std::string strict = StrictFormSentence(outcome);
+    if (!strict.empty()) sentences.push_back(std::move(strict));
     if (outcome.sourceShrank) sentences.emplace_back(kSourceShrankText);
     std::string lost = LostStretchesSentence(outcome.lost);
     if (!lost.empty()) sentences.push_back(std::move(lost));
     for (const std::string& notKept : outcome.notKept) sentences.push_back(notKept + ".");
     return Paragraph(sentences);
+}
+
+namespace {
+
+// "1 value", "3 values".
+std::string CountOf(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string StrictFormSentence(const RunOutcome& outcome) {
+    if (outcome.form != AdifForm::Strict) return {};
+    const convert::StrictCounts& counts = outcome.strict;
+    std::vector<std::string> how;
+    if (counts.modesMapped > 0)
+        how.push_back(CountOf(counts.modesMapped, "mode", "modes") + " mapped to ADIF's MODE and SUBMODE");
+    if (counts.textsConverted > 0)
+        how.push_back(CountOf(counts.textsConverted, "text", "texts") + " converted to ASCII from " +
+                      std::string(convert::NameOf(outcome.codePage)));
+    if (counts.valuesLeftOut > 0)
+        how.push_back(CountOf(counts.valuesLeftOut, "value", "values") + " left out that their ADIF data type refuses");
+    if (counts.valuesMoved > 0)
+        how.push_back(CountOf(counts.valuesMoved, "value", "values") +
+                      " that ADIF does not list moved to APP_TOLVANE_ fields");
+    if (counts.valuesNormalised > 0)
+        how.push_back(CountOf(counts.valuesNormalised, "value", "values") + " put in ADIF's spelling");
+    std::string sentence = "In the strict ADIF form, " + std::to_string(counts.linesChanged) + " of the " +
+                           std::to_string(counts.lines) + " lines were changed";
+    for (std::size_t i = 0; i < how.size(); ++i) sentence += (i == 0 ? ": " : ", ") + how[i];
+    if (counts.emptyFieldsLeftOut > 0)
+        sentence += "; " + CountOf(counts.emptyFieldsLeftOut, "empty field", "empty fields") + " left out";
+    return sentence + ".";
 }
 
 std::string Paragraph(const std::vector<std::string>& sentences) {

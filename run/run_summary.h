@@ -16,10 +16,19 @@ namespace tolvane::run {
 // The completion text for a count of lines.
 std::string CompletionText(std::int64_t qsoCount);
 
-// The completion shown at the end of a run: the count of lines, a sentence
-// when the log shrank while it was read, and one when parts of it could not
-// be read (LostStretchesSentence).
+// The completion shown at the end of a run: the count of lines, what the
+// strict form changed (StrictFormSentence), a sentence when the log shrank
+// while it was read, and one when parts of it could not be read
+// (LostStretchesSentence).
 std::string CompletionText(const RunOutcome& outcome);
+
+// What the strict form changed, for a run of that form: "In the strict ADIF
+// form, 300 of the 346 lines were changed: 86 modes mapped to ADIF's MODE
+// and SUBMODE, 40 texts converted to ASCII from windows-1252, 12 values left
+// out that their ADIF data type refuses, 3 values that ADIF does not list
+// moved to APP_TOLVANE_ fields, 5 values put in ADIF's spelling; 400 empty
+// fields left out." Empty for a run of the form as it was.
+std::string StrictFormSentence(const RunOutcome& outcome);
 
 // The sentence that says the log shrank while it was read.
 inline constexpr const char* kSourceShrankText =

@@ -118,6 +118,25 @@ void AppendCutPlace(std::string& out, const isd::RecordReport& report, const con
     AppendNumber(out, detail.limit);
 }
 
+void AppendStrictNote(std::string& out, const convert::StrictLineChanges& changes, std::string_view separator) {
+    out.append(separator);
+    out.append("strict ADIF: ");
+    for (std::size_t i = 0; i < changes.count; ++i) {
+        if (i > 0) out.append("; ");
+        AppendPrintable(out, changes.changes[i].field);
+        switch (changes.changes[i].change) {
+        case convert::StrictChange::ModeMapped: out.append(" mapped"); break;
+        case convert::StrictChange::TextConverted: out.append(" converted"); break;
+        case convert::StrictChange::ValueNormalised: out.append(" normalised"); break;
+        case convert::StrictChange::ValueLeftOut: out.append(" left out"); break;
+        case convert::StrictChange::ValueMoved:
+            out.append(" moved to APP_TOLVANE_");
+            AppendPrintable(out, changes.changes[i].field);
+            break;
+        }
+    }
+}
+
 void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
                      const convert::RecordDetail& detail, std::int64_t adifLine) {
     AppendNumber(out, record.sourceOffset);
@@ -182,7 +201,8 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     // line itself adds its own (its CR LF) and any inside its values.
     const std::int64_t adifLine = adifLineBreaks_ + 1;
     const bool lineWritten = report.end != isd::RecordEnd::Dropped;
-    if (lineWritten) adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
+    if (lineWritten)
+        adifLineBreaks_ += 1 + LineBreaksIn(strict_ != nullptr ? strict_->LastLine() : output_.qsoLine.View());
     if (feeder_) feeder_->AfterRecord(record, report, chain_.LastRecord(), adifLine);
     if (!stop_.error.empty()) return report;
     if (lineWritten) {
@@ -194,6 +214,11 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     }
     if (carve_ != nullptr) AppendCarvedRecordRow(pending_, record, report, chain_.LastRecord(), carve_->Last());
     else AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
+    if (strict_ != nullptr && lineWritten && carve_ == nullptr && strict_->LastChanges().count > 0) {
+        pending_.resize(pending_.size() - 2);  // the note goes at the end of the row's detail, before its CR LF
+        AppendStrictNote(pending_, strict_->LastChanges(), pending_.back() == ',' ? "" : "; ");
+        pending_.append("\r\n");
+    }
     ++pendingRows_;
     pendingLastOffset_ = record.sourceOffset;
     // The row of a line goes out with it, so the report never trails the

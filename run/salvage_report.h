@@ -14,6 +14,7 @@
 
 #include "adif/adif_writer.h"
 #include "convert/field_chain.h"
+#include "convert/strict_line.h"
 #include "isd/block_scanner.h"
 #include "platform/platform.h"
 #include "run/lost_stretches.h"
@@ -44,6 +45,11 @@ std::int64_t LineBreaksIn(std::string_view text);
 // The QSO columns of a row that names a line: its date, time and CALL, each
 // followed by its comma.
 void AppendQsoColumns(std::string& out, const convert::RecordDetail& detail);
+
+// What the strict form changed in a line, for a row's detail, after
+// `separator` when the detail holds something already: "strict ADIF: MODE
+// mapped; NAME converted; QSLRDATE left out; BAND moved to APP_TOLVANE_BAND".
+void AppendStrictNote(std::string& out, const convert::StrictLineChanges& changes, std::string_view separator);
 
 // Where a cut-short record was cut: its place, a comma, and "length N is over
 // the limit of M".
@@ -102,6 +108,13 @@ public:
     // copy, rejected) and the ADIF lines it gives.
     void FollowCarve(const CarveLines& carve) { carve_ = &carve; }
 
+    // In a run of the strict form: the ADIF lines are counted in the strict
+    // file, and each row says what the strict form changed in its line.
+    void FollowStrict(const convert::StrictLineSink& strict) {
+        strict_ = &strict;
+        adifLineBreaks_ = adif::kStrictHeaderLineCount;
+    }
+
     // Writes the rows still held (and the row of a stretch that LogEnd
     // closed) and, when the report is in place, checks that it is still
     // under its name and brings it to the device. What stopped the report,
@@ -138,6 +151,7 @@ private:
     ReportStop stop_;
     bool finished_ = false;
     const CarveLines* carve_ = nullptr;
+    const convert::StrictLineSink* strict_ = nullptr;
 };
 
 }  // namespace tolvane::run

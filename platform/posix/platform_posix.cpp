@@ -746,4 +746,6 @@ void ReportFileSizeLimitAsError() { (void)::signal(SIGXFSZ, SIG_IGN); }
 // RUNPATH, never the current folder.
 void RestrictLibrarySearch() {}
 
+int AnsiCodePage() { return 0; }  // no ANSI code page here: the log's is named, or Windows-1252
+
 }  // namespace tolvane::platform

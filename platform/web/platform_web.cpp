@@ -282,4 +282,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 void RestrictLibrarySearch() {}
 
+int AnsiCodePage() { return 0; }  // no ANSI code page in a browser tab: the log's is named, or Windows-1252
+
 }  // namespace tolvane::platform

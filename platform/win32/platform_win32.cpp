@@ -677,4 +677,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     return arguments;
 }
 
+int AnsiCodePage() { return static_cast<int>(GetACP()); }
+
 }  // namespace tolvane::platform
