@@ -10,6 +10,7 @@
 #include "platform/command_line.h"
 #include "platform/platform.h"
 #include "run/recovery_run.h"
+#include "convert/code_page.h"
 #include "run/run_summary.h"
 #include "tolvane_version.h"
 
@@ -35,6 +36,13 @@ constexpr const char* kUsage =
     "  --carve             SOURCE is a disk image (or, on Linux, a disk): find\n"
     "                      every QSO on it, write each once, reject records\n"
     "                      dated outside 1930-2099 or without a call sign\n"
+    "  --strict-adif       write the strict ADIF 3 form, for another logger or\n"
+    "                      LoTW: ADIF's modes and submodes, ASCII text, no empty\n"
+    "                      fields, a header with ADIF_VER and PROGRAMID\n"
+    "                      (default: the form Logger32 reads, as it always was)\n"
+    "  --code-page NAME    the log's code page, for --strict-adif: windows-1250,\n"
+    "                      -1251, -1252, -1253, -1254 or -1257 (default:\n"
+    "                      windows-1252; on Windows the system's)\n"
     "  -q, --quiet         no progress bar and no notes\n"
     "  -v, --verbose       also print how the record starts ended, which\n"
     "                      decimal symbol was used and how many texts were\n"
@@ -54,6 +62,8 @@ struct Options {
     std::string report;
     std::string map;
     std::optional<char> decimalSymbol;
+    std::optional<tolvane::convert::CodePage> codePage;
+    bool strictAdif = false;
     bool quiet = false;
     bool verbose = false;
     bool carve = false;
@@ -64,7 +74,7 @@ struct Options {
 using tolvane::platform::EntryKind;
 using tolvane::platform::UsageError;
 
-enum class OptionId { DecimalSymbol, Report, Map, Quiet, Verbose, Help, Version, Carve };
+enum class OptionId { DecimalSymbol, Report, Map, Quiet, Verbose, Help, Version, Carve, StrictAdif, CodePage };
 
 constexpr int Id(OptionId id) { return static_cast<int>(id); }
 
@@ -74,6 +84,8 @@ const std::vector<tolvane::platform::OptionDefinition> kOptions = {
     {"report",         0,   true,  Id(OptionId::Report)},
     {"map",            0,   true,  Id(OptionId::Map)},
     {"carve",          0,   false, Id(OptionId::Carve)},
+    {"strict-adif",    0,   false, Id(OptionId::StrictAdif)},
+    {"code-page",      0,   true,  Id(OptionId::CodePage)},
     {"quiet",          'q', false, Id(OptionId::Quiet)},
     {"verbose",        'v', false, Id(OptionId::Verbose)},
     {"help",           'h', false, Id(OptionId::Help)},
@@ -108,6 +120,13 @@ void Apply(const tolvane::platform::GivenOption& option, Options& options) {
         CheckFileOperand(option.value, "--map");
         options.map = option.value;
         return;
+    case OptionId::CodePage:
+        options.codePage = tolvane::convert::CodePageNamed(option.value);
+        if (!options.codePage)
+            throw UsageError("unknown code page '" + option.value +
+                             "': it must be one of windows-1250, -1251, -1252, -1253, -1254, -1257");
+        return;
+    case OptionId::StrictAdif: options.strictAdif = true; return;
     case OptionId::Quiet: options.quiet = true; return;
     case OptionId::Verbose: options.verbose = true; return;
     case OptionId::Carve: options.carve = true; return;
@@ -122,6 +141,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     options.help = commandLine.systemHelp;
     for (const auto& option : commandLine.options) Apply(option, options);
     if (options.help || options.version) return options;
+    if (options.codePage && !options.strictAdif)
+        throw UsageError("--code-page is for --strict-adif: the default form writes the log's bytes as they are");
     const std::vector<std::string>& operands = commandLine.operands;
     if (operands.empty()) throw UsageError("missing SOURCE operand");
     if (operands.size() > 2) throw UsageError("extra operand '" + operands[2] + "'");
@@ -278,6 +299,8 @@ int Run(const Options& options) {
     request.regionalDecimalSymbol = regional.symbol;
     request.nameAdifLines = options.verbose || !options.map.empty();
     request.carve = options.carve;
+    request.form = options.strictAdif ? tolvane::run::AdifForm::Strict : tolvane::run::AdifForm::AsItWas;
+    request.codePage = options.codePage;
 
     ConsoleFrontEnd frontEnd(!options.quiet && tolvane::platform::StderrIsTerminal(), options.carve);
     const tolvane::platform::StopRequestWatch stopRequests;
@@ -287,6 +310,7 @@ int Run(const Options& options) {
         if (outcome.stopRequest != tolvane::platform::StopRequest::None) return ReportStoppedRun(outcome, options);
         std::printf("%s\n", tolvane::run::CompletionText(outcome.qsoCount).c_str());
         if (outcome.carved) std::printf("%s\n", tolvane::run::CarveCountsLine(outcome).c_str());
+        if (options.strictAdif) std::printf("%s\n", tolvane::run::StrictFormSentence(outcome).c_str());
         PrintSummary(outcome, options, regional.fellBack);
         // The summary is the run's report: one that cannot be written is no success.
         if (std::fflush(stdout) != 0) {
