@@ -68,10 +68,22 @@ std::string AfterOutputDialog(const std::string& output, const std::optional<std
     return chosen ? *chosen : output;
 }
 
+int OutputFilterEntry(run::AdifForm form) {
+    return form == run::AdifForm::Strict ? kStrictFilterEntry : kFirstFilterEntry;
+}
+
+run::AdifForm AfterOutputDialogForm(run::AdifForm form, bool confirmed, int filterIndex) {
+    if (!confirmed) return form;
+    if (filterIndex == kStrictFilterEntry) return run::AdifForm::Strict;
+    if (filterIndex == kFirstFilterEntry) return run::AdifForm::AsItWas;
+    return form;
+}
+
 run::RunRequest MakeRunRequest(const NameBoxes& boxes, char regionalDecimalSymbol) {
     run::RunRequest request;
     request.sourceName = boxes.source;
     request.outputName = boxes.output;
+    request.form = boxes.form;
     // The window names no symbol: the run learns it from the log, and keeps
     // the regional one when the log does not tell.
     request.regionalDecimalSymbol = regionalDecimalSymbol;

@@ -81,8 +81,12 @@ int ScaledToDpi(int designPixels, int dpi);
 
 // Filters as "description|pattern|description|pattern".
 inline constexpr const char* kSourceFilter = "Logger ISD file|*.isd|All files|*.*";
-inline constexpr const char* kOutputFilter = "ADIF file|*.adi|All files|*.*";
-inline constexpr int kFirstFilterEntry = 1;  // filter indexes count from 1
+// The output's two file types choose the ADIF form: Logger32's, as it has
+// always been, or the strict ADIF 3 form for another logger or LoTW.
+inline constexpr const char* kOutputFilter =
+    "ADIF file for Logger32, as it was|*.adi|ADIF file for another logger or LoTW|*.adi|All files|*.*";
+inline constexpr int kFirstFilterEntry = 1;   // filter indexes count from 1
+inline constexpr int kStrictFilterEntry = 2;  // the output's file type of the strict form
 
 struct FilterEntry {
     std::string description;
@@ -97,6 +101,8 @@ std::vector<FilterEntry> FilterEntries(std::string_view filter);
 struct NameBoxes {
     std::string source;
     std::string output;
+    // The form of the output, as the save dialog's file type last chose it.
+    run::AdifForm form = run::AdifForm::AsItWas;
 };
 
 // The source "Browse" after its open dialog: `chosen` is the confirmed name,
@@ -121,10 +127,18 @@ std::string SaveDialogStartName(const std::string& output, const std::string& la
 // output name, taken as it is (no extension added); a cancel leaves it.
 std::string AfterOutputDialog(const std::string& output, const std::optional<std::string>& chosen);
 
+// The file type the save dialog opens on: that of the form in effect.
+int OutputFilterEntry(run::AdifForm form);
+
+// The form after the save dialog: a confirmed name takes the form of the
+// file type chosen with it; "All files" and a cancel leave the form as it was.
+run::AdifForm AfterOutputDialogForm(run::AdifForm form, bool confirmed, int filterIndex);
+
 // ---- Recovery -------------------------------------------------------------
 
-// "Recovery": the names are taken unchanged (no trimming); RecoveryRun
-// refuses an empty name or an output that is the source.
+// "Recovery": the names are taken unchanged (no trimming), with the form the
+// save dialog chose; RecoveryRun refuses an empty name or an output that is
+// the source.
 run::RunRequest MakeRunRequest(const NameBoxes& boxes, char regionalDecimalSymbol);
 
 // Lets a window hand paint and timer events to its toolkit during a run, at

@@ -54,6 +54,33 @@ TEST(WindowNames, ALogOnTheCommandLineStartsAsTheSource) {
     }
 }
 
+TEST(WindowNames, TheSaveDialogsFileTypeChoosesTheForm) {
+    using run::AdifForm;
+    const struct {
+        AdifForm before;
+        bool confirmed;
+        int fileType;
+        AdifForm expected;
+        const char* why;
+    } cases[] = {
+        {AdifForm::AsItWas, true, app::kStrictFilterEntry, AdifForm::Strict, ""},
+        {AdifForm::Strict, true, app::kFirstFilterEntry, AdifForm::AsItWas, ""},
+        {AdifForm::Strict, true, 3, AdifForm::Strict, "All files says nothing of the form"},
+        {AdifForm::AsItWas, false, app::kStrictFilterEntry, AdifForm::AsItWas, "a cancel changes nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const AdifForm after = app::AfterOutputDialogForm(c.before, c.confirmed, c.fileType);
+        EXPECT_EQ(after, c.expected);
+        EXPECT_EQ(app::MakeRunRequest({"log.isd", "log.adi", after}, '.').form, c.expected);
+    }
+    EXPECT_EQ(app::OutputFilterEntry(AdifForm::AsItWas), app::kFirstFilterEntry);
+    EXPECT_EQ(app::OutputFilterEntry(AdifForm::Strict), app::kStrictFilterEntry);
+    const auto entries = app::FilterEntries(app::kOutputFilter);
+    ASSERT_EQ(entries.size(), 3U);
+    EXPECT_EQ(entries[app::kStrictFilterEntry - 1].pattern, "*.adi");
+}
+
 TEST(WindowLayout, SizesScaleToTheMonitorsDpiRoundedToThePixel) {
     const struct {
         int dpi;

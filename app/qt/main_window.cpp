@@ -220,7 +220,7 @@ void MainWindow::ShowApplicationError(const std::exception& error) {
                           QString::fromLocal8Bit(text.c_str()));
 }
 
-app::NameBoxes MainWindow::Names() const { return {NameOf(sourceEdit), NameOf(outputEdit)}; }
+app::NameBoxes MainWindow::Names() const { return {NameOf(sourceEdit), NameOf(outputEdit), adifForm}; }
 
 void MainWindow::SetNames(const app::NameBoxes& names) const {
     sourceEdit->setText(ShownName(names.source));
@@ -247,8 +247,9 @@ void MainWindow::OnBrowseOutput() {
     const std::string lastChosen = QFile::encodeName(saveDialog.fileName).toStdString();
     saveDialog.fileName = ShownName(app::SaveDialogStartName(NameOf(outputEdit), lastChosen));
     saveDialog.filter = QString::fromLatin1(app::kOutputFilter);
-    saveDialog.filterIndex = app::kFirstFilterEntry;
+    saveDialog.filterIndex = app::OutputFilterEntry(adifForm);
     const bool confirmed = dialogs_->ExecuteSave(this, saveDialog);
+    adifForm = app::AfterOutputDialogForm(adifForm, confirmed, saveDialog.filterIndex);
     outputEdit->setText(ShownName(app::AfterOutputDialog(NameOf(outputEdit), Confirmed(confirmed, saveDialog))));
 }
 

@@ -48,6 +48,8 @@ public:
     QProgressBar* progressBar;
     FileDialogSettings openDialog;
     FileDialogSettings saveDialog;
+    // The output's form, as the save dialog's file type last chose it.
+    tolvane::run::AdifForm adifForm = tolvane::run::AdifForm::AsItWas;
 
     // The run's bookkeeping, the regional decimal symbol among it.
     tolvane::app::WindowRun run{*this};

@@ -198,7 +198,7 @@ void MainWindow::Show(int showCommand) {
     ::SetFocus(sourceEdit);
 }
 
-app::NameBoxes MainWindow::Names() const { return {NameOf(sourceEdit), NameOf(outputEdit)}; }
+app::NameBoxes MainWindow::Names() const { return {NameOf(sourceEdit), NameOf(outputEdit), adifForm}; }
 
 void MainWindow::SetNames(const app::NameBoxes& names) {
     SetName(sourceEdit, names.source);
@@ -444,8 +444,9 @@ void MainWindow::OnRecovery() {
 void MainWindow::OnBrowseOutput() {
     saveDialog.fileName = WideText(app::SaveDialogStartName(NameOf(outputEdit), Utf8Text(saveDialog.fileName)));
     saveDialog.filter = WideText(app::kOutputFilter);
-    saveDialog.filterIndex = app::kFirstFilterEntry;
+    saveDialog.filterIndex = app::OutputFilterEntry(adifForm);
     const std::optional<std::string> chosen = Execute(window_, saveDialog, true);
+    adifForm = app::AfterOutputDialogForm(adifForm, chosen.has_value(), saveDialog.filterIndex);
     SetName(outputEdit, app::AfterOutputDialog(NameOf(outputEdit), chosen));
 }
 

@@ -46,6 +46,8 @@ public:
     HWND browseSourceButton = nullptr, endButton = nullptr, recoveryButton = nullptr, browseOutputButton = nullptr;
     HWND progressBar = nullptr;
     FileDialogSettings openDialog, saveDialog;
+    // The output's form, as the save dialog's file type last chose it.
+    tolvane::run::AdifForm adifForm = tolvane::run::AdifForm::AsItWas;
 
     // The run's bookkeeping, the regional decimal symbol among it.
     tolvane::app::WindowRun run{*this};

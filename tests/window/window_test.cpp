@@ -39,9 +39,14 @@ public:
     std::function<void()> whileMessageShown;  // runs as each box is up, before it is answered
     std::vector<QString> questions;           // asked with Yes and No
     bool answerYes = false;
+    int saveFileType = 0;                     // the file type a confirmed save dialog chose; 0: as it opened
 
     bool ExecuteOpen(QWidget*, FileDialogSettings& dialog) override { return Answer(dialog, openAsked, openAnswers); }
-    bool ExecuteSave(QWidget*, FileDialogSettings& dialog) override { return Answer(dialog, saveAsked, saveAnswers); }
+    bool ExecuteSave(QWidget*, FileDialogSettings& dialog) override {
+        const bool confirmed = Answer(dialog, saveAsked, saveAnswers);
+        if (confirmed && saveFileType > 0) dialog.filterIndex = saveFileType;
+        return confirmed;
+    }
     void ShowMessage(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) override {
         messages.push_back({icon, caption, text});
         if (whileMessageShown) whileMessageShown();
@@ -305,7 +310,9 @@ private slots:
         Click(window->browseOutputButton);
 
         QCOMPARE(dialogs->saveAsked.size(), std::size_t{1});
-        QCOMPARE(dialogs->saveAsked[0].filter, QStringLiteral("ADIF file|*.adi|All files|*.*"));
+        QCOMPARE(dialogs->saveAsked[0].filter,
+                 QStringLiteral("ADIF file for Logger32, as it was|*.adi|ADIF file for another logger or LoTW|*.adi|"
+                                "All files|*.*"));
         QCOMPARE(dialogs->saveAsked[0].filterIndex, 1);
         QTEST(dialogs->saveAsked[0].fileName, "expectedStart");
         QTEST(window->outputEdit->text(), "expectedOutput");
@@ -372,6 +379,31 @@ private slots:
         QCOMPARE(written.count("<EOR>\r\n"), 3);
         QVERIFY(written.contains("DL1ABC"));
         QVERIFY(!written.contains("old contents"));
+    }
+
+    // The save dialog's second file type asks for the strict form; the dialog
+    // opens on it again, and the form stays until another type is chosen.
+    void strictFileTypeWritesTheStrictForm() {
+        WriteFile(InDir("log.isd"), SmallLog(3));
+        window->sourceEdit->setText(InDir("log.isd"));
+        dialogs->saveAnswers.push_back(InDir("strict.adi"));
+        dialogs->saveFileType = tolvane::app::kStrictFilterEntry;
+        Click(window->browseOutputButton);
+
+        Click(window->recoveryButton);
+
+        const QByteArray written = ReadFile(InDir("strict.adi"));
+        QVERIFY(written.startsWith("Log recovered from Logger32 log file (ISD).\r\n<ADIF_VER:5>3.1.6\r\n"));
+        QCOMPARE(written.count("<EOR>\r\n"), 3);
+        QCOMPARE(dialogs->messages.size(), std::size_t{1});
+        QVERIFY(dialogs->messages[0].text.contains("In the strict ADIF form,"));
+        Click(window->browseOutputButton);  // cancelled: the form stays
+        QCOMPARE(dialogs->saveAsked[1].filterIndex, tolvane::app::kStrictFilterEntry);
+        dialogs->saveAnswers.push_back(InDir("as-it-was.adi"));
+        dialogs->saveFileType = tolvane::app::kFirstFilterEntry;
+        Click(window->browseOutputButton);
+        Click(window->recoveryButton);
+        QVERIFY(ReadFile(InDir("as-it-was.adi")).startsWith("Log recovered from Logger32 log file (ISD).\r\nWritten by"));
     }
 
     void failedRunShowsTheErrorAndLeavesTheWindowIdle_data() {
