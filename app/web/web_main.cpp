@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/code_page.h"
 #include "platform/platform.h"
 #include "platform/web/web_files.h"
 #include "run/recovery_run.h"
@@ -20,8 +21,10 @@ void TolvaneShowProgress(double position, double maximum);
 void TolvaneRunEnded(const char* completion, const char* symbolLine, const char* countsLine, const char* note,
                      const char* error);
 // One run over the chosen File, whose name is `sourceName`; `decimalSymbol`
-// is the chosen symbol's character code, 0 to learn it from the log.
-void TolvaneWebRun(const char* sourceName, int decimalSymbol);
+// is the chosen symbol's character code, 0 to learn it from the log;
+// `strictAdif` 1 for the strict ADIF form, whose log is read in the Windows
+// code page numbered `codePage` (0: Windows-1252).
+void TolvaneWebRun(const char* sourceName, int decimalSymbol, int strictAdif, int codePage);
 }
 
 namespace {
@@ -82,7 +85,7 @@ tolvane::run::NoteWords PageNoteWords(const std::string& sourceName, const std::
 
 }  // namespace
 
-void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
+void TolvaneWebRun(const char* sourceName, int decimalSymbol, int strictAdif, int codePage) {
     const std::string name = sourceName;
     const std::string baseName = NameWithoutExtension(name);
     tolvane::run::RunRequest request;
@@ -92,6 +95,8 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol) {
     request.mapName = kDownloadFolder + baseName + "-map.svg";
     request.nameAdifLines = true;  // the map names them (the report counts them anyway)
     if (decimalSymbol != 0) request.namedDecimalSymbol = static_cast<char>(decimalSymbol);
+    if (strictAdif != 0) request.form = tolvane::run::AdifForm::Strict;
+    request.codePage = tolvane::convert::CodePageOfNumber(codePage);
     PageFrontEnd frontEnd;
     std::string error;
     std::string symbolLine;

@@ -41,13 +41,15 @@ function check(condition, what, detail = '') {
 }
 
 // What the native tolvane-cli writes for a log: the ADIF bytes, the report
-// bytes and the lines of its --verbose summary.
-function nativeRun(log, symbol) {
+// bytes and the lines of its --verbose summary; `form.strict` asks for the
+// strict ADIF form, read in the code page numbered `form.codePage`.
+function nativeRun(log, symbol, form = {}) {
     const adif = path.join(work, 'native.adi');
     const report = path.join(work, 'native-report.csv');
     const map = path.join(work, 'native-map.svg');
     const args = ['-q', '--verbose', '--report', report, '--map', map];
     if (symbol) args.push('--decimal-symbol', symbol);
+    if (form.strict) args.push('--strict-adif', '--code-page', `windows-${form.codePage || '1252'}`);
     const run = spawnSync(options.cli, [...args, log, adif], {encoding: 'latin1'});
     if (run.status !== 0) throw new Error(`tolvane-cli failed on ${log}: ${run.stderr}`);
     const lost = /: (Parts of the log could not be read: .*)$/m.exec(run.stderr);
@@ -118,20 +120,22 @@ async function links(page) {
     return page.$$eval('#downloads a', (anchors) => anchors.map((a) => ({name: a.download, text: a.textContent, href: a.href})));
 }
 
-// Chooses the log through the file chooser, picks the symbol, presses
-// "Recovery" and waits for the end of the run.
-async function runThroughChooser(page, log, symbol, timeout = 120000) {
+// Chooses the log through the file chooser, picks the symbol and the ADIF
+// form (with its code page), presses "Recovery" and waits for the end of the run.
+async function runThroughChooser(page, log, symbol, timeout = 120000, form = {}) {
     await page.evaluate(() => { window.tolvaneLastRun = null; });
     const chooser = await page.$('#source');
     await chooser.uploadFile(log);
     await page.select('#decimal-symbol', symbol || '');
+    await page.select('#adif-form', form.strict ? 'strict' : '');
+    if (form.strict) await page.select('#code-page', form.codePage || '1252');
     await page.click('#recovery');
     return waitForRunEnd(page, timeout);
 }
 
 // The downloads and the status of a finished run against tolvane-cli's.
-async function compareWithNative(page, label, log, symbol) {
-    const native = nativeRun(log, symbol);
+async function compareWithNative(page, label, log, symbol, form = {}) {
+    const native = nativeRun(log, symbol, form);
     const name = path.basename(log).replace(/\.[^.]*$/, '');
     const offered = await links(page);
     check(offered.length === 3 && offered[0].name === `${name}.adi` && offered[1].name === `${name}-report.csv` &&
@@ -148,15 +152,20 @@ async function compareWithNative(page, label, log, symbol) {
     const drawn = await page.$eval('#map img', (picture) => picture.decode().then(() => picture.naturalWidth), null)
         .catch((error) => `${error}`);
     check(drawn === 816, `${label}: the page shows the map`, `${drawn}`);
-    check(adif.equals(native.adif), `${label}: the ADIF is byte for byte tolvane-cli's`,
-          `${adif.length} bytes against ${native.adif.length}`);
+    // The strict header says when the file was made: the one field that differs.
+    const made = (bytes) => bytes.toString('latin1').replace(/<CREATED_TIMESTAMP:15>\d{8} \d{6}/, '<CREATED_TIMESTAMP>');
+    check(form.strict ? made(adif) === made(native.adif) : adif.equals(native.adif),
+          `${label}: the ADIF is byte for byte tolvane-cli's`, `${adif.length} bytes against ${native.adif.length}`);
     check(report.equals(native.report), `${label}: the report is byte for byte tolvane-cli's --report`,
           `${report.length} bytes against ${native.report.length}`);
     const shown = await statusLines(page);
-    const [completion, counts, symbolLine] = native.lines;
+    const lines = [...native.lines];
+    // tolvane-cli says what the strict form changed on a line of its own; the page in its completion.
+    const strictSentence = form.strict ? lines.splice(1, 1)[0] : '';
+    const [completion, counts, symbolLine] = lines;
     const expectedSymbol = symbol ? symbolLine.replace('named with --decimal-symbol', 'chosen under "Decimal symbol"')
                                   : symbolLine;
-    const fullCompletion = native.lostSentence === '' ? completion : `${completion} ${native.lostSentence}`;
+    const fullCompletion = [completion, strictSentence, native.lostSentence].filter((text) => text !== '').join(' ');
     check(shown[0] === fullCompletion && shown[1] === expectedSymbol && shown[2] === counts,
           `${label}: the status gives the completion, the symbol and the counts as tolvane-cli --verbose`,
           JSON.stringify(shown));
@@ -173,6 +182,8 @@ const chooserCases = [
     {log: 'noise.isd'},
     {log: 'holed.isd', why: 'a zeroed 64 KB stretch: the status says which QSOs may be missing'},
     {log: 'demo.isd'},
+    {log: 'demo.isd', form: {strict: true}, why: 'the strict ADIF form'},
+    {log: 'damaged.isd', form: {strict: true, codePage: '1251'}, why: 'the strict form of a log read as Cyrillic'},
 ];
 
 // Logs the run refuses to salvage anything from, and what the status says.
@@ -197,9 +208,10 @@ function writeOddLogs() {
 async function chooserRuns(opened, browserName) {
     const {page} = opened;
     for (const c of chooserCases) {
-        const label = `${browserName}: ${c.log}${c.symbol ? ` read with "${c.symbol}"` : ''}`;
-        await runThroughChooser(page, path.join(options.logs, c.log), c.symbol);
-        const shown = await compareWithNative(page, label, path.join(options.logs, c.log), c.symbol);
+        const label = `${browserName}: ${c.log}${c.symbol ? ` read with "${c.symbol}"` : ''}` +
+                      `${c.form ? ` in the strict form, windows-${c.form.codePage || '1252'}` : ''}`;
+        await runThroughChooser(page, path.join(options.logs, c.log), c.symbol, 120000, c.form);
+        const shown = await compareWithNative(page, label, path.join(options.logs, c.log), c.symbol, c.form);
         if (c.readWithOther) {
             check(shown !== undefined && shown[2].includes(`; read with the other decimal symbol "${c.readWithOther}": `),
                   `${label}: the counts say how many texts were read with the other symbol`, JSON.stringify(shown));
@@ -235,7 +247,8 @@ async function unreadableRun(opened, browserName) {
 // page, and the run started from the keyboard alone.
 async function accessibleDropRun(opened) {
     const {page} = opened;
-    for (const [role, name] of [['button', 'Recovery'], ['combobox', 'Decimal symbol'], ['status', '']]) {
+    for (const [role, name] of [['button', 'Recovery'], ['combobox', 'Decimal symbol'], ['combobox', 'ADIF file'],
+                                ['combobox', 'Code page of the log'], ['status', '']]) {
         const selector = name ? `::-p-aria([name="${name}"][role="${role}"])` : `::-p-aria([role="${role}"])`;
         check((await page.$(selector)) !== null, `chromium: a ${role} ${name ? `named "${name}"` : ''} is there`);
     }
@@ -262,9 +275,13 @@ async function accessibleDropRun(opened) {
     await page.keyboard.press('End');
     const chosen = await page.$eval('#decimal-symbol', (select) => select.value);
     check(chosen === ',', 'chromium: the decimal symbol is chosen by keyboard', chosen);
+    // Past the form's choice; its code page is for the strict form alone and takes no focus here.
+    await page.keyboard.press('Tab');
+    const formFocused = await page.evaluate(() => document.activeElement.id);
+    check(formFocused === 'adif-form', 'chromium: Tab leads from the symbol to the ADIF form', formFocused);
     await page.keyboard.press('Tab');
     const focused = await page.evaluate(() => document.activeElement.id);
-    check(focused === 'recovery', 'chromium: Tab leads from the symbol to "Recovery"', focused);
+    check(focused === 'recovery', 'chromium: Tab leads from the form to "Recovery"', focused);
     await page.keyboard.press('Enter');
     await waitForRunEnd(page);
     await compareWithNative(page, 'chromium: comma.isd dropped onto the page, run by keyboard', log, ',');
