@@ -105,8 +105,12 @@ public:
     void WriteLine(const char* bytes, std::size_t size) override;
 
     const StrictCounts& Counts() const { return counts_; }
-    // The latest line in its strict form, and what changed in it.
-    std::string_view LastLine() const { return writer_.Line(); }
+    // The latest line in its strict form, without its CR LF (as a QsoLine
+    // keeps it), and what changed in it.
+    std::string_view LastLine() const {
+        const std::string_view line = writer_.Line();
+        return line.substr(0, line.size() >= 2 ? line.size() - 2 : 0);
+    }
     const StrictLineChanges& LastChanges() const { return writer_.Changes(); }
 
 private:

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "adif/adif_writer.h"
 #include "run/log_map_svg.h"
 #include "run/salvage_report.h"
 #include "support/temp_dir.h"
+#include "tools/log_generator.h"
 #include "tools/record_builder.h"
 
 namespace tolvane {
@@ -560,6 +562,11 @@ TEST(Cli, UsageErrorsSayWhatIsWrong) {
         {{"x.isd", "-"}, "'-' as the OUTPUT file: standard input and output are not supported; name a file (e.g. ./-)"},
         {{"--report", "-", "x.isd"},
          "'-' as the --report file: standard input and output are not supported; name a file (e.g. ./-)"},
+        {{"--strict-adif", "--code-page", "koi8-r", "x.isd"},
+         "unknown code page 'koi8-r': it must be one of windows-1250, -1251, -1252, -1253, -1254, -1257"},
+        // The default form writes the log's bytes as they are: a code page would change nothing.
+        {{"--code-page", "windows-1251", "x.isd"},
+         "--code-page is for --strict-adif: the default form writes the log's bytes as they are"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.complaint);
@@ -587,6 +594,91 @@ TEST(Cli, HelpVersionAndCombinedShortOptions) {
 }
 
 // Ten QSOs of 2019-03-02, 8 KB of zeros, ten QSOs of 2019-06-11.
+// FNV-1a, 64 bits: the same digest of the same bytes on every system.
+std::uint64_t Digest(const std::string& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return hash;
+}
+
+// Clean, damaged and comma logs, each in both forms. The default form is
+// the one it always was: its bytes' digests are those of tolvane-cli before
+// the strict form came (January 2027). The strict form holds printable
+// ASCII and CR LF only, no empty field, its header, the same QSOs, and says
+// what it changed.
+TEST(Cli, BothFormsOfCleanDamagedAndCommaLogs) {
+    const struct {
+        tools::LogKind kind;
+        std::uint64_t seed;
+        char symbol;
+        int damage;
+        std::uint64_t defaultDigest;
+    } cases[] = {
+        {tools::LogKind::Realistic, 5, '.', 8, 0x08c7983916b083cfULL},
+        {tools::LogKind::Damaged, 6, '.', 25, 0xe993a30ee4b80618ULL},
+        {tools::LogKind::Damaged, 7, ',', 8, 0x3b83a44272f53572ULL},
+    };
+    ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "1767225600", 1), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seed));
+        TempDir dir;
+        tools::LogOptions options;
+        options.kind = c.kind;
+        options.seed = c.seed;
+        options.targetBytes = std::int64_t{256} * 1024;
+        options.decimalSymbol = c.symbol;
+        options.damagePercent = c.damage;
+        WriteBytes(dir.File("log.isd"), tools::GenerateLog(options));
+        ASSERT_EQ(RunCli(dir, {"-q", dir.File("log.isd"), dir.File("default.adi")}).exitCode, 0);
+        const auto strict = RunCli(dir, {"-q", "--strict-adif", dir.File("log.isd"), dir.File("strict.adi")});
+        ASSERT_EQ(strict.exitCode, 0);
+
+        const std::string asItWas = ReadBytes(dir.File("default.adi"));
+        EXPECT_EQ(Digest(asItWas), c.defaultDigest);
+        const std::string written = ReadBytes(dir.File("strict.adi"));
+        const std::string header = adif::StrictHeaderText(1767225600);
+        EXPECT_EQ(written.substr(0, header.size()), header);
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(written[i]);
+            const bool lineBreak = byte == '\r' && i + 1 < written.size() && written[i + 1] == '\n';
+            const bool afterCr = byte == '\n' && i > 0 && written[i - 1] == '\r';
+            ASSERT_TRUE((byte >= 0x20 && byte <= 0x7E) || lineBreak || afterCr) << "byte " << int{byte} << " at " << i;
+        }
+        EXPECT_EQ(written.find(":0>"), std::string::npos);
+        const auto records = [](const std::string& text) {
+            std::size_t count = 0;
+            for (std::size_t at = text.find("<EOR>\r\n"); at != std::string::npos; at = text.find("<EOR>\r\n", at + 1))
+                ++count;
+            return count;
+        };
+        EXPECT_EQ(records(written), records(asItWas));
+        EXPECT_NE(strict.out.find("\nIn the strict ADIF form, "), std::string::npos) << strict.out;
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// The report's row of a strict line says what changed in it, and its ADIF
+// line counts the strict header's six lines.
+TEST(Cli, TheReportMarksWhatTheStrictFormChanged) {
+    TempDir dir;
+    tools::IsdRecord record;
+    record.dateText = "39000.5";
+    record.field[4] = "DL1ABC";
+    record.field[18] = "FT4";
+    record.field[19] = "J\xFCrgen";
+    record.field[25] = "2007-01-01";  // QSLRDATE
+    auto bytes = tools::EncodeRecord(record);
+    const auto plain = OneRecordLog();
+    bytes.insert(bytes.end(), plain.begin(), plain.end());
+    WriteBytes(dir.File("log.isd"), bytes);
+    ASSERT_EQ(RunCli(dir, {"-q", "--strict-adif", "--report", dir.File("r.csv"), dir.File("log.isd")}).exitCode, 0);
+    const std::string report = ReadBytes(dir.File("r.csv"));
+    EXPECT_EQ(report, std::string(run::kReportHeader) +
+                          "\r\n5,complete,7,20061010,120000,DL1ABC,,"
+                          "strict ADIF: MODE mapped; NAME converted; QSLRDATE left out\r\n" +
+                          std::to_string(bytes.size() - plain.size() + 5) + ",complete,8,20061010,120000,DL1ABC,,\r\n");
+}
+
 std::vector<std::uint8_t> LogWithAHole() {
     std::vector<std::uint8_t> log;
     const auto append = [&log](const char* dateText, const char* call) {
