@@ -1,7 +1,5 @@
 #include "adif/adif_data_types.h"
 
-#include <cctype>
-
 #include "adif/adif_enumerations.h"
 
 namespace tolvane::adif {
@@ -30,7 +28,7 @@ int DaysInMonth(int year, int month) {
 }
 
 bool InRange(char c, char first, char last) {
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const char upper = AsciiUpper(c);
     return upper >= first && upper <= last;
 }
 

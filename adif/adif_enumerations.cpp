@@ -1,19 +1,10 @@
 #include "adif/adif_enumerations.h"
 
 #include <array>
-#include <cctype>
 
 namespace tolvane::adif {
 
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // clang-format off
 constexpr std::array<std::string_view, 7> kContinents = {"NA", "SA", "EU", "AF", "OC", "AS", "AN"};

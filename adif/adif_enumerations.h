@@ -26,6 +26,17 @@ struct BandRow {
 
 #include "adif_tables.inc"
 
+// ADIF's names and enumerated values compare without regard to the case of
+// ASCII letters; no other byte has a case here, whatever the locale.
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+constexpr bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+}
+
 // The ADIF version whose tables the strict form follows ("3.1.6").
 inline constexpr std::string_view kAdifVersion = kAdifTablesVersion;
 

@@ -1,26 +1,14 @@
 #include "convert/code_page.h"
 
-#include <cctype>
+#include "adif/adif_enumerations.h"
 
 namespace tolvane::convert {
-
-namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 std::optional<CodePage> CodePageNamed(std::string_view name) {
     for (const CodePageName& known : kCodePageNames) {
         const std::string_view digits = known.name.substr(known.name.find('-') + 1);
-        if (SameIgnoringCase(name, known.name) || name == digits ||
-            (name.size() == 6 && SameIgnoringCase(name.substr(0, 2), "cp") && name.substr(2) == digits))
+        if (adif::SameIgnoringCase(name, known.name) || name == digits ||
+            (name.size() == 6 && adif::SameIgnoringCase(name.substr(0, 2), "cp") && name.substr(2) == digits))
             return known.codePage;
     }
     return std::nullopt;

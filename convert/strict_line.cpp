@@ -1,6 +1,5 @@
 #include "convert/strict_line.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -72,17 +71,9 @@ constexpr FieldRule kFieldRules[] = {
 
 constexpr FieldRule kTextRule{"", ValueType::Text};
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 const FieldRule& RuleOf(std::string_view name) {
     for (const FieldRule& rule : kFieldRules)
-        if (SameIgnoringCase(rule.name, name)) return rule;
+        if (adif::SameIgnoringCase(rule.name, name)) return rule;
     return kTextRule;
 }
 
@@ -127,7 +118,7 @@ public:
                 if (keepOneBlank && size_ > 0 && text_[size_ - 1] != ' ') text_[size_++] = ' ';
                 continue;
             }
-            text_[size_++] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            text_[size_++] = adif::AsciiUpper(c);
         }
         if (size_ > 0 && text_[size_ - 1] == ' ') --size_;
     }
