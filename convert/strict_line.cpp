@@ -85,10 +85,8 @@ bool IsPrintableAscii(std::string_view text) {
 
 bool TypeAccepts(const FieldRule& rule, std::string_view value) {
     switch (rule.type) {
-    case ValueType::Number:
-        return adif::IsAdifNumber(value) && adif::NumberWithin(value, rule.lowest, rule.highest);
-    case ValueType::Integer:
-        return adif::IsAdifInteger(value) && adif::NumberWithin(value, rule.lowest, rule.highest);
+    case ValueType::Number: return adif::IsAdifNumber(value) && adif::NumberWithin(value, rule.lowest, rule.highest);
+    case ValueType::Integer: return adif::IsAdifInteger(value) && adif::NumberWithin(value, rule.lowest, rule.highest);
     case ValueType::Date: return adif::IsAdifDate(value);
     case ValueType::Time: return adif::IsAdifTime(value);
     case ValueType::GridSquare: return adif::IsAdifGridSquare(value);
@@ -154,9 +152,7 @@ void StrictCounts::Add(const StrictLineChanges& line) {
 }
 
 StrictLineWriter::StrictLineWriter(CodePage codePage)
-    : codePage_(codePage),
-      text_(std::make_unique<char[]>(kCapacity)),
-      value_(std::make_unique<char[]>(kCapacity)) {}
+    : codePage_(codePage), text_(std::make_unique<char[]>(kCapacity)), value_(std::make_unique<char[]>(kCapacity)) {}
 
 const StrictLineChanges& StrictLineWriter::Convert(std::string_view line) {
     size_ = 0;

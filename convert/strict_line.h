@@ -50,7 +50,7 @@ struct StrictLineChanges {
 
 // The changes of a run's lines.
 struct StrictCounts {
-    std::int64_t lines = 0;         // lines written in the strict form
+    std::int64_t lines = 0;  // lines written in the strict form
     // Of them, those whose values changed: an enumerated value put in ADIF's
     // spelling (which compares without case) and an empty field left out
     // change no value.

@@ -432,9 +432,9 @@ RunOutcome RunRecovery(const RunRequest& request, RunFrontEnd& frontEnd) {
     RunOutcome outcome;
     outcome.carved = request.carve;
     outcome.form = request.form;
-    outcome.codePage = request.codePage ? *request.codePage
-                                        : convert::CodePageOfNumber(platform::AnsiCodePage())
-                                              .value_or(convert::kDefaultCodePage);
+    outcome.codePage = request.codePage
+                           ? *request.codePage
+                           : convert::CodePageOfNumber(platform::AnsiCodePage()).value_or(convert::kDefaultCodePage);
     auto state = std::make_unique<isd::ScanState>();
     RunClaims claims;
     if (!PrepareRun(request, frontEnd, *state, outcome, claims)) return outcome;

@@ -102,6 +102,8 @@ TEST(StrictMode, AModeAdifDoesNotListMovesToItsOwnFieldAndIsTold) {
 // stands for no character in it.
 TEST(StrictText, EachCodePageIsTransliteratedTheSameEverywhere) {
     using convert::CodePage;
+    // A literal is split where a letter follows a \x escape: laid out by hand.
+    // clang-format off
     const struct {
         CodePage codePage;
         std::string text;
@@ -126,6 +128,7 @@ TEST(StrictText, EachCodePageIsTransliteratedTheSameEverywhere) {
         {CodePage::Windows1257, "R\xEEga \xD0", "Riga S", ""},
         {CodePage::Windows1257, "\xA1", "?", "no character in Windows-1257"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(convert::NameOf(c.codePage)) + ": " + c.ascii + " " + c.why);
         EXPECT_EQ(StrictOf({{"NAME", c.text}}, c.codePage), LineOf({{"NAME", c.ascii}}));
@@ -140,6 +143,7 @@ TEST(StrictText, EachCodePageIsTransliteratedTheSameEverywhere) {
 }
 
 TEST(StrictText, LineBreaksStayWhereAdifAllowsThemAndControlBytesGo) {
+    // clang-format off
     const struct {
         const char* field;
         std::string text;
@@ -156,6 +160,7 @@ TEST(StrictText, LineBreaksStayWhereAdifAllowsThemAndControlBytesGo) {
         {"APP_LOGGER32_USER_1", "M\xFC" "nchen", "Munchen", "the program's own fields too"},
         {"NAME", "\xAD", "-", "a soft hyphen"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.why);
         EXPECT_EQ(StrictOf({{c.field, c.text}}), c.written.empty() ? LineOf({}) : LineOf({{c.field, c.written}}));
@@ -245,15 +250,21 @@ TEST(StrictValues, EnumeratedValuesInAdifsSpellingOrMovedToTolvanesFields) {
 }
 
 TEST(StrictLine, EmptyFieldsGoAndTheChangesAreCounted) {
+    // clang-format off
     const std::string line = LineOf({{"QSO_DATE", "20070415"}, {"TIME_ON", "123456"}, {"BAND", "20M"},
                                      {"CALL", "OH1J"}, {"MODE", "FT4"}, {"NAME", "J\xFC" "rgen"},
                                      {"QSL_SENT", ""}, {"QSLRDATE", "20071"}, {"QTH", ""}});
+    // clang-format on
     convert::StrictLineWriter writer(convert::kDefaultCodePage);
     convert::StrictCounts counts;
     counts.Add(writer.Convert(line));
-    EXPECT_EQ(std::string(writer.Line()),
-              LineOf({{"QSO_DATE", "20070415"}, {"TIME_ON", "123456"}, {"BAND", "20m"}, {"CALL", "OH1J"},
-                      {"MODE", "MFSK"}, {"SUBMODE", "FT4"}, {"NAME", "Jurgen"}}));
+    EXPECT_EQ(std::string(writer.Line()), LineOf({{"QSO_DATE", "20070415"},
+                                                  {"TIME_ON", "123456"},
+                                                  {"BAND", "20m"},
+                                                  {"CALL", "OH1J"},
+                                                  {"MODE", "MFSK"},
+                                                  {"SUBMODE", "FT4"},
+                                                  {"NAME", "Jurgen"}}));
     counts.Add(writer.Convert(LineOf({{"QSO_DATE", "20070415"}, {"BAND", "20M"}})));
     EXPECT_EQ(counts.lines, 2);
     EXPECT_EQ(counts.linesChanged, 1) << "a band in ADIF's spelling changes no value";
@@ -274,25 +285,26 @@ TEST(StrictLine, ALineWithoutTheDateStartsWithItsFirstFieldAndAFieldOfAnyLengthP
 }
 
 TEST(StrictHeader, TheFirstLineThenAdifsHeaderFieldsWithTheTimeOfMaking) {
+    const std::string version = TOLVANE_VERSION_TEXT;
     EXPECT_EQ(adif::StrictHeaderText(1767225600),
               "Log recovered from Logger32 log file (ISD).\r\n"
               "<ADIF_VER:5>3.1.6\r\n"
               "<PROGRAMID:7>Tolvane\r\n"
-              "<PROGRAMVERSION:" + std::to_string(std::string_view(TOLVANE_VERSION_TEXT).size()) + ">" +
-                  TOLVANE_VERSION_TEXT "\r\n"
-              "<CREATED_TIMESTAMP:15>20260101 000000\r\n"
-              "<EOH>\r\n");
+              "<PROGRAMVERSION:" +
+                  std::to_string(version.size()) + ">" + version +
+                  "\r\n<CREATED_TIMESTAMP:15>20260101 000000\r\n<EOH>\r\n");
     const struct {
         std::int64_t seconds;
         const char* text;
+        const char* why;
     } cases[] = {
-        {0, "19700101 000000"},
-        {951782399, "20000228 235959"},
-        {951782400, "20000229 000000"},  // 2000 was a leap year
-        {4107542399, "21000228 235959"},
-        {4107542400, "21000301 000000"},  // 2100 is none
+        {0, "19700101 000000", ""},
+        {951782399, "20000228 235959", ""},
+        {951782400, "20000229 000000", "2000 was a leap year"},
+        {4107542399, "21000228 235959", ""},
+        {4107542400, "21000301 000000", "2100 is none"},
     };
-    for (const auto& c : cases) EXPECT_EQ(adif::TimestampText(c.seconds), c.text) << c.seconds;
+    for (const auto& c : cases) EXPECT_EQ(adif::TimestampText(c.seconds), c.text) << c.seconds << " " << c.why;
 }
 
 TEST(CodePage, NamesAUserMayGive) {
@@ -301,10 +313,14 @@ TEST(CodePage, NamesAUserMayGive) {
         const char* name;
         std::optional<CodePage> codePage;
     } cases[] = {
-        {"windows-1251", CodePage::Windows1251}, {"Windows-1250", CodePage::Windows1250},
-        {"cp1253", CodePage::Windows1253},       {"1257", CodePage::Windows1257},
-        {"CP1254", CodePage::Windows1254},       {"windows-1255", std::nullopt},
-        {"utf-8", std::nullopt},                 {"", std::nullopt},
+        {"windows-1251", CodePage::Windows1251},
+        {"Windows-1250", CodePage::Windows1250},
+        {"cp1253", CodePage::Windows1253},
+        {"1257", CodePage::Windows1257},
+        {"CP1254", CodePage::Windows1254},
+        {"windows-1255", std::nullopt},
+        {"utf-8", std::nullopt},
+        {"", std::nullopt},
         {"cp12521", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(convert::CodePageNamed(c.name), c.codePage) << c.name;

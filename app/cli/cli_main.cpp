@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/code_page.h"
 #include "platform/command_line.h"
 #include "platform/platform.h"
 #include "run/recovery_run.h"
-#include "convert/code_page.h"
 #include "run/run_summary.h"
 #include "tolvane_version.h"
 

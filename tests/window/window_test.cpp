@@ -403,7 +403,8 @@ private slots:
         dialogs->saveFileType = tolvane::app::kFirstFilterEntry;
         Click(window->browseOutputButton);
         Click(window->recoveryButton);
-        QVERIFY(ReadFile(InDir("as-it-was.adi")).startsWith("Log recovered from Logger32 log file (ISD).\r\nWritten by"));
+        QVERIFY(
+            ReadFile(InDir("as-it-was.adi")).startsWith("Log recovered from Logger32 log file (ISD).\r\nWritten by"));
     }
 
     void failedRunShowsTheErrorAndLeavesTheWindowIdle_data() {
