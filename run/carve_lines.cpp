@@ -157,8 +157,10 @@ void CarveLines::WriteLine(const char* bytes, std::size_t size) {
     }
     output_.WriteLine(bytes, size);
     last_.adifLine = nextAdifLine_;
-    // The line's own break (its CR LF), and any inside its values.
-    nextAdifLine_ += 1 + LineBreaksIn(line.substr(0, size >= 2 ? size - 2 : 0));
+    // The line's own break (its CR LF), and any inside its values, as the
+    // file holds them.
+    nextAdifLine_ +=
+        1 + LineBreaksIn(strict_ != nullptr ? strict_->LastLine() : line.substr(0, size >= 2 ? size - 2 : 0));
     ++written_;
 }
 

@@ -12,6 +12,7 @@
 
 #include "adif/adif_writer.h"
 #include "convert/field_chain.h"
+#include "convert/strict_line.h"
 #include "isd/block_scanner.h"
 
 namespace tolvane::run {
@@ -103,6 +104,12 @@ public:
 
     const CarvedLine& Last() const { return last_; }
     CarveCounts Counts() const;
+    // In a run of the strict form (`strict` stands after the carve): the ADIF
+    // lines are counted in the strict file, its header and its line breaks.
+    void FollowStrict(const convert::StrictLineSink& strict) {
+        strict_ = &strict;
+        nextAdifLine_ = adif::kStrictHeaderLineCount + 1;
+    }
     // How the record whose line was handed over last ended: a line written of
     // a record cut short is counted as such (its copies and rejections are not).
     void RecordEnded(isd::RecordEnd end) {
@@ -114,6 +121,7 @@ private:
     LineDigests digests_;
     CarvedLine last_;
     std::int64_t nextAdifLine_ = adif::kHeaderLineCount + 1;
+    const convert::StrictLineSink* strict_ = nullptr;
     std::int64_t written_ = 0;
     std::int64_t writtenCutShort_ = 0;
     std::int64_t copies_ = 0;

@@ -336,6 +336,7 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     adif::LineSink& written = strict ? static_cast<adif::LineSink&>(*strict) : sink;
     std::optional<CarveLines> carve;  // between the chain and the output in a carve
     if (request.carve) carve.emplace(written);
+    if (carve && strict) carve->FollowStrict(*strict);
     adif::AdifOutput output(carve ? static_cast<adif::LineSink&>(*carve) : written);
     SourceBlocks blocks(sourceFile, request.carve);
     BarProgress progress(frontEnd);

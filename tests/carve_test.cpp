@@ -140,6 +140,33 @@ TEST(CarveLines, WritesEachLineOnceAndKnowsItsAdifLine) {
     EXPECT_EQ(counts.rejected, 1);
 }
 
+// In the strict form the carve counts the lines of the strict file: its six
+// header lines, and a line break inside a String gone to a blank.
+TEST(CarveLines, InTheStrictFormCountTheStrictFilesLines) {
+    MemorySink file;
+    convert::StrictLineSink strict(file, convert::kDefaultCodePage);
+    run::CarveLines carve(strict);
+    carve.FollowStrict(strict);
+    const std::string withBreak = Line("20061010", " <CALL:6>DL3ABC <COMMENT:3>a\nb");
+    const std::string other = Line("20061010", " <CALL:6>DL2ABC");
+    const struct {
+        const std::string& line;
+        run::LineFate fate;
+        std::int64_t adifLine;
+    } steps[] = {
+        {withBreak, run::LineFate::Written, 7},
+        {other, run::LineFate::Written, 8},
+        {withBreak, run::LineFate::Copy, 7},
+    };
+    for (const auto& step : steps) {
+        carve.WriteLine(step.line.data(), step.line.size());
+        EXPECT_EQ(carve.Last().fate, step.fate);
+        EXPECT_EQ(carve.Last().adifLine, step.adifLine);
+    }
+    ASSERT_EQ(file.lines.size(), 2U);
+    EXPECT_NE(file.lines[0].find("<COMMENT:3>a b"), std::string::npos) << file.lines[0];
+}
+
 // The table grows many times over; every digest keeps its line.
 TEST(LineDigests, KeepEveryLineThroughGrowth) {
     run::LineDigests digests;
