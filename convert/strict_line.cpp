@@ -198,7 +198,8 @@ void StrictLineWriter::ConvertField(std::string_view name, std::string_view valu
     case ValueType::Mode:
     case ValueType::Listed: {
         const bool mode = rule.type == ValueType::Mode;
-        const std::optional<std::string_view> normalised = NormalisedValue(value, mode).View();
+        const NormalisedValue held(value, mode);  // the view below is of its room
+        const std::optional<std::string_view> normalised = held.View();
         if (normalised && mode) {
             if (const std::optional<adif::AdifMode> adifMode = adif::AdifModeOf(*normalised)) {
                 if (adifMode->mode != value || !adifMode->submode.empty()) Note(StrictChange::ModeMapped, name);

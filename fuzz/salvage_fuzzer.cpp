@@ -9,7 +9,8 @@
 // the fixed line buffer, texts trimmed after a test of both ends, date texts
 // refused on their first byte, the record-start search skipping with memchr;
 // one by one, and the whole chain against the straightforward chain; blocks
-// served from large pieces.
+// served from large pieces. Every line's strict ADIF form, in each code
+// page, holds printable ASCII and CR LF only and ends with " <EOR>".
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +21,10 @@
 #include <vector>
 
 #include "adif/adif_writer.h"
+#include "convert/code_page.h"
 #include "convert/day_value.h"
 #include "convert/field_text.h"
+#include "convert/strict_line.h"
 #include "isd/block_scanner.h"
 #include "isd/byte_area.h"
 #include "isd/field_table.h"
@@ -181,6 +184,27 @@ void CheckPieces(const std::uint8_t* data, std::size_t size, char decimalSymbol,
     if (sink.lines != salvage.sink.lines) Broken("blocks served from pieces give other lines than block reads");
 }
 
+// The strict form of every line: printable ASCII, a CR only before a LF,
+// the record's end; the code page follows the line's place, so each is met.
+void CheckStrictLines(const tolvane::testing::MemorySalvage& salvage) {
+    std::size_t place = 0;
+    for (const std::string& line : salvage.sink.lines) {
+        const auto& names = tolvane::convert::kCodePageNames;
+        tolvane::convert::StrictLineWriter writer(names[place++ % names.size()].codePage);
+        writer.Convert(line);
+        const std::string_view strict = writer.Line();
+        if (strict.size() < 8 || strict.substr(strict.size() - 8) != " <EOR>\r\n")
+            Broken("a strict line does not end with its record's end");
+        for (std::size_t i = 0; i + 2 < strict.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(strict[i]);
+            const bool lineBreak =
+                (byte == '\r' && strict[i + 1] == '\n') || (byte == '\n' && i > 0 && strict[i - 1] == '\r');
+            if ((byte < 0x20 || byte > 0x7E) && !lineBreak)
+                Broken("a strict line holds a byte outside printable ASCII");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -200,5 +224,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckLengthWordSpans(data, size);
     CheckLineBuilding(data, size);
     CheckPieces(data, size, decimalSymbol, salvage);
+    CheckStrictLines(salvage);
     return 0;
 }
