@@ -11,26 +11,27 @@
 
 namespace tolvane::convert {
 
-namespace {
-
-enum class ValueType { Text, MultilineText, Number, Integer, Date, Time, Band, Mode, Listed, GridSquare, Iota };
-
 constexpr double kNoBound = std::numeric_limits<double>::infinity();
 
 // How the strict form writes each field the field chain writes. A field of
 // no row (the APP_LOGGER32_ fields, STATE) is text.
-struct FieldRule {
+struct StrictFieldRule {
+    enum class Type { Text, MultilineText, Number, Integer, Date, Time, Band, Mode, Listed, GridSquare, Iota };
+
     std::string_view name;
-    ValueType type;
+    Type type;
     double lowest = -kNoBound;
     double highest = kNoBound;
     adif::Enumeration enumeration = adif::Enumeration::Continent;
     std::string_view movedName = {};  // where a value ADIF does not list goes
 };
 
+namespace {
+
 using adif::Enumeration;
+using ValueType = StrictFieldRule::Type;
 // clang-format off
-constexpr FieldRule kFieldRules[] = {
+constexpr StrictFieldRule kStrictFieldRules[] = {
     {"QSO_DATE", ValueType::Date},
     {"TIME_ON", ValueType::Time},
     {"ADDRESS", ValueType::MultilineText},
@@ -69,10 +70,10 @@ constexpr FieldRule kFieldRules[] = {
 };
 // clang-format on
 
-constexpr FieldRule kTextRule{"", ValueType::Text};
+constexpr StrictFieldRule kTextRule{"", ValueType::Text};
 
-const FieldRule& RuleOf(std::string_view name) {
-    for (const FieldRule& rule : kFieldRules)
+const StrictFieldRule& RuleOf(std::string_view name) {
+    for (const StrictFieldRule& rule : kStrictFieldRules)
         if (adif::SameIgnoringCase(rule.name, name)) return rule;
     return kTextRule;
 }
@@ -83,7 +84,7 @@ bool IsPrintableAscii(std::string_view text) {
     return true;
 }
 
-bool TypeAccepts(const FieldRule& rule, std::string_view value) {
+bool TypeAccepts(const StrictFieldRule& rule, std::string_view value) {
     switch (rule.type) {
     case ValueType::Number: return adif::IsAdifNumber(value) && adif::NumberWithin(value, rule.lowest, rule.highest);
     case ValueType::Integer: return adif::IsAdifInteger(value) && adif::NumberWithin(value, rule.lowest, rule.highest);
@@ -184,45 +185,13 @@ void StrictLineWriter::ConvertField(std::string_view name, std::string_view valu
         ++changes_.emptyFieldsLeftOut;
         return;
     }
-    const FieldRule& rule = RuleOf(name);
+    const StrictFieldRule& rule = RuleOf(name);
     switch (rule.type) {
     case ValueType::Text:
-    case ValueType::MultilineText: {
-        const std::string_view ascii = Transliterated(value, rule.type == ValueType::MultilineText);
-        if (ascii != value) Note(StrictChange::TextConverted, name);
-        if (ascii.empty()) return;  // it held nothing ASCII can say: told as converted
-        WriteField(name, ascii);
-        return;
-    }
+    case ValueType::MultilineText: ConvertText(name, value, rule.type == ValueType::MultilineText); return;
     case ValueType::Band:
     case ValueType::Mode:
-    case ValueType::Listed: {
-        const bool mode = rule.type == ValueType::Mode;
-        const NormalisedValue held(value, mode);  // the view below is of its room
-        const std::optional<std::string_view> normalised = held.View();
-        if (normalised && mode) {
-            if (const std::optional<adif::AdifMode> adifMode = adif::AdifModeOf(*normalised)) {
-                if (adifMode->mode != value || !adifMode->submode.empty()) Note(StrictChange::ModeMapped, name);
-                WriteField("MODE", adifMode->mode);
-                if (!adifMode->submode.empty()) WriteField("SUBMODE", adifMode->submode);
-                return;
-            }
-        } else if (normalised) {
-            const std::optional<std::string_view> listed = rule.type == ValueType::Band
-                                                               ? adif::AdifBandOf(*normalised)
-                                                               : adif::ListedValue(rule.enumeration, *normalised);
-            if (listed) {
-                if (*listed != value) Note(StrictChange::ValueNormalised, name);
-                WriteField(name, *listed);
-                return;
-            }
-        }
-        const std::string_view ascii = Transliterated(value, false);
-        if (ascii != value) Note(StrictChange::TextConverted, name);
-        Note(StrictChange::ValueMoved, name);
-        WriteField(rule.movedName, ascii);
-        return;
-    }
+    case ValueType::Listed: ConvertEnumerated(rule, name, value); return;
     case ValueType::Number:
     case ValueType::Integer:
     case ValueType::Date:
@@ -235,6 +204,39 @@ void StrictLineWriter::ConvertField(std::string_view name, std::string_view valu
         return;
     }
     WriteField(name, value);
+}
+
+void StrictLineWriter::ConvertText(std::string_view name, std::string_view value, bool multiline) {
+    const std::string_view ascii = Transliterated(value, multiline);
+    if (ascii != value) Note(StrictChange::TextConverted, name);
+    if (ascii.empty()) return;  // it held nothing ASCII can say: told as converted
+    WriteField(name, ascii);
+}
+
+// In ADIF's spelling when ADIF lists it; else moved, so nothing is lost.
+void StrictLineWriter::ConvertEnumerated(const StrictFieldRule& rule, std::string_view name, std::string_view value) {
+    const bool mode = rule.type == ValueType::Mode;
+    const NormalisedValue held(value, mode);  // the view below is of its room
+    if (const std::optional<std::string_view> normalised = held.View()) {
+        if (mode) {
+            if (const std::optional<adif::AdifMode> adifMode = adif::AdifModeOf(*normalised)) {
+                if (adifMode->mode != value || !adifMode->submode.empty()) Note(StrictChange::ModeMapped, name);
+                WriteField("MODE", adifMode->mode);
+                if (!adifMode->submode.empty()) WriteField("SUBMODE", adifMode->submode);
+                return;
+            }
+        } else if (const std::optional<std::string_view> listed =
+                       rule.type == ValueType::Band ? adif::AdifBandOf(*normalised)
+                                                    : adif::ListedValue(rule.enumeration, *normalised)) {
+            if (*listed != value) Note(StrictChange::ValueNormalised, name);
+            WriteField(name, *listed);
+            return;
+        }
+    }
+    const std::string_view ascii = Transliterated(value, false);
+    if (ascii != value) Note(StrictChange::TextConverted, name);
+    Note(StrictChange::ValueMoved, name);
+    WriteField(rule.movedName, ascii);
 }
 
 void StrictLineWriter::WriteField(std::string_view name, std::string_view value) {

@@ -26,6 +26,8 @@
 
 namespace tolvane::convert {
 
+struct StrictFieldRule;  // how a field is written (strict_line.cpp)
+
 enum class StrictChange : std::uint8_t {
     ModeMapped,       // MODE written as ADIF's MODE (and SUBMODE)
     TextConverted,    // bytes outside ASCII 32..126 transliterated
@@ -81,6 +83,8 @@ public:
 
 private:
     void ConvertField(std::string_view name, std::string_view value);
+    void ConvertText(std::string_view name, std::string_view value, bool multiline);
+    void ConvertEnumerated(const StrictFieldRule& rule, std::string_view name, std::string_view value);
     void WriteField(std::string_view name, std::string_view value);
     std::string_view Transliterated(std::string_view value, bool multiline);
     void Note(StrictChange change, std::string_view field);
