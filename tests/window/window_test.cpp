@@ -39,7 +39,7 @@ public:
     std::function<void()> whileMessageShown;  // runs as each box is up, before it is answered
     std::vector<QString> questions;           // asked with Yes and No
     bool answerYes = false;
-    int saveFileType = 0;                     // the file type a confirmed save dialog chose; 0: as it opened
+    int saveFileType = 0;  // the file type a confirmed save dialog chose; 0: as it opened
 
     bool ExecuteOpen(QWidget*, FileDialogSettings& dialog) override { return Answer(dialog, openAsked, openAnswers); }
     bool ExecuteSave(QWidget*, FileDialogSettings& dialog) override {
