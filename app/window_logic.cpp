@@ -106,11 +106,25 @@ int BarValue(std::int64_t value) { return static_cast<int>(std::clamp<std::int64
 
 WindowRun::WindowRun(RunWindow& window) : window_(window) { ReadRegionalSettings(); }
 
+run::NoteWords WindowNoteWords(const NameBoxes& boxes) {
+    run::NoteWords words;
+    words.sourceName = boxes.source;
+    words.tellEmptyLog = true;
+    return words;
+}
+
 void WindowRun::Recover(const NameBoxes& boxes) {
-    if (running_) return;
+    if (running_) {
+        RequestStop();
+        return;
+    }
     const run::RunRequest request = MakeRunRequest(boxes, regionalDecimalSymbol);
+    // A stop of the window's own, or Ctrl+C where it was started from a
+    // terminal: either ends the run in order, with every line whole.
+    const platform::StopRequestWatch stopRequests;
     running_ = true;
     boxShown_ = false;
+    closeRequested_ = false;
     pacer_.Restart();
     // Closes the run however it ends, before an error reaches the window's
     // error box.
@@ -118,11 +132,28 @@ void WindowRun::Recover(const NameBoxes& boxes) {
         WindowRun& run;
         ~RunEnd() { run.EndRun(); }
     } runEnd{*this};
-    run::RecoveryRun(request, *this);
+    const run::RunOutcome outcome = run::RecoveryRun(request, *this);
+    // A window closed during the run closes without a word.
+    if (!outcome.finished || closeRequested_) return;
+    const std::string text = run::WindowRunText(outcome, WindowNoteWords(boxes));
+    ShowBox([&] { window_.ShowInformationBox(text); });
+}
+
+void WindowRun::RequestStop() {
+    if (running_) platform::RequestStop();
+}
+
+bool WindowRun::StopAndClose() {
+    if (!running_) return false;
+    closeRequested_ = true;
+    RequestStop();
+    return true;
 }
 
 void WindowRun::EndRun() {
     MoveBar();  // a failed run leaves the bar where the run got to
+    if (stopShown_) window_.ShowRunning(false);
+    stopShown_ = false;
     // Keys pressed during the run would otherwise answer the error box that
     // a failure shows next.
     window_.DiscardInput();
@@ -155,8 +186,8 @@ void WindowRun::ShowErrorMessage(const std::string& text) {
     ShowBox([&] { window_.ShowErrorBox(text); });
 }
 
-void WindowRun::ShowCompletion(const std::string& text) {
-    ShowBox([&] { window_.ShowInformationBox(text); });
+void WindowRun::ShowCompletion(const std::string& /*text*/) {
+    // Shown once the run has returned, with the notes the outcome gives.
 }
 
 bool WindowRun::AskToReplace(const std::string& question) {
@@ -172,7 +203,12 @@ void WindowRun::SetProgressMaximum(std::int64_t maximum) {
     window_.SetBarMaximum(barMaximum_);
 }
 
-void WindowRun::ShowProgress() { window_.SetBarVisible(true); }
+void WindowRun::ShowProgress() {
+    // The scan begins: from here on the run can be stopped.
+    window_.SetBarVisible(true);
+    window_.ShowRunning(true);
+    stopShown_ = true;
+}
 
 void WindowRun::SetProgressPosition(std::int64_t position) {
     // Past its maximum the bar shows full: the log may grow while it is

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run/recovery_run.h"
+#include "run/run_summary.h"
 #include "tolvane_version.h"
 
 namespace tolvane::app {
@@ -26,6 +27,8 @@ inline constexpr const char* kRefusalBoxCaption = "Error";
 inline constexpr const char* kCompletionBoxCaption = "Information";
 inline constexpr const char* kQuestionBoxCaption = "Confirm";  // a question before a run touches a file
 inline constexpr const char* kVersionText = "V. " TOLVANE_VERSION_TEXT;
+// The caption "Recovery" gives way to while a run lasts.
+inline constexpr const char* kStopCaption = "Stop";
 inline constexpr int kDesignDpi = 96;  // the sizes below are pixels at this resolution
 inline constexpr int kClientWidth = 453;
 inline constexpr int kClientHeight = 146;
@@ -171,6 +174,8 @@ public:
     virtual void SetBarMaximum(int maximum) = 0;
     virtual void SetBarPosition(int position) = 0;
     virtual void SetBarVisible(bool visible) = 0;
+    // While a run lasts "Recovery" says kStopCaption, and stops the run.
+    virtual void ShowRunning(bool running) = 0;
     // Hands paint, timer and window frame events (moving, minimising) to the
     // toolkit; keyboard and mouse input that arrived meanwhile is dropped.
     virtual void ProcessPendingEvents() = 0;
@@ -180,10 +185,11 @@ public:
 };
 
 // The bookkeeping of a run that both windows share: one run at a time,
-// input dropped while it lasts (but not while one of its boxes is up), the
-// bar moved only when the window paints and never past its maximum, and a
-// change of the regional settings taken up between runs only, since a run
-// reads dates with one decimal symbol from start to end.
+// input dropped while it lasts (but not while one of its boxes is up) save
+// the stop, the bar moved only when the window paints and never past its
+// maximum, what the run left told in one box, and a change of the regional
+// settings taken up between runs only, since a run reads dates with one
+// decimal symbol from start to end.
 class WindowRun final : private run::RunFrontEnd {
 public:
     explicit WindowRun(RunWindow& window);
@@ -195,10 +201,22 @@ public:
     // True while keyboard and mouse input must be dropped.
     bool DropsInput() const { return running_ && !boxShown_; }
 
-    // "Recovery": one run over the names, unless a run is under way. An error
-    // that ends the run leaves it here, after the bookkeeping has closed the
-    // run and dropped the input that was queued during it.
+    // "Recovery": one run over the names; during a run, where the button
+    // says "Stop", the stop. An error that ends the run leaves it here,
+    // after the bookkeeping has closed the run and dropped the input that
+    // was queued during it. The run ends with one box: the count and every
+    // note, or what a stop left.
     void Recover(const NameBoxes& boxes);
+
+    // "Stop" or Esc during a run: the run ends after the line in hand, as
+    // Ctrl+C ends tolvane-cli's. Nothing between runs.
+    void RequestStop();
+
+    // Closing the window or "End": during a run the run is stopped and true
+    // returned, and the window closes once Recover has returned
+    // (CloseRequested), with no box; between runs false, and it closes now.
+    bool StopAndClose();
+    bool CloseRequested() const { return closeRequested_; }
 
     // The system announced a change of the regional settings.
     void RegionalSettingsChanged();
@@ -229,6 +247,12 @@ private:
     bool running_ = false;
     bool boxShown_ = false;
     bool regionalSettingsChangedDuringRun_ = false;
+    bool closeRequested_ = false;
+    bool stopShown_ = false;
 };
+
+// The words of a window's notes: the log as the user named it; an empty log
+// is told as one, as the user chose it.
+run::NoteWords WindowNoteWords(const NameBoxes& boxes);
 
 }  // namespace tolvane::app

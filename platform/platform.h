@@ -343,6 +343,11 @@ public:
 // The first request received since the watch began; None when there was none.
 StopRequest StopRequested();
 
+// The program's own request, as a window's "Stop" makes it: answered as
+// Ctrl+C is (Interrupt), unless a request came first. Only while a
+// StopRequestWatch lives; the next watch begins with none.
+void RequestStop();
+
 // Called first thing in main: a write past the process's file size limit
 // fails with an error the run reports, instead of ending the program with a
 // signal and no word (POSIX's SIGXFSZ). Nothing to do on Windows.

@@ -484,6 +484,15 @@ std::string ErrorLineWithFile(const std::exception& error) {
     return text;
 }
 
+std::string ErrorBoxText(const std::exception& error) {
+    std::string text = ShownErrorText(error.what());
+    if (const auto* runError = dynamic_cast<const RunError*>(&error)) {
+        if (runError->FileInUse()) text += " The file is in use by another program.";
+        if (!runError->Path().empty()) text += "\n" + runError->Path();
+    }
+    return text;
+}
+
 std::string DeriveOutputName(const std::string& sourceName) {
     std::size_t nameStart = sourceName.size();
     while (nameStart > 0 && !platform::IsPathSeparator(sourceName[nameStart - 1])) --nameStart;

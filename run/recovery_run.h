@@ -135,6 +135,10 @@ std::string ShownErrorText(const std::string& text);
 // known of the cause.
 std::string ErrorLineWithFile(const std::exception& error);
 
+// A failed run's error as a window's box shows it: the text as shown, what
+// else is known of the cause, and the file's name on a line of its own.
+std::string ErrorBoxText(const std::exception& error);
+
 // The output name derived from a source name: its folder, and its file name
 // with the extension (from the last ".") replaced by ".adi".
 std::string DeriveOutputName(const std::string& sourceName);

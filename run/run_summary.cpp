@@ -135,12 +135,17 @@ std::int64_t CutShortLines(const RunOutcome& outcome) {
     return outcome.carved ? outcome.carve.writtenCutShort : outcome.counts.cutShort;
 }
 
+// What lists the lines cut short: the report, or how to ask for one; for a
+// front end that offers neither, nothing.
+std::string ListedBy(const NoteWords& words) {
+    if (!words.reportName.empty()) return "; the report " + words.reportName + " lists them";
+    if (!words.askForReport.empty()) return "; " + words.askForReport + " lists them with where they stand in the log";
+    return {};
+}
+
 std::string CutShortNote(const RunOutcome& outcome, const NoteWords& words) {
-    const std::string listedBy = words.reportName.empty()
-                                     ? words.askForReport + " lists them with where they stand in the log"
-                                     : "the report " + words.reportName + " lists them";
     return std::to_string(CutShortLines(outcome)) + " of the " + std::to_string(outcome.qsoCount) +
-           " QSO lines were cut short by damage and hold only the fields read before it; " + listedBy + ".";
+           " QSO lines were cut short by damage and hold only the fields read before it" + ListedBy(words) + ".";
 }
 
 }  // namespace
@@ -161,19 +166,45 @@ std::vector<std::string> RunNotes(const RunOutcome& outcome, const NoteWords& wo
     return notes;
 }
 
-std::string InterruptedRunNote(const RunOutcome& outcome, const std::string& reportName) {
+namespace {
+
+// What a stopped run left, after its first word ("interrupted", "Stopped").
+std::string StopNote(const RunOutcome& outcome, const std::string& reportName, const std::string& stoppedWord) {
     if (!outcome.outputWritten) {
-        return std::string("interrupted before the first QSO; ") +
+        return stoppedWord + " before the first QSO; " +
                (reportName.empty() ? "the ADIF file was left as it was"
                                    : "the ADIF file and the report were left as they were") +
                ".";
     }
-    const std::string after = "interrupted after " + std::to_string(outcome.qsoCount) + " QSOs; ";
+    const std::string after = stoppedWord + " after " + std::to_string(outcome.qsoCount) + " QSOs; ";
     if (reportName.empty() || outcome.report.error.empty()) {
         return after + (reportName.empty() ? "the ADIF file holds" : "the ADIF file and the report hold") +
                " every line up to there.";
     }
     return after + "the ADIF file holds every line up to there. " + ReportStopText(reportName, outcome.report) + ".";
+}
+
+}  // namespace
+
+std::string InterruptedRunNote(const RunOutcome& outcome, const std::string& reportName) {
+    return StopNote(outcome, reportName, "interrupted");
+}
+
+std::string StoppedRunNote(const RunOutcome& outcome, const std::string& reportName) {
+    return StopNote(outcome, reportName, "Stopped");
+}
+
+std::string WindowRunText(const RunOutcome& outcome, const NoteWords& words) {
+    if (outcome.stopRequest != platform::StopRequest::None) return StoppedRunNote(outcome, words.reportName);
+    std::vector<std::string> paragraphs{CompletionText(outcome.qsoCount)};
+    std::vector<std::string> loss;
+    if (outcome.sourceShrank) loss.emplace_back(kSourceShrankText);
+    if (std::string lost = LostStretchesSentence(outcome.lost); !lost.empty()) loss.push_back(std::move(lost));
+    if (!loss.empty()) paragraphs.push_back(Paragraph(loss));
+    for (std::string& note : RunNotes(outcome, words)) paragraphs.push_back(std::move(note));
+    std::string text;
+    for (const std::string& paragraph : paragraphs) text += (text.empty() ? "" : "\n\n") + paragraph;
+    return text;
 }
 
 }  // namespace tolvane::run

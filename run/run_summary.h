@@ -105,4 +105,15 @@ std::vector<std::string> RunNotes(const RunOutcome& outcome, const NoteWords& wo
 // the output, and the report named `reportName` (empty: none), hold.
 std::string InterruptedRunNote(const RunOutcome& outcome, const std::string& reportName);
 
+// The same for a run the user stopped from a window, as a sentence of its
+// own: "Stopped after 12 QSOs; the ADIF file holds every line up to there."
+std::string StoppedRunNote(const RunOutcome& outcome, const std::string& reportName);
+
+// ---- The window's box ------------------------------------------------------------
+
+// What a window's box says after a run: the completion's count on its first
+// line, then what may be missing and each note (RunNotes), each a paragraph
+// of its own; for a stopped run, what the stop left.
+std::string WindowRunText(const RunOutcome& outcome, const NoteWords& words);
+
 }  // namespace tolvane::run

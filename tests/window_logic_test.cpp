@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/window_logic.h"
@@ -118,6 +119,7 @@ public:
     void SetBarMaximum(int value) override { maximum = value; }
     void SetBarPosition(int position) override { positions.push_back(position); }
     void SetBarVisible(bool visible) override { Step(visible ? "bar shown" : "bar hidden"); }
+    void ShowRunning(bool running) override { Step(running ? "Stop shown" : "Recovery shown"); }
     void ProcessPendingEvents() override {
         if (!painted) Step("paint");  // once: how often depends on the pacing
         painted = true;
@@ -158,10 +160,12 @@ TEST_F(WindowRunTest, InputIsDroppedDuringTheRunAndDiscardedBeforeItsBox) {
 
     const std::vector<std::string> expected{
         "bar shown (input dropped)",
+        "Stop shown (input dropped)",
         "paint (input dropped)",
         "bar hidden (input dropped)",
         "discard input (input dropped)",
         "information box 60 QSOs were recovered and saved in the ADIF file.",  // takes a fresh answer
+        "Recovery shown (input dropped)",
         "discard input (input dropped)",
     };
     EXPECT_EQ(window.steps, expected);
@@ -170,7 +174,13 @@ TEST_F(WindowRunTest, InputIsDroppedDuringTheRunAndDiscardedBeforeItsBox) {
 }
 
 TEST_F(WindowRunTest, AFailedRunDiscardsTheInputBeforeTheErrorReachesTheWindow) {
-    EXPECT_THROW(run.Recover({dir.File("missing.isd"), dir.File("out.adi")}), std::exception);
+    try {
+        run.Recover({dir.File("missing.isd"), dir.File("out.adi")});
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& error) {
+        // The reason as the system words it, the file's name on a line of its own.
+        EXPECT_EQ(run::ErrorBoxText(error), "File not found.\n" + dir.File("missing.isd"));
+    }
 
     EXPECT_EQ(window.steps, std::vector<std::string>{"discard input (input dropped)"});
     EXPECT_FALSE(run.Running());
@@ -201,17 +211,66 @@ TEST_F(WindowRunTest, TheBarNeverPassesItsMaximumWhenTheLogGrows) {
     EXPECT_EQ(window.positions.back(), maximum);
 }
 
-TEST_F(WindowRunTest, ASecondRecoveryDuringARunIsIgnored) {
-    testing::WriteBytes(dir.File("log.isd"), SmallLog(60));
+// The lines of an ADIF file, each ended by CR LF.
+int WholeLines(const std::string& adif, std::string_view end) {
+    int lines = 0;
+    for (std::size_t at = adif.find(end); at != std::string::npos; at = adif.find(end, at + 1)) ++lines;
+    return lines;
+}
+
+// "Recovery" says "Stop" during a run: a second click stops the run, as
+// Ctrl+C does, and starts none; the box says what the stop left.
+TEST_F(WindowRunTest, RecoveryDuringARunStopsItAndStartsNone) {
+    testing::WriteBytes(dir.File("log.isd"), SmallLog(600));
     int nested = 0;
     window.whilePainting = [&] {
-        if (nested++ == 0) run.Recover({dir.File("log.isd"), dir.File("second.adi")});
+        if (nested++ == 3) run.Recover({dir.File("log.isd"), dir.File("second.adi")});  // a few blocks in
     };
 
     run.Recover({dir.File("log.isd"), dir.File("log.adi")});
 
     EXPECT_GT(nested, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.File("second.adi")));
+    const std::string adif = testing::ReadBytes(dir.File("log.adi"));
+    const int lines = WholeLines(adif, "<EOR>\r\n");
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, 600);
+    EXPECT_TRUE(adif.size() >= 2 && adif.compare(adif.size() - 2, 2, "\r\n") == 0);  // whole lines only
+    ASSERT_GE(window.steps.size(), 3u);
+    EXPECT_EQ(window.steps[window.steps.size() - 3], "information box Stopped after " + std::to_string(lines) +
+                                                        " QSOs; the ADIF file holds every line up to there.");
+    EXPECT_FALSE(run.CloseRequested());
+    EXPECT_FALSE(run.Running());
+}
+
+// Closing the window (or "End") during a run stops it; the window closes
+// after it, with no box. Between runs it closes at once.
+TEST_F(WindowRunTest, ClosingDuringARunStopsItFirst) {
+    EXPECT_FALSE(run.StopAndClose());
+    testing::WriteBytes(dir.File("log.isd"), SmallLog(600));
+    bool deferred = false;
+    window.whilePainting = [&] {
+        if (!deferred) deferred = run.StopAndClose();
+    };
+
+    run.Recover({dir.File("log.isd"), dir.File("log.adi")});
+
+    EXPECT_TRUE(deferred);
+    EXPECT_TRUE(run.CloseRequested());
+    for (const std::string& step : window.steps) EXPECT_EQ(step.find("box"), std::string::npos) << step;
+    EXPECT_LT(WholeLines(testing::ReadBytes(dir.File("log.adi")), "<EOR>\r\n"), 600);
+}
+
+// Esc or "Stop" between runs does nothing, and the next run is not stopped by it.
+TEST_F(WindowRunTest, AStopBetweenRunsDoesNotCarryOver) {
+    testing::WriteBytes(dir.File("log.isd"), SmallLog(60));
+    run.RequestStop();
+
+    run.Recover({dir.File("log.isd"), dir.File("log.adi")});
+
+    ASSERT_GE(window.steps.size(), 3u);
+    EXPECT_EQ(window.steps[window.steps.size() - 3],
+              "information box 60 QSOs were recovered and saved in the ADIF file.");
 }
 
 TEST_F(WindowRunTest, RegionalSettingsAreTakenUpBetweenRunsOnly) {

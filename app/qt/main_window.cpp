@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -45,7 +46,9 @@ QLabel* PlaceLabel(QWidget* parent, const char* name) {
 QPushButton* PlaceButton(QWidget* parent, const char* name) {
     QPushButton* button = Place<QPushButton>(parent, name);
     button->setText(QString::fromLatin1(Layout(name).caption));
-    button->setAutoDefault(false);
+    // Enter presses the focused button, as Space does; outside a dialog no
+    // button is pressed by Enter elsewhere.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -210,12 +213,15 @@ void MainWindow::Guarded(Handler handler) {
 void MainWindow::ConnectHandlers() {
     connect(browseSourceButton, &QPushButton::clicked, this, [this] { Guarded(&MainWindow::OnBrowseSource); });
     connect(endButton, &QPushButton::clicked, this, [this] { Guarded(&MainWindow::OnEnd); });
-    connect(recoveryButton, &QPushButton::clicked, this, [this] { Guarded(&MainWindow::OnRecovery); });
+    connect(recoveryButton, &QPushButton::clicked, this, [this] {
+        Guarded(&MainWindow::OnRecovery);
+        if (run.CloseRequested() && !run.Running()) close();  // closed during the run: now it may
+    });
     connect(browseOutputButton, &QPushButton::clicked, this, [this] { Guarded(&MainWindow::OnBrowseOutput); });
 }
 
 void MainWindow::ShowApplicationError(const std::exception& error) {
-    const std::string text = run::ShownErrorText(error.what());
+    const std::string text = run::ErrorBoxText(error);
     dialogs_->ShowMessage(this, QMessageBox::Critical, QCoreApplication::applicationName(),
                           QString::fromLocal8Bit(text.c_str()));
 }
@@ -237,6 +243,8 @@ void MainWindow::OnBrowseSource() {
 }
 
 void MainWindow::OnEnd() {
+    // During a run: the run stops and the window closes after it.
+    if (run.StopAndClose()) return;
     // Ends the event loop at once: nothing is asked, nothing to save.
     QCoreApplication::exit(0);
 }
@@ -274,6 +282,10 @@ void MainWindow::SetBarPosition(int position) { progressBar->setValue(position);
 
 void MainWindow::SetBarVisible(bool visible) { progressBar->setVisible(visible); }
 
+void MainWindow::ShowRunning(bool running) {
+    recoveryButton->setText(QString::fromLatin1(running ? app::kStopCaption : Layout("recoveryButton").caption));
+}
+
 void MainWindow::ProcessPendingEvents() {
     // Everything goes through: paint, timers, the window manager's moves.
     // Input is dropped by the event filter while the run lasts, so no second
@@ -286,14 +298,34 @@ void MainWindow::DiscardInput() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// The input a run takes besides Esc: the mouse on "Stop" (that is
+// "Recovery") and on "End". Keys stay dropped, Space and Enter on the
+// focused "Stop" too: keys pressed while waiting would otherwise end the run
+// or answer its box unseen.
+bool MainWindow::TakenDuringRun(const QObject* watched, const QEvent* event) const {
+    if (watched != recoveryButton && watched != endButton) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: return true;
+    default: return false;
+    }
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (run.DropsInput() && IsUserInput(event->type())) return true;
+    if (run.DropsInput() && IsUserInput(event->type())) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            run.RequestStop();
+        else if (TakenDuringRun(watched, event)) return QWidget::eventFilter(watched, event);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (run.Running()) {
-        event->ignore();  // the run would lose its window mid-way
+    if (run.StopAndClose()) {
+        event->ignore();  // the run ends first, in order; the window closes after it
         return;
     }
     QWidget::closeEvent(event);

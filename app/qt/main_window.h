@@ -86,6 +86,7 @@ private:
     void ConnectHandlers();
     template <typename Handler>
     void Guarded(Handler handler);
+    bool TakenDuringRun(const QObject* watched, const QEvent* event) const;
 
     // RunWindow: the run's view of the window.
     void ShowErrorBox(const std::string& text) override;
@@ -94,6 +95,7 @@ private:
     void SetBarMaximum(int maximum) override;
     void SetBarPosition(int position) override;
     void SetBarVisible(bool visible) override;
+    void ShowRunning(bool running) override;
     void ProcessPendingEvents() override;
     void DiscardInput() override;
 

@@ -412,7 +412,7 @@ void MainWindow::Guarded(Handler handler) {
 }
 
 void MainWindow::ShowApplicationError(const std::exception& error) {
-    const std::wstring text = WideText(run::ShownErrorText(error.what()));
+    const std::wstring text = WideText(run::ErrorBoxText(error));
     ::MessageBoxW(window_, text.c_str(), WideText(app::kApplicationTitle).c_str(), MB_OK | MB_ICONSTOP);
 }
 

@@ -726,6 +726,11 @@ StopRequestWatch::~StopRequestWatch() {
 
 StopRequest StopRequested() { return static_cast<StopRequest>(gStopRequest); }
 
+void RequestStop() {
+    // The signal's handler takes the same way, so the first request still wins.
+    NoteStopRequest(SIGINT);
+}
+
 void testing::FailFileOperation(std::int64_t nth, int error) {
     gOperationsCounted = 0;
     gFailingOperation = nth;

@@ -255,10 +255,17 @@ bool DenotesStandardStream(const std::string& /*path*/) { return false; }
 // never there before its run makes it.
 std::string ReadFileStart(const std::string& path, std::size_t /*max*/) { ThrowIoError(kFileMissing, path); }
 
-// A run in a tab is stopped by closing the tab; nothing asks it to stop in order.
-StopRequestWatch::StopRequestWatch() = default;
+// A run in a tab is stopped by the page ending its worker, which keeps what
+// the run handed over; a request of the program's own is noted all the same.
+namespace {
+StopRequest gStopRequest = StopRequest::None;
+}  // namespace
+StopRequestWatch::StopRequestWatch() { gStopRequest = StopRequest::None; }
 StopRequestWatch::~StopRequestWatch() = default;
-StopRequest StopRequested() { return StopRequest::None; }
+StopRequest StopRequested() { return gStopRequest; }
+void RequestStop() {
+    if (gStopRequest == StopRequest::None) gStopRequest = StopRequest::Interrupt;
+}
 
 void ReportFileSizeLimitAsError() {}
 

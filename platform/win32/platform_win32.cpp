@@ -661,6 +661,10 @@ StopRequestWatch::~StopRequestWatch() {
 
 StopRequest StopRequested() { return static_cast<StopRequest>(gStopRequest); }
 
+void RequestStop() {
+    (void)::InterlockedCompareExchange(&gStopRequest, static_cast<LONG>(StopRequest::Interrupt), 0);
+}
+
 void ReportFileSizeLimitAsError() {}
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {

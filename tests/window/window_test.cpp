@@ -81,6 +81,9 @@ QByteArray ReadFile(const QString& path) {
     return file.readAll();
 }
 
+// A stopped run leaves no line in part: nothing, or lines each ended by CR LF.
+bool EndsWithWholeLines(const QByteArray& adif) { return adif.isEmpty() || adif.endsWith("\r\n"); }
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -437,7 +440,9 @@ private slots:
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].icon, QMessageBox::Critical);
         QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Tolvane"));
-        QTEST(dialogs->messages[0].text, "expected");
+        // The system's words, and the file they concern on a line of its own.
+        QFETCH(QString, expected);
+        QCOMPARE(dialogs->messages[0].text, expected + "\n" + InDir(source == "missing.isd" ? source : output));
         QCOMPARE(window->progressBar->isVisible(), barShown);
         QCOMPARE(window->progressBar->maximum(), barShown ? static_cast<int>(log.size() / 128) : 100);
         QVERIFY(!QFile::exists(InDir("out.adi")));
@@ -532,13 +537,15 @@ private slots:
 
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].text,
-                 QStringLiteral("15 QSOs were recovered and saved in the ADIF file. Parts of the log could not be "
+                 QStringLiteral("15 QSOs were recovered and saved in the ADIF file.\n\nParts of the log could not be "
                                 "read: QSOs logged between 2019-03-02 and 2019-06-11 and between 2019-06-11 and "
                                 "2020-01-07 may be missing."));
     }
 
-    void runKeepsPaintingAndRefusesToClose() {
-        WriteFile(InDir("log.isd"), SmallLog(60));  // a few 2048-byte blocks
+    // The window may be closed during a run: the run stops first, as Ctrl+C
+    // stops tolvane-cli's, and the window closes after it, with no box.
+    void closingDuringARunStopsItThenCloses() {
+        WriteFile(InDir("log.isd"), SmallLog(600));
         window->sourceEdit->setText(InDir("log.isd"));
         window->outputEdit->setText(InDir("log.adi"));
         window->SetPaintInterval(std::chrono::milliseconds(0));  // hand events over at every block
@@ -555,11 +562,76 @@ private slots:
         QVERIFY(timerRan);
         QVERIFY(runningThen);
         QVERIFY(barShownThen);
-        QVERIFY(!closedThen);
-        QVERIFY(window->isVisible());
+        QVERIFY(!closedThen);  // not while the run lasted
+        QVERIFY(!window->isVisible());
+        QVERIFY(dialogs->messages.empty());
+        QVERIFY(EndsWithWholeLines(ReadFile(InDir("log.adi"))));
+    }
+
+    // During a run "Recovery" says "Stop"; a click on it or Esc stops the run
+    // after the line in hand, and the box says what it left.
+    void stopEndsTheRunAndSaysWhatItLeft_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a click on Stop") << "click";
+        QTest::newRow("Esc, wherever the focus is") << "escape";
+    }
+
+    void stopEndsTheRunAndSaysWhatItLeft() {
+        QFETCH(QString, how);
+        WriteFile(InDir("log.isd"), SmallLog(600));
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
+        window->SetPaintInterval(std::chrono::milliseconds(0));
+        QString captionDuringRun;
+        QTimer::singleShot(0, window, [&] {
+            captionDuringRun = window->recoveryButton->text();
+            if (how == "click") Click(window->recoveryButton);
+            if (how == "escape") QTest::keyClick(window->outputEdit, Qt::Key_Escape);
+        });
+        Click(window->recoveryButton);
+
+        QCOMPARE(captionDuringRun, QStringLiteral("Stop"));
+        QCOMPARE(window->recoveryButton->text(), QStringLiteral("Recovery"));
+        QVERIFY(!window->Running());
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs->messages[0].text, QStringLiteral("60 QSOs were recovered and saved in the ADIF file."));
-        QVERIFY(window->close());  // idle again: the window may close
+        QCOMPARE(dialogs->messages[0].icon, QMessageBox::Information);
+        const QByteArray written = ReadFile(InDir("log.adi"));
+        const int lines = static_cast<int>(written.count("<EOR>\r\n"));
+        QVERIFY(lines < 600);
+        QCOMPARE(dialogs->messages[0].text,
+                 QFile::exists(InDir("log.adi"))
+                     ? QStringLiteral("Stopped after %1 QSOs; the ADIF file holds every line up to there.").arg(lines)
+                     : QStringLiteral("Stopped before the first QSO; the ADIF file was left as it was."));
+        QVERIFY(EndsWithWholeLines(written));
+    }
+
+    // "End" during a run: the run stops, then the program ends.
+    void endDuringARunStopsItThenEnds() {
+        WriteFile(InDir("log.isd"), SmallLog(600));
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
+        window->SetPaintInterval(std::chrono::milliseconds(0));
+        bool stillRunning = false;
+        QTimer::singleShot(0, window, [&] {
+            Click(window->endButton);
+            stillRunning = window->Running();
+        });
+        Click(window->recoveryButton);
+
+        QVERIFY(stillRunning);  // End waited for the run to stop
+        QVERIFY(!window->isVisible());
+        QVERIFY(dialogs->messages.empty());
+        QVERIFY(EndsWithWholeLines(ReadFile(InDir("log.adi"))));
+    }
+
+    // Enter presses the focused button, as Space does.
+    void enterPressesTheFocusedButton() {
+        window->browseSourceButton->setFocus();
+        QTest::keyClick(window->browseSourceButton, Qt::Key_Return);
+        QCOMPARE(dialogs->openAsked.size(), std::size_t{1});
+        window->browseOutputButton->setFocus();
+        QTest::keyClick(window->browseOutputButton, Qt::Key_Enter);
+        QCOMPARE(dialogs->saveAsked.size(), std::size_t{1});
     }
 
     // '#' stands for a symbol the regional settings would not give, so a
@@ -601,7 +673,9 @@ private slots:
         window->outputEdit->setFocus();
         QTimer::singleShot(0, window, [this] {
             QTest::keyClicks(window->outputEdit, "typed");
-            QTest::keyClick(window->outputEdit, Qt::Key_Escape);
+            // Keys that would press the focused "Stop" are dropped too: only Esc stops.
+            QTest::keyClick(window->recoveryButton, Qt::Key_Space);
+            QTest::keyClick(window->recoveryButton, Qt::Key_Return);
             QTest::mouseClick(window->browseSourceButton, Qt::LeftButton);
             // Queued rather than sent: delivered while the run goes on.
             QCoreApplication::postEvent(window->outputEdit,
@@ -639,7 +713,7 @@ private slots:
 
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Tolvane"));
-        QCOMPARE(dialogs->messages[0].text, QStringLiteral("File not found."));
+        QCOMPARE(dialogs->messages[0].text, "File not found.\n" + InDir("missing.isd"));
         QCOMPARE(answer.text(), QStringLiteral("ok"));
         QCoreApplication::processEvents();
         QCOMPARE(window->outputEdit->text(), InDir("out.adi"));
