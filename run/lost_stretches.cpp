@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "run/plain_numbers.h"
 #include "run/salvage_report.h"
 
 namespace tolvane::run {
@@ -11,10 +12,17 @@ namespace {
 // The most date ranges the sentence names; the rest it counts.
 constexpr std::size_t kRangesNamed = 3;
 
+// True when date `a` (digits, YYYYMMDD) comes after `b`: a longer year is a later one.
+bool LaterDate(std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() > b.size() : a > b; }
+
+// A log need not be in date order: the earlier date comes first.
 std::string RangeWords(const LostStretch& stretch) {
     if (!stretch.before.Known()) return "before " + stretch.after.IsoDate();
     if (!stretch.after.Known()) return "after " + stretch.before.IsoDate();
-    return "between " + stretch.before.IsoDate() + " and " + stretch.after.IsoDate();
+    const bool reversed = LaterDate(stretch.before.Date(), stretch.after.Date());
+    const QsoMark& earlier = reversed ? stretch.after : stretch.before;
+    const QsoMark& later = reversed ? stretch.before : stretch.after;
+    return "between " + earlier.IsoDate() + " and " + later.IsoDate();
 }
 
 }  // namespace
@@ -138,6 +146,19 @@ std::int64_t LostStretches::RoomFor(const LostStretch& stretch) const {
     return Room(stretch.length, lines_, logBytes_ - lostBytes_);
 }
 
+std::int64_t LostStretches::RoomInAll() const {
+    if (lines_ <= 0) return -1;
+    std::int64_t room = 0;
+    std::int64_t keptBytes = 0;
+    for (const LostStretch& stretch : kept_) {
+        room += RoomFor(stretch);
+        keptBytes += stretch.length;
+    }
+    // The stretches past those kept, together.
+    if (lostBytes_ > keptBytes) room += Room(lostBytes_ - keptBytes, lines_, logBytes_ - lostBytes_);
+    return room;
+}
+
 std::int64_t LostStretches::RoomSoFar(const LostStretch& stretch) const {
     // Asked right after the line (or the end) that closed the stretch.
     const std::int64_t readSoFar = logBytes_ > 0 ? logBytes_ : lineEnd_;
@@ -152,12 +173,14 @@ std::string LostStretchesSentence(const LostStretches& stretches) {
     if (ranges.empty()) return {};
     const std::int64_t named = static_cast<std::int64_t>(std::min(ranges.size(), kRangesNamed));
     const std::int64_t more = stretches.Count() - named;
-    std::string text = "Parts of the log could not be read: QSOs logged ";
+    const std::int64_t room = stretches.RoomInAll();
+    std::string text = "Parts of the log could not be read: ";
+    text += room >= 0 ? "about " + CountOf(room, "QSO", "QSOs") + " logged " : "QSOs logged ";
     for (std::int64_t i = 0; i < named; ++i) {
         if (i > 0) text += (i + 1 == named && more == 0) ? " and " : ", ";
         text += ranges[static_cast<std::size_t>(i)];
     }
-    if (more > 0) text += " and in " + std::to_string(more) + (more == 1 ? " more place" : " more places");
+    if (more > 0) text += " and in " + CountOf(more, "more place", "more places");
     return text + " may be missing.";
 }
 
@@ -170,18 +193,20 @@ std::string StretchDetail(const LostStretch& stretch, std::int64_t room) {
 std::vector<std::string> StretchLines(const LostStretches& stretches) {
     std::vector<std::string> lines;
     for (const LostStretch& stretch : stretches.Kept()) {
-        std::string line = "no readable QSO in " + std::to_string(stretch.length) + " bytes from byte " +
-                           std::to_string(stretch.firstByte);
+        std::string line = "no readable QSO in " + CountOf(stretch.length, "byte", "bytes") + " from byte " +
+                           GroupedNumber(stretch.firstByte);
         if (const std::int64_t room = stretches.RoomFor(stretch); room >= 0)
-            line += ", room for about " + std::to_string(room);
-        if (stretch.droppedStarts > 0) line += ", " + std::to_string(stretch.droppedStarts) + " record starts dropped";
+            line += ", room for about " + GroupedNumber(room);
+        if (stretch.droppedStarts > 0)
+            line += ", " + CountOf(stretch.droppedStarts, "record start dropped", "record starts dropped");
         line += stretch.before.Known() ? "; after " + QsoMarkText(stretch.before) : "; at the log's start";
         line += stretch.after.Known() ? ", before " + QsoMarkText(stretch.after) : ", up to the log's end";
         lines.push_back(line);
     }
     const auto kept = static_cast<std::int64_t>(stretches.Kept().size());
     if (stretches.Count() > kept)
-        lines.push_back("and " + std::to_string(stretches.Count() - kept) + " more stretches with no readable QSO");
+        lines.push_back("and " + CountOf(stretches.Count() - kept, "more stretch", "more stretches") +
+                        " with no readable QSO");
     return lines;
 }
 

@@ -215,6 +215,9 @@ public:
     // "room for about N": the stretch's length over the mean bytes per line
     // of the rest of the log; -1 when the log has no line. After Finish.
     std::int64_t RoomFor(const LostStretch& stretch) const;
+    // The room of every stretch together: the total of each one's RoomFor
+    // (those past the kept ones counted as one); -1 when the log has no line.
+    std::int64_t RoomInAll() const;
     // The same from what was read up to the line that closed it, for a row
     // written as the run goes.
     std::int64_t RoomSoFar(const LostStretch& stretch) const;
@@ -245,8 +248,9 @@ private:
 };
 
 // The sentence the completion text gains when there are stretches with
-// dates on either side: "Parts of the log could not be read: QSOs logged
-// between 2019-03-02 and 2019-06-11 may be missing." Empty otherwise.
+// dates on either side, with the room of them all: "Parts of the log could
+// not be read: about 186 QSOs logged between 2019-03-02 and 2019-06-11 may
+// be missing." Each range's dates earliest first. Empty otherwise.
 std::string LostStretchesSentence(const LostStretches& stretches);
 
 // A stretch in words, as its report row's detail gives it: "65536 bytes

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "run/plain_numbers.h"
+
 namespace tolvane::run {
 
 std::string CompletionText(std::int64_t qsoCount) {
@@ -108,8 +110,9 @@ std::vector<std::string> LossWarnings(const RunOutcome& outcome, const std::stri
     std::vector<std::string> warnings;
     if (outcome.sourceShrank) {
         warnings.push_back(sourceName + ": " + kSourceShrankText + " It held " +
-                           std::to_string(outcome.sourceSizeAtStart) + " bytes at the start, " +
-                           std::to_string(outcome.sourceBytes) + " were read.");
+                           CountOf(outcome.sourceSizeAtStart, "byte", "bytes") + " at the start, " +
+                           GroupedNumber(outcome.sourceBytes) + (outcome.sourceBytes == 1 ? " was" : " were") +
+                           " read.");
     }
     const std::string lost = LostStretchesSentence(outcome.lost);
     if (!lost.empty()) warnings.push_back(sourceName + ": " + lost);
@@ -137,15 +140,23 @@ std::int64_t CutShortLines(const RunOutcome& outcome) {
 
 // What lists the lines cut short: the report, or how to ask for one; for a
 // front end that offers neither, nothing.
-std::string ListedBy(const NoteWords& words) {
-    if (!words.reportName.empty()) return "; the report " + words.reportName + " lists them";
-    if (!words.askForReport.empty()) return "; " + words.askForReport + " lists them with where they stand in the log";
+std::string ListedBy(const NoteWords& words, std::int64_t lines) {
+    const std::string them = lines == 1 ? "it" : "them";
+    if (!words.reportName.empty()) return "; the report " + words.reportName + " lists " + them;
+    if (!words.askForReport.empty())
+        return "; " + words.askForReport + " lists " + them + " with where " + (lines == 1 ? "it stands" : "they stand") +
+               " in the log";
     return {};
 }
 
 std::string CutShortNote(const RunOutcome& outcome, const NoteWords& words) {
-    return std::to_string(CutShortLines(outcome)) + " of the " + std::to_string(outcome.qsoCount) +
-           " QSO lines were cut short by damage and hold only the fields read before it" + ListedBy(words) + ".";
+    const std::int64_t cutShort = CutShortLines(outcome);
+    const std::string lines = outcome.qsoCount == 1 ? std::string(words.afterProgramName ? "the" : "The") +
+                                                          " one QSO line"
+                                                    : GroupedNumber(cutShort) + " of the " +
+                                                          GroupedNumber(outcome.qsoCount) + " QSO lines";
+    return lines + (cutShort == 1 ? " was cut short by damage and holds" : " were cut short by damage and hold") +
+           " only the fields read before it" + ListedBy(words, cutShort) + ".";
 }
 
 }  // namespace
@@ -176,7 +187,7 @@ std::string StopNote(const RunOutcome& outcome, const std::string& reportName, c
                                    : "the ADIF file and the report were left as they were") +
                ".";
     }
-    const std::string after = stoppedWord + " after " + std::to_string(outcome.qsoCount) + " QSOs; ";
+    const std::string after = stoppedWord + " after " + CountOf(outcome.qsoCount, "QSO", "QSOs") + "; ";
     if (reportName.empty() || outcome.report.error.empty()) {
         return after + (reportName.empty() ? "the ADIF file holds" : "the ADIF file and the report hold") +
                " every line up to there.";

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "run/carve_lines.h"
+#include "run/plain_numbers.h"
 
 namespace tolvane::run {
 namespace {
@@ -178,8 +179,9 @@ std::string ReportStopSentence(const ReportStop& stop) {
     if (stop.removed) return "The report was removed or replaced by another program during the run";
     if (stop.leftAsItWas) return "The report was left as it was before the run";
     if (stop.rowsWritten == 0) return "The report stops before its first row";
-    return "The report stops after " + std::to_string(stop.rowsWritten) + " rows, at the record start at offset " +
-           std::to_string(stop.lastOffset);
+    // The offset as the report's rows write it, so that it can be looked up there.
+    return "The report stops after " + CountOf(stop.rowsWritten, "row", "rows") +
+           ", at the record start at offset " + std::to_string(stop.lastOffset);
 }
 
 SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::OutputClaim& file,

@@ -502,15 +502,15 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
     }
     WriteBytes(dir.File("point.isd"), pointLog);
     const std::string cutNote =
-        "tolvane-cli: 1 of the 1 QSO lines were cut short by damage and hold only the fields read before it; ";
+        "tolvane-cli: the one QSO line was cut short by damage and holds only the fields read before it; ";
     const struct {
         std::vector<std::string> args;
         std::string err;
         const char* why;
     } cases[] = {
-        {{dir.File("cut.isd")}, cutNote + "--report FILE lists them with where they stand in the log.\n", ""},
+        {{dir.File("cut.isd")}, cutNote + "--report FILE lists it with where it stands in the log.\n", "one: singular"},
         {{"--report", dir.File("r.csv"), dir.File("cut.isd")},
-         cutNote + "the report " + dir.File("r.csv") + " lists them.\n",
+         cutNote + "the report " + dir.File("r.csv") + " lists it.\n",
          "the report that was asked for"},
         {{"-q", dir.File("cut.isd")}, "", "quiet: no notes"},
         {{dir.File("text.isd")},
@@ -704,8 +704,8 @@ TEST(Cli, AStretchWithNoReadableQsoIsToldEvenWhenQuietAndDrawn) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "20 QSOs were recovered and saved in the ADIF file.\n");
     EXPECT_EQ(result.err, "tolvane-cli: " + dir.File("log.isd") +
-                              ": Parts of the log could not be read: QSOs logged between 2019-03-02 and 2019-06-11 "
-                              "may be missing.\n");
+                              ": Parts of the log could not be read: about 56 QSOs logged between 2019-03-02 and "
+                              "2019-06-11 may be missing.\n");
     const std::string report = ReadBytes(dir.File("r.csv"));
     EXPECT_NE(report.find(",unread,,,,,,\"8192 bytes with no readable QSO, room for about "), std::string::npos);
 
@@ -725,7 +725,7 @@ TEST(Cli, AStretchWithNoReadableQsoIsToldEvenWhenQuietAndDrawn) {
     EXPECT_GT(fs::file_size(dir.File("m.png")), 1000u);
 
     const auto verbose = RunCli(dir, {"-v", "--decimal-symbol", ".", dir.File("log.isd"), dir.File("v.adi")});
-    EXPECT_NE(verbose.out.find("no readable QSO in 8192 bytes from byte "), std::string::npos) << verbose.out;
+    EXPECT_NE(verbose.out.find("no readable QSO in 8,192 bytes from byte "), std::string::npos) << verbose.out;
     EXPECT_NE(verbose.out.find("; after 2019-03-02 12:00 DL1ABC (ADIF line 13), before 2019-06-11 06:00 G4XYZ "
                                "(ADIF line 14)\n"),
               std::string::npos)

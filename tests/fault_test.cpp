@@ -32,6 +32,7 @@
 
 #include "platform/file_faults.h"
 #include "platform/platform.h"
+#include "run/plain_numbers.h"
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
 #include "run/salvage_report.h"
@@ -44,6 +45,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+
+// A count as the notes write it: "9,103".
+template <typename Count>
+std::string Grouped(Count count) {
+    return run::GroupedNumber(static_cast<std::int64_t>(count));
+}
 
 constexpr std::int64_t kProgressUnit = 128;  // bytes per progress position
 
@@ -641,7 +648,7 @@ TEST(FaultRun, AFullDiskUnderTheReportCostsNoQso) {
     const std::size_t lastRowStart = rows.rfind("\r\n", rows.size() - 3) + 2;
     const std::string lastOffset = rows.substr(lastRowStart, rows.find(',', lastRowStart) - lastRowStart);
     EXPECT_EQ(end.errorText, "tolvane-cli: " + report + ": Disk full. The report stops after " +
-                                 std::to_string(rowCount) + " rows, at the record start at offset " + lastOffset +
+                                 Grouped(rowCount) + " rows, at the record start at offset " + lastOffset +
                                  "; the ADIF file is complete.\n");
 }
 
@@ -728,7 +735,7 @@ TEST(FaultRun, AStoppedRunKeepsEveryLineAndItsReportRow) {
         EXPECT_GT(shape.completeLines, 0u);
         EXPECT_LT(shape.completeLines, expected.size()) << "the run was stopped before its end";
         EXPECT_EQ(shape.partialBytes, 0u);
-        EXPECT_EQ(end.errorText, "tolvane-cli: interrupted after " + std::to_string(shape.completeLines) +
+        EXPECT_EQ(end.errorText, "tolvane-cli: interrupted after " + Grouped(shape.completeLines) +
                                      " QSOs; the ADIF file and the report hold every line up to there.\n");
         EXPECT_EQ(end.outputText, "");
         EXPECT_EQ(RowsOfLines(ReadFile(report)), shape.completeLines);
@@ -1139,9 +1146,9 @@ TEST(FaultRun, AStopAfterTheReportStoppedSaysWhereItStops) {
     const std::size_t lastRowStart = rows.rfind("\r\n", rows.size() - 3) + 2;
     const std::string lastOffset = rows.substr(lastRowStart, rows.find(',', lastRowStart) - lastRowStart);
     const OutputShape shape = CompareOutput(ReadFile(output), ExpectedLines(LongLog()));
-    EXPECT_EQ(end.errorText, "tolvane-cli: interrupted after " + std::to_string(shape.completeLines) +
+    EXPECT_EQ(end.errorText, "tolvane-cli: interrupted after " + Grouped(shape.completeLines) +
                                  " QSOs; the ADIF file holds every line up to there. " + report +
-                                 ": Disk full. The report stops after " + std::to_string(RowsOfLines(rows)) +
+                                 ": Disk full. The report stops after " + Grouped(RowsOfLines(rows)) +
                                  " rows, at the record start at offset " + lastOffset + ".\n");
 }
 

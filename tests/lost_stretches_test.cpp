@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/log_map_svg.h"
+#include "run/plain_numbers.h"
 #include "run/recovery_run.h"
 #include "support/memory_io.h"
 #include "support/temp_dir.h"
@@ -211,9 +212,15 @@ TEST(LostStretches, TheCompletionNamesTheDatesOnEitherSide) {
     Destroy(log, lines, c, d, Damage::RandomBytes);
     Destroy(log, lines, e, lines.size(), Damage::Zeros);
     const RunResult run = RunOn(log);
+    // The estimate is the total of every stretch's own, as -v and the report give them.
+    std::int64_t room = 0;
+    for (const run::LostStretch& stretch : run.outcome.lost.Kept()) room += run.outcome.lost.RoomFor(stretch);
+    EXPECT_EQ(run.outcome.lost.RoomInAll(), room);
+    EXPECT_GT(room, 0);
     EXPECT_EQ(run.completion, std::to_string(run.outcome.qsoCount) +
                                   " QSOs were recovered and saved in the ADIF file. Parts of the log could not be "
-                                  "read: QSOs logged before " +
+                                  "read: about " +
+                                  run::GroupedNumber(room) + " QSOs logged before " +
                                   lines[LineAt(lines, 10000)].date + ", between " + lines[a - 1].date + " and " +
                                   lines[b].date + ", between " + lines[c - 1].date + " and " + lines[d].date +
                                   " and in 1 more place may be missing.");

@@ -3,10 +3,12 @@
 // stopped run or report says.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "run/plain_numbers.h"
 #include "run/run_summary.h"
 
 namespace tolvane {
@@ -109,7 +111,7 @@ run::LostStretches LostTailAfterOneLine() {
 TEST(RunSummary, WarningsOfLostQsosBesideTheCompletionThatSaysThemToo) {
     const std::string shrank =
         "The log shrank while it was read: the QSOs past the point where it was cut are missing.";
-    const std::string lost = "Parts of the log could not be read: QSOs logged after 2019-03-02 may be missing.";
+    const std::string lost = "Parts of the log could not be read: about 82 QSOs logged after 2019-03-02 may be missing.";
     struct WarningCase {
         bool shrank;
         bool lostTail;
@@ -123,13 +125,13 @@ TEST(RunSummary, WarningsOfLostQsosBesideTheCompletionThatSaysThemToo) {
         {true,
          false,
          count + " " + shrank,
-         {"log.isd: " + shrank + " It held 12288 bytes at the start, 8292 were read."},
+         {"log.isd: " + shrank + " It held 12,288 bytes at the start, 8,292 were read."},
          "the warning gives the sizes the completion leaves out"},
         {false, true, count + " " + lost, {"log.isd: " + lost}, ""},
         {true,
          true,
          count + " " + shrank + " " + lost,
-         {"log.isd: " + shrank + " It held 12288 bytes at the start, 8292 were read.", "log.isd: " + lost},
+         {"log.isd: " + shrank + " It held 12,288 bytes at the start, 8,292 were read.", "log.isd: " + lost},
          "the shrinking first, as the completion has it"},
     };
     for (const auto& c : cases) {
@@ -213,13 +215,117 @@ TEST(RunSummary, TheVerboseSummaryAndACarvesCounts) {
     EXPECT_EQ(lines[0], "complete: 9, cut short: 3, dropped for their date: 1");
     EXPECT_EQ(lines[1], "decimal symbol: \",\" (named with --decimal-symbol)");
     EXPECT_EQ(lines[2], "the regional decimal symbol is neither \".\" nor \",\": \".\" stands in its place");
-    EXPECT_EQ(lines[3].rfind("no readable QSO in 8192 bytes from byte 100", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[3].rfind("no readable QSO in 8,192 bytes from byte 100", 0), 0u) << lines[3];
     EXPECT_EQ(run::SummaryLines(outcome, "named", false).size(), 3u) << "a regional symbol of its own: no line";
 
     outcome.carve.copies = 7;
     outcome.carve.rejected = 2;
     EXPECT_EQ(run::CarveCountsLine(outcome),
               "7 copies of QSOs already saved were not written again; 2 records were rejected as no QSOs.");
+}
+
+
+TEST(RunSummary, NumbersGroupedByThousandsTheSameEverywhere) {
+    const struct {
+        std::int64_t number;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {9136303, "9,136,303"},
+        {-1024, "-1,024"},
+        {INT64_MAX, "9,223,372,036,854,775,807"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run::GroupedNumber(c.number), c.text) << c.number;
+    EXPECT_EQ(run::CountOf(1, "QSO", "QSOs"), "1 QSO");
+    EXPECT_EQ(run::CountOf(0, "QSO", "QSOs"), "0 QSOs");
+    EXPECT_EQ(run::CountOf(2048, "QSO", "QSOs"), "2,048 QSOs");
+}
+
+// One, and many: the note's verb and pronoun follow the count; the counts
+// are grouped by thousands.
+TEST(RunSummary, CutShortNotesInTheSingularForOne) {
+    const std::string read = " only the fields read before it; ";
+    const struct {
+        run::RunOutcome outcome;
+        run::NoteWords words;
+        std::string note;
+        const char* why;
+    } cases[] = {
+        {Outcome(747002, 1, 1 << 20),
+         PageWords("log.isd"),
+         "1 of the 747,002 QSO lines was cut short by damage and holds" + read + "the report log-report.csv lists it.",
+         "one of many"},
+        {Outcome(1, 1, 4096),
+         CliWords("log.isd"),
+         "the one QSO line was cut short by damage and holds" + read +
+             "--report FILE lists it with where it stands in the log.",
+         "the only line"},
+        {Outcome(10000, 2048, 1 << 20),
+         PageWords("log.isd"),
+         "2,048 of the 10,000 QSO lines were cut short by damage and hold" + read +
+             "the report log-report.csv lists them.",
+         ""},
+        {Outcome(10, 3, 4096),
+         {"log.isd", "", "", false, true},
+         "3 of the 10 QSO lines were cut short by damage and hold only the fields read before it.",
+         "a window, which writes no report: nothing lists them"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(run::RunNotes(c.outcome, c.words), Lines{c.note});
+    }
+    run::RunOutcome one = Outcome(1, 0, 4096);
+    EXPECT_EQ(run::InterruptedRunNote(one, ""), "interrupted after 1 QSO; the ADIF file holds every line up to there.");
+}
+
+// A log need not be in date order: each range names its earlier date first.
+// The estimate is the total of each stretch's room.
+TEST(RunSummary, LostRangesEarliestFirstWithTheirEstimate) {
+    run::LostStretches lost;
+    lost.LineWritten(0, 100, false, "20181223", nullptr);
+    lost.KeepLineBefore(run::MarkOfLine("<QSO_DATE:8>20181223 <TIME_ON:6>120000", "DL1ABC", 1));
+    const run::QsoMark after = run::MarkOfLine("<QSO_DATE:8>20120303 <TIME_ON:6>080000", "DL2XYZ", 2);
+    lost.LineWritten(100 + 8192, 8392, false, "20120303", &after);
+    lost.Finish(8392);
+    ASSERT_EQ(lost.Count(), 1);
+    const std::int64_t room = lost.RoomFor(lost.Kept()[0]);
+    EXPECT_EQ(lost.RoomInAll(), room);
+    EXPECT_EQ(run::LostStretchesSentence(lost), "Parts of the log could not be read: about " + std::to_string(room) +
+                                                    " QSOs logged between 2012-03-03 and 2018-12-23 may be missing.");
+}
+
+// The window's box: the count on its first line, then what may be missing
+// and each note, each a paragraph of its own; a stop says what it left.
+TEST(RunSummary, TheWindowsBoxTellsEveryNoteUnderTheCount) {
+    const run::NoteWords words{"log.isd", "", "", false, true};
+    const std::string count = " QSOs were recovered and saved in the ADIF file.";
+    run::RunOutcome shrankAndCut = Outcome(10, 3, 4096);
+    shrankAndCut.sourceShrank = true;
+    run::RunOutcome stopped = Outcome(1, 0, 4096);
+    stopped.stopRequest = platform::StopRequest::Interrupt;
+    run::RunOutcome stoppedEarly = Outcome(0, 0, 4096);
+    stoppedEarly.stopRequest = platform::StopRequest::Interrupt;
+    stoppedEarly.outputWritten = false;
+    const struct {
+        run::RunOutcome outcome;
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {Outcome(10, 0, 4096), "10" + count, "nothing lost: the count alone"},
+        {shrankAndCut,
+         "10" + count + "\n\nThe log shrank while it was read: the QSOs past the point where it was cut are missing." +
+             "\n\n3 of the 10 QSO lines were cut short by damage and hold only the fields read before it.",
+         ""},
+        {Outcome(0, 0, 4096), "0" + count + "\n\nNo QSO records were found in log.isd. Is it a Logger32 log (.isd)?",
+         "no record: the question tolvane-cli asks"},
+        {Outcome(0, 0, 0), "0" + count + "\n\nlog.isd is empty: it holds no QSO records. Is it a Logger32 log (.isd)?",
+         "an empty log chosen in the window is told as one"},
+        {stopped, "Stopped after 1 QSO; the ADIF file holds every line up to there.", ""},
+        {stoppedEarly, "Stopped before the first QSO; the ADIF file was left as it was.", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run::WindowRunText(c.outcome, words), c.text) << c.why;
 }
 
 }  // namespace

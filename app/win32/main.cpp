@@ -15,6 +15,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (window.PressFocusedButton(message)) continue;
         // Tab and the arrow keys move between the controls as in a dialog.
         if (::IsDialogMessageW(window.Handle(), &message)) continue;
         ::TranslateMessage(&message);

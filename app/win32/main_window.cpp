@@ -372,7 +372,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_SETTINGCHANGE: run.RegionalSettingsChanged(); return 0;
     case WM_CLOSE:
-        if (run.Running()) return 0;  // the run would lose its window mid-way
+        // During a run: the run stops first, in order; the window closes after it.
+        if (run.StopAndClose()) return 0;
         ::PostQuitMessage(0);
         return 0;
     default: return ::DefWindowProcW(window_, message, wParam, lParam);
@@ -394,11 +395,29 @@ LRESULT MainWindow::LabelColours(HDC context, HWND control) {
 }
 
 void MainWindow::Command(HWND control) {
-    if (run.Running()) return;  // no input acts during a run
+    if (run.Running()) {
+        // Only the stop acts during a run: "Stop" (that is "Recovery"), and
+        // "End", which closes the window once the run has stopped.
+        if (control == recoveryButton) run.RequestStop();
+        else if (control == endButton) (void)run.StopAndClose();
+        return;
+    }
     if (control == browseSourceButton) Guarded(&MainWindow::OnBrowseSource);
     else if (control == endButton) Guarded(&MainWindow::OnEnd);
-    else if (control == recoveryButton) Guarded(&MainWindow::OnRecovery);
-    else if (control == browseOutputButton) Guarded(&MainWindow::OnBrowseOutput);
+    else if (control == recoveryButton) {
+        Guarded(&MainWindow::OnRecovery);
+        if (run.CloseRequested()) ::PostQuitMessage(0);  // closed during the run: now it may
+    } else if (control == browseOutputButton) Guarded(&MainWindow::OnBrowseOutput);
+}
+
+bool MainWindow::PressFocusedButton(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
+    const HWND button = message.hwnd;
+    if (button != browseSourceButton && button != endButton && button != recoveryButton &&
+        button != browseOutputButton)
+        return false;
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+    return true;
 }
 
 // Every handler runs inside the one catch of the window.
@@ -475,19 +494,30 @@ void MainWindow::SetBarVisible(bool visible) {
     if (visible) ::UpdateWindow(progressBar);
 }
 
+void MainWindow::ShowRunning(bool running) {
+    ::SetWindowTextW(recoveryButton, WideText(running ? app::kStopCaption : Layout("recoveryButton").caption).c_str());
+}
+
 void MainWindow::ProcessPendingEvents() {
     // Everything but keyboard and mouse input in the client area goes
     // through: paint, timers, and the frame's own mouse messages, so the
-    // window can be moved, minimised and restored. Closing it is refused
-    // (WM_CLOSE), and the input is dropped, so no second run can start and
-    // nothing typed meanwhile is left to answer a box.
+    // window can be moved, minimised and restored. Of the input only the
+    // stop is taken: Esc, and the mouse on "Stop" and "End"; closing the
+    // window stops the run too (WM_CLOSE). The rest is dropped, so no second
+    // run can start and nothing typed meanwhile is left to answer a box.
     MSG message;
     for (int i = 0; i < kMostMessages && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i) {
         if (message.message == WM_QUIT) {
             ::PostQuitMessage(static_cast<int>(message.wParam));  // for the message loop, after the run
             return;
         }
-        if (IsKeyboardOrMouse(message.message)) continue;
+        if (IsKeyboardOrMouse(message.message)) {
+            if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) run.RequestStop();
+            const bool onStop = message.hwnd == recoveryButton || message.hwnd == endButton;
+            if (onStop && message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST)
+                ::DispatchMessageW(&message);
+            continue;
+        }
         ::DispatchMessageW(&message);
     }
 }

@@ -34,6 +34,10 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     HWND Handle() const { return window_; }
+
+    // Enter on a focused button presses it, as Space does (the message loop
+    // asks before the dialog keys); true when it did.
+    bool PressFocusedButton(const MSG& message);
     void Show(int showCommand);
 
     // The names in the two boxes, as the program's arguments or a drop give them.
@@ -81,6 +85,7 @@ private:
     void SetBarMaximum(int maximum) override;
     void SetBarPosition(int position) override;
     void SetBarVisible(bool visible) override;
+    void ShowRunning(bool running) override;
     void ProcessPendingEvents() override;
     void DiscardInput() override;
 

@@ -538,7 +538,7 @@ private slots:
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].text,
                  QStringLiteral("15 QSOs were recovered and saved in the ADIF file.\n\nParts of the log could not be "
-                                "read: QSOs logged between 2019-03-02 and 2019-06-11 and between 2019-06-11 and "
+                                "read: about 112 QSOs logged between 2019-03-02 and 2019-06-11 and between 2019-06-11 and "
                                 "2020-01-07 may be missing."));
     }
 

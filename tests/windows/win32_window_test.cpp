@@ -6,7 +6,10 @@
 // for a log of its own. Prints each failed check; exit 0 when all hold.
 #include <shlobj.h>
 
+#include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -81,16 +84,47 @@ void Pump() {
     }
 }
 
-// The text of the latest "Information" box answered.
+// The text of the latest "Information" box answered, and of the latest
+// error box ("Tolvane").
 std::wstring informationText;
+std::wstring errorText;
 
-// Answers the run's "Information" box as soon as it is up, keeping its text
-// (a message box shows it in its static control 0xFFFF).
+// Answers the run's "Information" box, or the error box, as soon as it is
+// up, keeping its text (a message box shows it in its static control 0xFFFF).
 void CALLBACK AnswerInformationBox(HWND, UINT, UINT_PTR, DWORD) {
-    if (HWND box = ::FindWindowW(L"#32770", L"Information")) {
-        if (HWND text = ::GetDlgItem(box, 0xFFFF)) informationText = TextOf(text);
-        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    const std::pair<const wchar_t*, std::wstring*> boxes[] = {{L"Information", &informationText},
+                                                              {L"Tolvane", &errorText}};
+    for (const auto& [caption, kept] : boxes) {
+        if (HWND box = ::FindWindowW(L"#32770", caption)) {
+            if (HWND text = ::GetDlgItem(box, 0xFFFF)) *kept = TextOf(text);
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
     }
+}
+
+// "Recovery" pressed, the boxes of the run answered.
+void ClickRecovery(const MainWindow& window) {
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &AnswerInformationBox);
+    ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(window.recoveryButton));
+    ::KillTimer(nullptr, timer);
+    Pump();
+}
+
+std::string ReadAll(const std::wstring& name) {
+    std::ifstream in(name.c_str(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a stopped run leaves: no file, or whole lines; and the box says which.
+bool StopToldAndLinesWhole(const std::wstring& adifName) {
+    const std::string adif = ReadAll(adifName);
+    if (adif.empty()) return informationText == L"Stopped before the first QSO; the ADIF file was left as it was.";
+    int lines = 0;
+    for (std::size_t at = adif.find("<EOR>\r\n"); at != std::string::npos; at = adif.find("<EOR>\r\n", at + 1)) ++lines;
+    return adif.size() >= 2 && adif.compare(adif.size() - 2, 2, "\r\n") == 0 && lines < 5000 &&
+           informationText == L"Stopped after " + std::to_wstring(lines) +
+                                  L" QSOs; the ADIF file holds every line up to there.";
 }
 
 // Fifty QSOs of 2019-03-02, 8 KB of zeros, fifty of 2019-06-11.
@@ -168,10 +202,42 @@ int wmain(int argc, wchar_t** argv) {
                    reinterpret_cast<LPARAM>(window.recoveryButton));
     ::KillTimer(nullptr, holeTimer);
     Pump();
-    Check(informationText ==
-              L"100 QSOs were recovered and saved in the ADIF file. Parts of the log could not be read: "
-              L"QSOs logged between 2019-03-02 and 2019-06-11 may be missing.",
+    // The count on a line of its own, then the estimate and the dates.
+    const std::wstring holeStart =
+        L"100 QSOs were recovered and saved in the ADIF file.\n\nParts of the log could not be read: about ";
+    const std::wstring holeEnd = L" QSOs logged between 2019-03-02 and 2019-06-11 may be missing.";
+    Check(informationText.size() > holeStart.size() + holeEnd.size() && informationText.rfind(holeStart, 0) == 0 &&
+              informationText.compare(informationText.size() - holeEnd.size(), holeEnd.size(), holeEnd) == 0,
           "the completion says which QSOs may be missing");
+
+    // A missing source: the system's words, the file's name on a line of its own.
+    ::SetWindowTextW(window.sourceEdit, (folder + L"\\missing.isd").c_str());
+    ClickRecovery(window);
+    Check(errorText.rfind(L"File not found.\n", 0) == 0 && errorText.find(L"missing.isd") != std::wstring::npos,
+          "the error box names the missing file on a line of its own");
+
+    // A long run stopped by Esc, then by a click on "Stop": whole lines on
+    // disk, the stop told, the caption back to "Recovery". Every block lets
+    // the queued input through.
+    {
+        std::ofstream out((folder + L"\\long.isd").c_str(), std::ios::binary);
+        for (int i = 0; i < 5000; ++i) {
+            const auto bytes = tolvane::tools::EncodeRecord(record);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+    }
+    window.run.SetPaintInterval(std::chrono::milliseconds(0));
+    ::SetWindowTextW(window.sourceEdit, (folder + L"\\long.isd").c_str());
+    ::SetWindowTextW(window.outputEdit, (folder + L"\\esc.adi").c_str());
+    ::PostMessageW(window.Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    ClickRecovery(window);
+    Check(StopToldAndLinesWhole(folder + L"\\esc.adi"), "Esc stopped the run, and the box says what it left");
+    Check(TextOf(window.recoveryButton) == L"Recovery", "after the run the button says \"Recovery\" again");
+    ::SetWindowTextW(window.outputEdit, (folder + L"\\click.adi").c_str());
+    ::PostMessageW(window.recoveryButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    ::PostMessageW(window.recoveryButton, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    ClickRecovery(window);
+    Check(StopToldAndLinesWhole(folder + L"\\click.adi"), "a click on \"Stop\" stopped the run");
 
     // Moved to a monitor at 150 %, and back: laid out anew each time. (The
     // size a frame adds is the same at both here, as Wine draws no frame.)
@@ -197,6 +263,30 @@ int wmain(int argc, wchar_t** argv) {
     const SIZE backClient = ClientSize(window.Handle());
     Check(backClient.cx == designClient.cx && backClient.cy == designClient.cy, "back at 96 dpi, the design size");
     Check(WidthOf(window.recoveryButton) == designWidth, "back at 96 dpi, the controls' design widths");
+
+    // Enter on a focused button presses it (the message loop asks first): on
+    // "End", the program ends.
+    MSG enter{};
+    enter.hwnd = window.endButton;
+    enter.message = WM_KEYDOWN;
+    enter.wParam = VK_RETURN;
+    Check(window.PressFocusedButton(enter), "Enter on a focused button is taken");
+    MSG quit{};
+    Check(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, "Enter on \"End\" ends the program");
+
+    // Closed during a run: the run stops first, and the program ends after
+    // it with no box.
+    informationText.clear();
+    ::SetWindowTextW(window.outputEdit, (folder + L"\\closed.adi").c_str());
+    ::PostMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    const UINT_PTR closeTimer = ::SetTimer(nullptr, 0, 50, &AnswerInformationBox);
+    ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(window.recoveryButton));
+    ::KillTimer(nullptr, closeTimer);
+    Check(informationText.empty(), "a window closed during the run shows no box");
+    const std::string closed = ReadAll(folder + L"\\closed.adi");
+    Check(closed.empty() || closed.compare(closed.size() - 2, 2, "\r\n") == 0, "closed during the run: whole lines");
+    Check(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, "closed during the run: the program ends");
 
     if (failures == 0) std::puts("win32_window_test: passed");
     return failures == 0 ? 0 : 1;

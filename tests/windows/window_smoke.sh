@@ -217,8 +217,9 @@ if [ -n "$keys_log" ]; then
     form=$(find_window 'Tolvane for Logger32' 60)
     [ -n "$form" ] || fail "no window when started with $keys_log"
     click "$form" 16 104 323 25  # "Recovery"
-    # What a user may press while waiting; each would close the box.
-    xdotool key --delay 40 Escape Return space Escape Return space
+    # What a user may press while waiting; each would close the box. (Esc
+    # stops the run, as it is meant to: it is not among them.)
+    xdotool key --delay 40 Return space Return space
     [ -z "$(xdotool search --onlyvisible --name '^Information$' 2>/dev/null || true)" ] ||
         fail "the run of $keys_log ended before the keys were typed; a longer log is needed"
     [ -n "$(find_window 'Information' 120)" ] || fail "the run started from the command line showed no \"Information\" box"
