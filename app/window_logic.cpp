@@ -106,6 +106,10 @@ int BarValue(std::int64_t value) { return static_cast<int>(std::clamp<std::int64
 
 WindowRun::WindowRun(RunWindow& window) : window_(window) { ReadRegionalSettings(); }
 
+std::string WindowTitle(const std::string& progressText) {
+    return progressText.empty() ? kWindowCaption : progressText + " - " + kWindowCaption;
+}
+
 run::NoteWords WindowNoteWords(const NameBoxes& boxes) {
     run::NoteWords words;
     words.sourceName = boxes.source;
@@ -152,7 +156,10 @@ bool WindowRun::StopAndClose() {
 
 void WindowRun::EndRun() {
     MoveBar();  // a failed run leaves the bar where the run got to
-    if (stopShown_) window_.ShowRunning(false);
+    if (stopShown_) {
+        window_.ShowRunning(false);
+        window_.SetTitle(WindowTitle(""));
+    }
     stopShown_ = false;
     // Keys pressed during the run would otherwise answer the error box that
     // a failure shows next.
@@ -208,6 +215,8 @@ void WindowRun::ShowProgress() {
     window_.SetBarVisible(true);
     window_.ShowRunning(true);
     stopShown_ = true;
+    qsosFound_ = 0;
+    scanStarted_ = PaintPacer::Clock::now();
 }
 
 void WindowRun::SetProgressPosition(std::int64_t position) {
@@ -217,6 +226,9 @@ void WindowRun::SetProgressPosition(std::int64_t position) {
     // The bar is only seen when paint events go through, so it is moved
     // then; moving it at every block would cost the run several per cent.
     if (!pacer_.Due()) return;
+    // The title's figures from the same position as the bar, so they agree.
+    const std::chrono::duration<double> elapsed = PaintPacer::Clock::now() - scanStarted_;
+    window_.SetTitle(WindowTitle(run::ProgressText(barPosition_, barMaximum_, qsosFound_, elapsed.count())));
     MoveBar();
     window_.ProcessPendingEvents();
 }

@@ -176,6 +176,9 @@ public:
     virtual void SetBarVisible(bool visible) = 0;
     // While a run lasts "Recovery" says kStopCaption, and stops the run.
     virtual void ShowRunning(bool running) = 0;
+    // The window's title: WindowTitle(progressText); kWindowCaption alone
+    // when the text is empty.
+    virtual void SetTitle(const std::string& title) = 0;
     // Hands paint, timer and window frame events (moving, minimising) to the
     // toolkit; keyboard and mouse input that arrived meanwhile is dropped.
     virtual void ProcessPendingEvents() = 0;
@@ -239,6 +242,7 @@ private:
     void ShowProgress() override;
     void SetProgressPosition(std::int64_t position) override;
     void HideProgress() override;
+    void SetQsosFound(std::int64_t count) override { qsosFound_ = count; }
 
     RunWindow& window_;
     PaintPacer pacer_;
@@ -249,7 +253,14 @@ private:
     bool regionalSettingsChangedDuringRun_ = false;
     bool closeRequested_ = false;
     bool stopShown_ = false;
+    std::int64_t qsosFound_ = 0;
+    PaintPacer::Clock::time_point scanStarted_{};
 };
+
+// The window's title during a run: its progress, then the caption, so that a
+// task bar that cuts the title short still shows the progress; the caption
+// alone without one.
+std::string WindowTitle(const std::string& progressText);
 
 // The words of a window's notes: the log as the user named it; an empty log
 // is told as one, as the user chose it.

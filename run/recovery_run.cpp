@@ -1,11 +1,13 @@
 #include "run/recovery_run.h"
 
 #include <array>
+#include <functional>
 #include <cctype>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "adif/adif_writer.h"
 #include "convert/decimal_symbol_vote.h"
@@ -55,14 +57,20 @@ public:
 };
 
 // The scan's bar counts the bytes read so far in units of 128 bytes, so it
-// is full exactly when the whole file has been read.
+// is full exactly when the whole file has been read; the QSO lines written
+// so far go with it.
 class BarProgress final : public StopCheck {
 public:
-    explicit BarProgress(RunFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
-    void BytesScanned(std::int64_t total) override { frontEnd_.SetProgressPosition(total / kProgressUnit); }
+    BarProgress(RunFrontEnd& frontEnd, std::function<std::int64_t()> linesWritten)
+        : frontEnd_(frontEnd), linesWritten_(std::move(linesWritten)) {}
+    void BytesScanned(std::int64_t total) override {
+        frontEnd_.SetQsosFound(linesWritten_());
+        frontEnd_.SetProgressPosition(total / kProgressUnit);
+    }
 
 private:
     RunFrontEnd& frontEnd_;
+    std::function<std::int64_t()> linesWritten_;
 };
 
 // The names that must be set, and those that must not denote one file:
@@ -339,7 +347,7 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     if (carve && strict) carve->FollowStrict(*strict);
     adif::AdifOutput output(carve ? static_cast<adif::LineSink&>(*carve) : written);
     SourceBlocks blocks(sourceFile, request.carve);
-    BarProgress progress(frontEnd);
+    BarProgress progress(frontEnd, [&] { return carve ? carve->Counts().written : output.qsoCount; });
     convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
     // A stopped scan did not reach the log's end: no stretch is closed there,
     // and nothing takes the place of an existing output. The request is read

@@ -33,6 +33,8 @@ public:
     // replace it? `question` names it. A front end that cannot ask (a batch
     // run) says no, as it does by default; the run is then refused.
     virtual bool AskToReplace(const std::string& /*question*/) { return false; }
+    // The QSO lines written so far, told just before each SetProgressPosition.
+    virtual void SetQsosFound(std::int64_t /*count*/) {}
 };
 
 // The form of the ADIF file: the salvage's own, byte for byte as it has

@@ -63,6 +63,30 @@ std::string Paragraph(const std::vector<std::string>& sentences) {
     return text;
 }
 
+int ProgressPercent(std::int64_t position, std::int64_t maximum) {
+    if (maximum <= 0 || position >= maximum) return 100;
+    if (position <= 0) return 0;
+    // Positions count 128-byte units: position * 100 stays far from overflow.
+    return static_cast<int>(position * 100 / maximum);
+}
+
+std::string ClockText(std::int64_t seconds) {
+    const auto twoDigits = [](std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    if (seconds < 3600) return std::to_string(seconds / 60) + ":" + twoDigits(seconds % 60);
+    return std::to_string(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" + twoDigits(seconds % 60);
+}
+
+std::string ProgressText(std::int64_t position, std::int64_t maximum, std::int64_t qsos, double secondsElapsed) {
+    const int percent = ProgressPercent(position, maximum);
+    std::string text = std::to_string(percent) + "% - " + CountOf(qsos, "QSO", "QSOs");
+    // The first second's speed says little of what is to come.
+    if (percent < 100 && secondsElapsed >= 1 && position > 0) {
+        const double left = secondsElapsed * static_cast<double>(maximum - position) / static_cast<double>(position);
+        text += " - " + ClockText(static_cast<std::int64_t>(left + 0.5)) + " left";
+    }
+    return text;
+}
+
 std::string QuotedSymbol(char symbol) { return std::string("\"") + symbol + "\""; }
 
 std::string CountsLine(const RunOutcome& outcome) {

@@ -37,6 +37,20 @@ inline constexpr const char* kSourceShrankText =
 // Sentences shown as one paragraph: joined by a blank.
 std::string Paragraph(const std::vector<std::string>& sentences);
 
+// ---- Progress -----------------------------------------------------------------
+
+// The share of the log read, in whole per cent, as the bar shows it: the
+// position over the maximum, never above 100; 100 for a log shorter than a unit.
+int ProgressPercent(std::int64_t position, std::int64_t maximum);
+
+// What a progress display says beside (or in place of) its bar: "42% - 1,234
+// QSOs - 0:12 left". The time left is the time so far scaled by what remains,
+// once a second has passed; before, and for a full bar, it is left out.
+std::string ProgressText(std::int64_t position, std::int64_t maximum, std::int64_t qsos, double secondsElapsed);
+
+// A length of time as a clock shows it: "0:07", "12:34", "1:02:03".
+std::string ClockText(std::int64_t seconds);
+
 // ---- The summary ------------------------------------------------------------
 
 // A decimal symbol as the texts show it: in double quotes.

@@ -296,6 +296,25 @@ TEST(RunSummary, LostRangesEarliestFirstWithTheirEstimate) {
                                                     " QSOs logged between 2012-03-03 and 2018-12-23 may be missing.");
 }
 
+TEST(RunSummary, ProgressTellsThePerCentTheQsosAndTheTimeLeft) {
+    const struct {
+        std::int64_t position, maximum, qsos;
+        double seconds;
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {0, 1000, 0, 0, "0% - 0 QSOs", "at the start: no time left to tell yet"},
+        {420, 1000, 1, 0.5, "42% - 1 QSO", "within the first second: no time either"},
+        {420, 1000, 1234, 42, "42% - 1,234 QSOs - 0:58 left", ""},
+        {999, 1000, 5, 999, "99% - 5 QSOs - 0:01 left", "rounded down, as the bar is not yet full"},
+        {1, 1000, 0, 10, "0% - 0 QSOs - 2:46:30 left", "hours"},
+        {1000, 1000, 7, 60, "100% - 7 QSOs", "a full bar has no time left"},
+        {1200, 1000, 7, 60, "100% - 7 QSOs", "a log that grew: never above 100"},
+        {0, 0, 0, 5, "100% - 0 QSOs", "a log shorter than a unit"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run::ProgressText(c.position, c.maximum, c.qsos, c.seconds), c.text) << c.why;
+}
+
 // The window's box: the count on its first line, then what may be missing
 // and each note, each a paragraph of its own; a stop says what it left.
 TEST(RunSummary, TheWindowsBoxTellsEveryNoteUnderTheCount) {

@@ -120,6 +120,8 @@ public:
     void SetBarPosition(int position) override { positions.push_back(position); }
     void SetBarVisible(bool visible) override { Step(visible ? "bar shown" : "bar hidden"); }
     void ShowRunning(bool running) override { Step(running ? "Stop shown" : "Recovery shown"); }
+    void SetTitle(const std::string& title) override { titles.push_back(title); }
+    std::vector<std::string> titles;
     void ProcessPendingEvents() override {
         if (!painted) Step("paint");  // once: how often depends on the pacing
         painted = true;
@@ -209,6 +211,32 @@ TEST_F(WindowRunTest, TheBarNeverPassesItsMaximumWhenTheLogGrows) {
     ASSERT_FALSE(window.positions.empty());
     for (int position : window.positions) EXPECT_LE(position, maximum);
     EXPECT_EQ(window.positions.back(), maximum);
+}
+
+// The title tells the run's progress: its per cent the bar's own, the QSOs
+// so far growing with it; after the run, the caption alone.
+TEST_F(WindowRunTest, TheTitleTellsTheProgressAsTheBarShowsIt) {
+    const std::string log = SmallLog(600);
+    testing::WriteBytes(dir.File("log.isd"), log);
+
+    run.Recover({dir.File("log.isd"), dir.File("log.adi")});
+
+    ASSERT_GE(window.titles.size(), 2u);
+    EXPECT_EQ(window.titles.back(), "Tolvane for Logger32");
+    ASSERT_EQ(window.titles.size() - 1, window.positions.size()) << "a title with each move of the bar";
+    long long lastQsos = -1;
+    for (std::size_t i = 0; i + 1 < window.titles.size(); ++i) {
+        const std::string& title = window.titles[i];
+        SCOPED_TRACE(title);
+        const int percent = static_cast<int>(static_cast<long long>(window.positions[i]) * 100 / window.maximum);
+        EXPECT_EQ(title.rfind(std::to_string(percent) + "% - ", 0), 0u);
+        const std::size_t qsosAt = title.find(" - ") + 3;
+        const long long qsos = std::stoll(title.substr(qsosAt));
+        EXPECT_GE(qsos, lastQsos);
+        lastQsos = qsos;
+        EXPECT_EQ(title.compare(title.size() - 23, 23, " - Tolvane for Logger32"), 0);
+    }
+    EXPECT_GT(lastQsos, 0);
 }
 
 // The lines of an ADIF file, each ended by CR LF.

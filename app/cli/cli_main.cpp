@@ -10,6 +10,7 @@
 #include "convert/code_page.h"
 #include "platform/command_line.h"
 #include "platform/platform.h"
+#include "run/plain_numbers.h"
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
 #include "tolvane_version.h"
@@ -179,14 +180,17 @@ public:
             ShowBytesDone(position);
             return;
         }
-        const int percent =
-            maximum_ > 0 ? static_cast<int>(std::min<std::int64_t>(100, position * 100 / maximum_)) : 100;
+        const int percent = tolvane::run::ProgressPercent(position, maximum_);
         if (percent == shownPercent_) return;
         shownPercent_ = percent;
         const int filled = percent * kBarWidth / 100;
-        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, kFull, kBarWidth - filled, "", percent);
+        const std::string figures =
+            tolvane::run::ProgressText(position, maximum_, qsosFound_, SecondsSince(startedAt_, Clock::now()));
+        std::fprintf(stderr, "\r[%.*s%*s] %-*s", filled, kFull, kBarWidth - filled, "", kLineWidth - kBarWidth - 3,
+                     figures.c_str());
         std::fflush(stderr);
     }
+    void SetQsosFound(std::int64_t count) override { qsosFound_ = count; }
     void HideProgress() override {
         if (visible_ && shownPercent_ >= 0) std::fprintf(stderr, "\r%*s\r", kLineWidth, "");
         visible_ = false;
@@ -199,9 +203,9 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    static constexpr int kBarWidth = 40;
-    static constexpr int kLineWidth = 64;  // the widest progress line, the bar's or a carve's
-    static constexpr const char* kFull = "########################################";
+    static constexpr int kBarWidth = 20;
+    static constexpr int kLineWidth = 78;  // the widest progress line, the bar's or a carve's, within 80 columns
+    static constexpr const char* kFull = "####################";
     static constexpr std::int64_t kProgressUnit = 128;  // bytes per position
     static constexpr std::int64_t kMegabyte = std::int64_t{1000} * 1000;
 
@@ -216,7 +220,7 @@ private:
         if (shownPercent_ >= 0 && now - shownAt_ < std::chrono::milliseconds(250)) return;
         shownAt_ = now;
         shownPercent_ = 0;  // a line is shown
-        const double seconds = std::chrono::duration<double>(now - startedAt_).count();
+        const double seconds = SecondsSince(startedAt_, now);
         const double bytesPerSecond = seconds > 0 ? static_cast<double>(done) / seconds : 0;
         const std::int64_t size = maximum_ * kProgressUnit;
         std::string left = "--:--";
@@ -229,15 +233,22 @@ private:
             left = text;
         }
         char line[kLineWidth + 1];
-        std::snprintf(line, sizeof line, "%lld of %lld MB, %.0f MB/s, %s left",
-                      static_cast<long long>(done / kMegabyte), static_cast<long long>(size / kMegabyte),
-                      bytesPerSecond / static_cast<double>(kMegabyte), left.c_str());
+        std::snprintf(line, sizeof line, "%d%% - %s - %lld of %lld MB, %.0f MB/s, %s left",
+                      tolvane::run::ProgressPercent(position, maximum_),
+                      tolvane::run::CountOf(qsosFound_, "QSO", "QSOs").c_str(), static_cast<long long>(done / kMegabyte),
+                      static_cast<long long>(size / kMegabyte), bytesPerSecond / static_cast<double>(kMegabyte),
+                      left.c_str());
         std::fprintf(stderr, "\r%-*s", kLineWidth, line);
         std::fflush(stderr);
     }
 
+    static double SecondsSince(Clock::time_point start, Clock::time_point now) {
+        return std::chrono::duration<double>(now - start).count();
+    }
+
     bool showBar_;
     bool carve_;
+    std::int64_t qsosFound_ = 0;
     Clock::time_point startedAt_;
     Clock::time_point shownAt_;
     std::int64_t lookedAt_ = 0;

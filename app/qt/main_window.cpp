@@ -282,6 +282,8 @@ void MainWindow::SetBarPosition(int position) { progressBar->setValue(position);
 
 void MainWindow::SetBarVisible(bool visible) { progressBar->setVisible(visible); }
 
+void MainWindow::SetTitle(const std::string& title) { setWindowTitle(QString::fromUtf8(title.c_str())); }
+
 void MainWindow::ShowRunning(bool running) {
     recoveryButton->setText(QString::fromLatin1(running ? app::kStopCaption : Layout("recoveryButton").caption));
 }

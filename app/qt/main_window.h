@@ -96,6 +96,7 @@ private:
     void SetBarPosition(int position) override;
     void SetBarVisible(bool visible) override;
     void ShowRunning(bool running) override;
+    void SetTitle(const std::string& title) override;
     void ProcessPendingEvents() override;
     void DiscardInput() override;
 

@@ -494,6 +494,8 @@ void MainWindow::SetBarVisible(bool visible) {
     if (visible) ::UpdateWindow(progressBar);
 }
 
+void MainWindow::SetTitle(const std::string& title) { ::SetWindowTextW(window_, WideText(title).c_str()); }
+
 void MainWindow::ShowRunning(bool running) {
     ::SetWindowTextW(recoveryButton, WideText(running ? app::kStopCaption : Layout("recoveryButton").caption).c_str());
 }

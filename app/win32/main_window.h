@@ -86,6 +86,7 @@ private:
     void SetBarPosition(int position) override;
     void SetBarVisible(bool visible) override;
     void ShowRunning(bool running) override;
+    void SetTitle(const std::string& title) override;
     void ProcessPendingEvents() override;
     void DiscardInput() override;
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -582,9 +583,10 @@ private slots:
         window->sourceEdit->setText(InDir("log.isd"));
         window->outputEdit->setText(InDir("log.adi"));
         window->SetPaintInterval(std::chrono::milliseconds(0));
-        QString captionDuringRun;
+        QString captionDuringRun, titleDuringRun;
         QTimer::singleShot(0, window, [&] {
             captionDuringRun = window->recoveryButton->text();
+            titleDuringRun = window->windowTitle();
             if (how == "click") Click(window->recoveryButton);
             if (how == "escape") QTest::keyClick(window->outputEdit, Qt::Key_Escape);
         });
@@ -592,6 +594,12 @@ private slots:
 
         QCOMPARE(captionDuringRun, QStringLiteral("Stop"));
         QCOMPARE(window->recoveryButton->text(), QStringLiteral("Recovery"));
+        // The progress in the title, its per cent the bar's; the caption alone after the run.
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+% - [\\d,]+ QSOs?( - [\\d:]+ left)? - Tolvane for Logger32$"))
+                     .match(titleDuringRun)
+                     .hasMatch(),
+                 qPrintable(titleDuringRun));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tolvane for Logger32"));
         QVERIFY(!window->Running());
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].icon, QMessageBox::Information);
