@@ -3,6 +3,7 @@
 // texts; the source is the File the user chose, and the ADIF file, the
 // salvage report and the log's map go to the page in chunks that become its
 // three downloads (the page shows the map as well).
+#include <chrono>
 #include <exception>
 #include <string>
 #include <vector>
@@ -15,11 +16,15 @@
 
 // The worker's side (app/web/worker_library.js).
 extern "C" {
-// The bar: `position` of `maximum`, both in the run's units of the log's bytes.
-void TolvaneShowProgress(double position, double maximum);
-// The run's end: each text empty when it has nothing to say.
+// The bar: `position` of `maximum`, both in the run's units of the log's
+// bytes, with the `qsos` written so far; `text` what the page shows with it, `stopNote` what the page says
+// should it stop the run now. Every line counted so far has reached the page
+// before it.
+void TolvaneShowProgress(double position, double maximum, double qsos, const char* text, const char* stopNote);
+// The run's end: each text empty when it has nothing to say; `stretches` the
+// lines of the stretches with no readable QSO, one a line.
 void TolvaneRunEnded(const char* completion, const char* symbolLine, const char* countsLine, const char* note,
-                     const char* error);
+                     const char* stretches, const char* error);
 // One run over the chosen File, whose name is `sourceName`; `decimalSymbol`
 // is the chosen symbol's character code, 0 to learn it from the log;
 // `strictAdif` 1 for the strict ADIF form, whose log is read in the Windows
@@ -34,7 +39,8 @@ namespace {
 constexpr const char* kDownloadFolder = "downloads/";
 
 // The page's bar is moved some hundred times a run, not at every block: each
-// move is a message to the page.
+// move is a message to the page, and hands it the lines written so far, so
+// that a stop (the page ends the worker) loses none of them.
 constexpr std::int64_t kProgressSteps = 200;
 
 class PageFrontEnd final : public tolvane::run::RunFrontEnd {
@@ -47,14 +53,24 @@ public:
     }
     void ShowProgress() override {
         nextShown_ = 0;
+        startedAt_ = Clock::now();
         SetProgressPosition(0);
     }
     void SetProgressPosition(std::int64_t position) override {
         if (position < nextShown_) return;
         nextShown_ = position + step_;
-        TolvaneShowProgress(static_cast<double>(position), static_cast<double>(maximum_));
+        tolvane::platform::web::FlushOutputs();
+        const std::chrono::duration<double> elapsed = Clock::now() - startedAt_;
+        const std::string text = tolvane::run::ProgressText(position, maximum_, qsosFound_, elapsed.count());
+        tolvane::run::RunOutcome soFar;
+        soFar.qsoCount = qsosFound_;
+        soFar.outputWritten = qsosFound_ > 0;
+        const std::string stopNote = tolvane::run::StoppedRunNote(soFar, "");
+        TolvaneShowProgress(static_cast<double>(position), static_cast<double>(maximum_),
+                            static_cast<double>(qsosFound_), text.c_str(), stopNote.c_str());
     }
     void HideProgress() override {}
+    void SetQsosFound(std::int64_t count) override { qsosFound_ = count; }
 
     const std::string& Refusal() const { return refusal_; }
     const std::string& Completion() const { return completion_; }
@@ -65,6 +81,9 @@ private:
     std::int64_t maximum_ = 0;
     std::int64_t step_ = 1;
     std::int64_t nextShown_ = 0;
+    std::int64_t qsosFound_ = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point startedAt_;
 };
 
 // The log's name without its extension: the downloads are NAME.adi, NAME-report.csv and NAME-map.svg.
@@ -102,6 +121,7 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol, int strictAdif, in
     std::string symbolLine;
     std::string countsLine;
     std::string note;
+    std::string stretches;
     try {
         request.regionalDecimalSymbol = tolvane::platform::RegionalDecimalSymbol();
         tolvane::platform::web::BeginRun(name);
@@ -115,6 +135,7 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol, int strictAdif, in
             if (!outcome.report.error.empty())
                 notes.push_back(tolvane::run::ReportStopWarning(baseName + "-report.csv", outcome.report));
             note = tolvane::run::Paragraph(notes);
+            for (const std::string& line : tolvane::run::StretchLines(outcome.lost)) stretches += line + "\n";
         } else {
             error = frontEnd.Refusal();
         }
@@ -123,5 +144,6 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol, int strictAdif, in
     }
     // The lines written before a failure reach the page as well.
     tolvane::platform::web::FlushOutputs();
-    TolvaneRunEnded(frontEnd.Completion().c_str(), symbolLine.c_str(), countsLine.c_str(), note.c_str(), error.c_str());
+    TolvaneRunEnded(frontEnd.Completion().c_str(), symbolLine.c_str(), countsLine.c_str(), note.c_str(),
+                    stretches.c_str(), error.c_str());
 }

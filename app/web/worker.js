@@ -3,7 +3,9 @@
 // script comes first in the worker; emscripten's module follows it. The
 // page sends {file, decimalSymbol, strictAdif, codePage}; the worker answers with messages of the
 // kinds "progress" and "ended", the latter with the run's texts and its
-// outputs, each one Blob made of the chunks the run handed over.
+// outputs, each one Blob made of the chunks the run handed over; and as the
+// run goes, "started" and "chunk" for each output, so that the page holds
+// what was written should it stop the run by ending this worker.
 
 // The worker fetches nothing. Without fetch, the module's bytes are decoded
 // from this script itself instead of being fetched from a data: URL.
@@ -97,9 +99,13 @@ function tolvaneReadSource(offset, pointer, size) {
 
 // The next `size` bytes of an output, kept as a Blob: the browser holds its
 // bytes from now on, outside the module's memory and the worker's.
+// The page gets each chunk at once too, so that a run it stops by ending
+// this worker leaves it every line handed over.
 function tolvaneOutputChunk(name, data, size) {
     const started = performance.now();
-    tolvaneOutputs.get(name).push(new Blob([HEAPU8.subarray(data, data + size)]));
+    const chunk = new Blob([HEAPU8.subarray(data, data + size)]);
+    tolvaneOutputs.get(name).push(chunk);
+    postMessage({kind: 'chunk', name: name, blob: chunk});
     tolvaneTimings.handOffMs += performance.now() - started;
     tolvaneTimings.chunks += 1;
 }

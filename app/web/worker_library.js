@@ -9,6 +9,7 @@ mergeInto(LibraryManager.library, {
     },
     TolvaneOutputStarted: function (name) {
         tolvaneOutputs.set(UTF8ToString(name), []);
+        postMessage({kind: 'started', name: UTF8ToString(name)});
     },
     TolvaneOutputChunk: function (name, data, size) {
         tolvaneOutputChunk(UTF8ToString(name), data, size);
@@ -18,10 +19,11 @@ mergeInto(LibraryManager.library, {
         const symbol = text.replace(/[0-9]/g, '');
         return symbol.length === 1 && symbol.charCodeAt(0) < 128 ? symbol.charCodeAt(0) : 46;
     },
-    TolvaneShowProgress: function (position, maximum) {
-        postMessage({kind: 'progress', position: position, maximum: maximum});
+    TolvaneShowProgress: function (position, maximum, qsos, text, stopNote) {
+        postMessage({kind: 'progress', position: position, maximum: maximum, qsos: qsos, text: UTF8ToString(text),
+                     stopNote: UTF8ToString(stopNote)});
     },
-    TolvaneRunEnded: function (completion, symbolLine, countsLine, note, error) {
+    TolvaneRunEnded: function (completion, symbolLine, countsLine, note, stretches, error) {
         tolvaneTimings.runMs = performance.now() - tolvaneTimings.started;
         postMessage({
             kind: 'ended',
@@ -29,6 +31,7 @@ mergeInto(LibraryManager.library, {
             symbolLine: UTF8ToString(symbolLine),
             countsLine: UTF8ToString(countsLine),
             note: UTF8ToString(note),
+            stretches: UTF8ToString(stretches),
             error: UTF8ToString(error),
             outputs: tolvaneFinishedOutputs(),
             memoryBytes: HEAPU8.length,

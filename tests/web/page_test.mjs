@@ -112,8 +112,13 @@ async function waitForRunEnd(page, timeout = 120000) {
     }
 }
 
+// The status's own paragraphs; those under its "Details" disclosure apart.
 async function statusLines(page) {
-    return page.$$eval('[role="status"] p', (paragraphs) => paragraphs.map((p) => p.textContent));
+    return page.$$eval('[role="status"] > p', (paragraphs) => paragraphs.map((p) => p.textContent));
+}
+
+async function detailLines(page) {
+    return page.$$eval('[role="status"] details p', (paragraphs) => paragraphs.map((p) => p.textContent));
 }
 
 async function links(page) {
@@ -159,6 +164,7 @@ async function compareWithNative(page, label, log, symbol, form = {}) {
     check(report.equals(native.report), `${label}: the report is byte for byte tolvane-cli's --report`,
           `${report.length} bytes against ${native.report.length}`);
     const shown = await statusLines(page);
+    const details = await detailLines(page);
     const lines = [...native.lines];
     // tolvane-cli says what the strict form changed on a line of its own; the page in its completion.
     const strictSentence = form.strict ? lines.splice(1, 1)[0] : '';
@@ -166,10 +172,19 @@ async function compareWithNative(page, label, log, symbol, form = {}) {
     const expectedSymbol = symbol ? symbolLine.replace('named with --decimal-symbol', 'chosen under "Decimal symbol"')
                                   : symbolLine;
     const fullCompletion = [completion, strictSentence, native.lostSentence].filter((text) => text !== '').join(' ');
-    check(shown[0] === fullCompletion && shown[1] === expectedSymbol && shown[2] === counts,
-          `${label}: the status gives the completion, the symbol and the counts as tolvane-cli --verbose`,
-          JSON.stringify(shown));
-    return shown;
+    check(shown[0] === fullCompletion && details[0] === expectedSymbol && details[1] === counts,
+          `${label}: the status gives the completion, and under "Details" the symbol and the counts as tolvane-cli --verbose`,
+          JSON.stringify([shown, details]));
+    const closed = await page.$eval('[role="status"] details', (disclosure) => !disclosure.open &&
+        disclosure.querySelector('summary').textContent === 'Details').catch(() => false);
+    check(closed, `${label}: the details are under a closed "Details" disclosure`);
+    // tolvane-cli -v's lines of the stretches, as a list beside the map.
+    const stretches = await page.$$eval('#stretches li', (items) => items.map((item) => item.textContent));
+    const nativeStretches = lines.slice(3);
+    check(JSON.stringify(stretches) === JSON.stringify(nativeStretches),
+          `${label}: the stretches with no readable QSO are listed as tolvane-cli -v lists them`,
+          JSON.stringify([stretches, nativeStretches]));
+    return {shown, details};
 }
 
 // Each log through the chooser; `symbol` forced where it is set.
@@ -211,17 +226,17 @@ async function chooserRuns(opened, browserName) {
         const label = `${browserName}: ${c.log}${c.symbol ? ` read with "${c.symbol}"` : ''}` +
                       `${c.form ? ` in the strict form, windows-${c.form.codePage || '1252'}` : ''}`;
         await runThroughChooser(page, path.join(options.logs, c.log), c.symbol, 120000, c.form);
-        const shown = await compareWithNative(page, label, path.join(options.logs, c.log), c.symbol, c.form);
+        const status = await compareWithNative(page, label, path.join(options.logs, c.log), c.symbol, c.form);
         if (c.readWithOther) {
-            check(shown !== undefined && shown[2].includes(`; read with the other decimal symbol "${c.readWithOther}": `),
-                  `${label}: the counts say how many texts were read with the other symbol`, JSON.stringify(shown));
+            check(status !== undefined && status.details[1].includes(`; read with the other decimal symbol "${c.readWithOther}": `),
+                  `${label}: the counts say how many texts were read with the other symbol`, JSON.stringify(status));
         }
     }
     for (const c of writeOddLogs()) {
         const label = `${browserName}: ${path.basename(c.log)}`;
         await runThroughChooser(page, c.log);
-        const shown = await compareWithNative(page, label, c.log);
-        check(shown !== undefined && shown.includes(c.note), `${label}: the status says so`, JSON.stringify(shown));
+        const status = await compareWithNative(page, label, c.log);
+        check(status !== undefined && status.shown.includes(c.note), `${label}: the status says so`, JSON.stringify(status));
     }
 }
 
@@ -241,6 +256,64 @@ async function unreadableRun(opened, browserName) {
     check(error === 1 && /^changed\.isd: (File access denied|File not found)\.$/.test(shown[0]),
           `${browserName}: a log removed since it was chosen is an error in words`, JSON.stringify(shown));
     check((await links(page)).length === 0, `${browserName}: no downloads after an error`);
+}
+
+// A log long enough to stop: the realistic log many times over.
+function writeLongLog() {
+    const long = path.join(work, 'long.isd');
+    const piece = fs.readFileSync(path.join(options.logs, 'realistic.isd'));
+    const pieces = [];
+    for (let size = 0; size < 96 * 1024 * 1024; size += piece.length) pieces.push(piece);
+    fs.writeFileSync(long, Buffer.concat(pieces));
+    return long;
+}
+
+// "Stop" (or Esc) during a run: the run ends at once, the ADIF file holds
+// every line up to there (the first lines of tolvane-cli's), the status says
+// so, and the next run goes through. Waited on what the page shows.
+async function stopRuns(opened, browserName, longLog, native) {
+    const {page} = opened;
+    for (const how of browserName === 'chromium' ? ['button', 'escape'] : ['button']) {
+        const label = `${browserName}: stopped by ${how === 'button' ? '"Stop"' : 'Esc'}`;
+        await page.evaluate(() => { window.tolvaneLastRun = null; });
+        await (await page.$('#source')).uploadFile(longLog);
+        await page.select('#decimal-symbol', '');
+        await page.click('#recovery');
+        let progress = '';
+        const deadline = Date.now() + 120000;
+        for (;;) {
+            progress = await page.$eval('#progress-text', (text) => text.textContent);
+            const found = /^\d+% - ([\d,]+) QSOs?/.exec(progress);
+            if (found !== null && Number(found[1].replace(/,/g, '')) > 0) break;
+            if ((await page.evaluate(() => window.tolvaneLastRun)) !== null || Date.now() > deadline) break;
+            await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        check(/^\d+% - [\d,]+ QSOs?( - [\d:]+ left)?$/.test(progress), `${label}: the progress tells the per cent and the QSOs`, progress);
+        const stopVisible = await page.$eval('#stop', (button) => !button.hidden && document.activeElement === button);
+        check(stopVisible, `${label}: "Stop" is shown during the run and has the focus`);
+        if (how === 'button') await page.click('#stop');
+        else await page.keyboard.press('Escape');
+        const run = await waitForRunEnd(page);
+        check(run.stopped === true, `${label}: the run was stopped before its end`, JSON.stringify(run));
+        const shown = await statusLines(page);
+        const told = /^Stopped after ([\d,]+) QSOs?; the ADIF file holds every line up to there\.$/.exec(shown[0] || '');
+        check(told !== null && shown.length === 1, `${label}: the status says what the stop left`, JSON.stringify(shown));
+        const offered = await links(page);
+        check(offered.length === 1 && offered[0].name === 'long.adi', `${label}: the ADIF file alone is offered`,
+              JSON.stringify(offered.map((l) => l.name)));
+        if (told === null || offered.length !== 1) continue;
+        const adif = await downloadBytes(page, offered[0].href);
+        const lines = Number(told[1].replace(/,/g, ''));
+        // The header and the first lines of the whole run's file, whole.
+        let end = native.adif.indexOf('<EOH>\r\n') + 7;
+        for (let i = 0; i < lines && end > 6; i += 1) end = native.adif.indexOf('\r\n', end) + 2;
+        check(adif.equals(native.adif.subarray(0, end)), `${label}: the ADIF holds the ${lines} lines it says, whole`,
+              `${adif.length} bytes against ${end}`);
+        check(await page.$eval('#stop', (button) => button.hidden), `${label}: "Stop" is gone after the run`);
+    }
+    // The page's worker was ended: a fresh one takes the next run.
+    await runThroughChooser(page, path.join(options.logs, 'demo.isd'));
+    await compareWithNative(page, `${browserName}: a run after a stop`, path.join(options.logs, 'demo.isd'));
 }
 
 // The controls found by their accessible names, the log dropped onto the
@@ -310,9 +383,10 @@ async function bigRun(opened) {
     const nativeSize = fs.statSync(path.join(work, 'big.adi')).size;
     fs.rmSync(path.join(work, 'big.adi'));
     const shown = await statusLines(page);
+    const details = await detailLines(page);
     const lines = native.stdout.trim().split('\n');
-    check(shown[0] === lines[0] && shown[2] === lines[1], 'chromium: the 400 MB log gives tolvane-cli\'s counts',
-          JSON.stringify(shown));
+    check(shown[0] === lines[0] && details[1] === lines[1], 'chromium: the 400 MB log gives tolvane-cli\'s counts',
+          JSON.stringify([shown, details]));
     check(run.memoryBytes <= 32 * 1024 * 1024, 'chromium: the WebAssembly memory stays under 32 MB', `${run.memoryBytes}`);
     // A browser keeps a page's Blobs up to a limit of its own; an output past
     // it must be said, not offered. Each output is one or the other, and
@@ -390,6 +464,8 @@ async function servedRun(browser) {
 
 async function main() {
     const pageUrl = pathToFileURL(path.resolve(options.page)).href;
+    const longLog = writeLongLog();
+    const longNative = nativeRun(longLog);
     for (const browserName of ['chromium', 'firefox']) {
         const started = Date.now();
         const browser = await launch(browserName);
@@ -397,6 +473,7 @@ async function main() {
             const opened = await openPage(browser, pageUrl);
             await chooserRuns(opened, browserName);
             await unreadableRun(opened, browserName);
+            await stopRuns(opened, browserName, longLog, longNative);
             if (browserName === 'chromium') {
                 await accessibleDropRun(opened);
                 await layoutChecks(opened);
