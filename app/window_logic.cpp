@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -12,6 +13,19 @@ const ControlLayout* FindControl(std::string_view name) {
         if (name == control.name) return &control;
     }
     return nullptr;
+}
+
+std::string ShownCaption(const ControlLayout& control) {
+    // The key's place in each caption; the two "Browse" buttons differ.
+    static constexpr std::pair<std::string_view, std::size_t> kAccessKeys[] = {
+        {"sourceLabel", 0}, {"outputLabel", 0},        {"browseSourceButton", 0},
+        {"endButton", 0},   {"recoveryButton", 0},     {"browseOutputButton", 3},
+    };
+    std::string caption = control.caption;
+    for (const auto& [name, at] : kAccessKeys) {
+        if (name == control.name && at < caption.size()) return caption.insert(at, 1, '&');
+    }
+    return caption;
 }
 
 std::vector<const ControlLayout*> TabOrder() {

@@ -70,6 +70,12 @@ inline constexpr const char* kBrowseSourceDescription = "Browse for the source I
 inline constexpr const char* kBrowseOutputDescription = "Browse for the output ADIF file";
 inline constexpr const char* kProgressBarAccessibleName = "Recovery progress";
 
+// A control's caption as the window shows it, its access key marked with
+// "&" (Alt and the key presses the button, or moves to the box the label
+// names): "&Recovery", "&End", "&Browse" and "Bro&wse", "&Source ISD file",
+// "&Output ADIF file". A caption without a key is shown as it is.
+std::string ShownCaption(const ControlLayout& control);
+
 // The control of that name; nullptr when there is none.
 const ControlLayout* FindControl(std::string_view name);
 

@@ -36,7 +36,7 @@ Control* Place(QWidget* parent, const char* name) {
 
 QLabel* PlaceLabel(QWidget* parent, const char* name) {
     QLabel* label = Place<QLabel>(parent, name);
-    label->setText(QString::fromLatin1(Layout(name).caption));
+    label->setText(QString::fromLatin1(app::ShownCaption(Layout(name)).c_str()));
     // A caption wider than its place in this font grows to the right
     // rather than being cut off.
     if (label->sizeHint().width() > label->width()) label->resize(label->sizeHint().width(), label->height());
@@ -45,7 +45,7 @@ QLabel* PlaceLabel(QWidget* parent, const char* name) {
 
 QPushButton* PlaceButton(QWidget* parent, const char* name) {
     QPushButton* button = Place<QPushButton>(parent, name);
-    button->setText(QString::fromLatin1(Layout(name).caption));
+    button->setText(QString::fromLatin1(app::ShownCaption(Layout(name)).c_str()));
     // Enter presses the focused button, as Space does; outside a dialog no
     // button is pressed by Enter elsewhere.
     button->setAutoDefault(true);
@@ -142,6 +142,8 @@ MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     setWindowTitle(QString::fromLatin1(app::kWindowCaption));
     setFont(WindowFont());
     resize(app::kClientWidth, app::kClientHeight);
+    // It may grow, never shrink below its layout: no control is cut off.
+    setMinimumSize(app::kClientWidth, app::kClientHeight);
     setAcceptDrops(true);
     CreateControls();
     SetTabOrder();
@@ -165,6 +167,10 @@ void MainWindow::CreateControls() {
 
     sourceEdit = PlaceEdit(this, "sourceEdit");
     sourceEdit->setReadOnly(true);  // only the source "Browse" (or a drop) fills it
+    // ... and looks it: the window's colour behind it, as a box one cannot type into.
+    QPalette readOnly = sourceEdit->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    sourceEdit->setPalette(readOnly);
     browseSourceButton = PlaceButton(this, "browseSourceButton");
     endButton = PlaceButton(this, "endButton");
     recoveryButton = PlaceButton(this, "recoveryButton");
@@ -285,7 +291,8 @@ void MainWindow::SetBarVisible(bool visible) { progressBar->setVisible(visible);
 void MainWindow::SetTitle(const std::string& title) { setWindowTitle(QString::fromUtf8(title.c_str())); }
 
 void MainWindow::ShowRunning(bool running) {
-    recoveryButton->setText(QString::fromLatin1(running ? app::kStopCaption : Layout("recoveryButton").caption));
+    recoveryButton->setText(
+        QString::fromLatin1(running ? app::kStopCaption : app::ShownCaption(Layout("recoveryButton")).c_str()));
 }
 
 void MainWindow::ProcessPendingEvents() {

@@ -223,7 +223,7 @@ void MainWindow::MakeFonts() {
 }
 
 HWND MainWindow::Place(const char* name, const wchar_t* windowClass, DWORD style, DWORD extendedStyle) {
-    const std::wstring caption = WideText(Layout(name).caption);
+    const std::wstring caption = WideText(app::ShownCaption(Layout(name)));
     HWND control = ::CreateWindowExW(extendedStyle, windowClass, caption.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
                                      0, 0, window_, nullptr, instance_, nullptr);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
@@ -368,6 +368,14 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ::MoveWindow(progressBar, 0, HIWORD(lParam) - barHeight, LOWORD(lParam), barHeight, TRUE);
         }
         return 0;
+    case WM_GETMINMAXINFO: {
+        // It may grow, never shrink below its layout: no control is cut off.
+        const SIZE smallest = FrameSize(Scaled(app::kClientWidth), Scaled(app::kClientHeight), kWindowStyle,
+                                        kWindowExtendedStyle, dpi_);
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMinTrackSize = {smallest.cx, smallest.cy};
+        return 0;
+    }
     case WM_DPICHANGED: OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_SETTINGCHANGE: run.RegionalSettingsChanged(); return 0;
@@ -381,11 +389,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT MainWindow::LabelColours(HDC context, HWND control) {
-    if (control == sourceEdit) {
-        // Read-only, yet drawn as an edit box one can read from.
-        ::SetBkColor(context, ::GetSysColor(COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
-    }
+    // The read-only source box is drawn in the window's colour, as the
+    // system draws a box one cannot type into.
     if (control == versionLabel) {
         ::SetTextColor(context, RGB((app::kVersionFontRgb >> 16) & 0xFF, (app::kVersionFontRgb >> 8) & 0xFF,
                                     app::kVersionFontRgb & 0xFF));
@@ -497,7 +502,9 @@ void MainWindow::SetBarVisible(bool visible) {
 void MainWindow::SetTitle(const std::string& title) { ::SetWindowTextW(window_, WideText(title).c_str()); }
 
 void MainWindow::ShowRunning(bool running) {
-    ::SetWindowTextW(recoveryButton, WideText(running ? app::kStopCaption : Layout("recoveryButton").caption).c_str());
+    ::SetWindowTextW(recoveryButton,
+                     WideText(running ? std::string(app::kStopCaption) : app::ShownCaption(Layout("recoveryButton")))
+                         .c_str());
 }
 
 void MainWindow::ProcessPendingEvents() {

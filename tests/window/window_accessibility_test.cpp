@@ -98,10 +98,10 @@ private slots:
         const auto labels = Accessible(window.sourceEdit)->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.first().first->object(), window.sourceLabel);
-        // Nothing of it is seen: the captions stay.
-        QCOMPARE(window.browseSourceButton->text(), QStringLiteral("Browse"));
-        QCOMPARE(window.browseOutputButton->text(), QStringLiteral("Browse"));
-        QCOMPARE(window.sourceLabel->text(), QStringLiteral("Source ISD file"));
+        // Nothing of it is seen: the captions stay, each with its access key.
+        QCOMPARE(window.browseSourceButton->text(), QStringLiteral("&Browse"));
+        QCOMPARE(window.browseOutputButton->text(), QStringLiteral("Bro&wse"));
+        QCOMPARE(window.sourceLabel->text(), QStringLiteral("&Source ISD file"));
     }
 
     void BarTellsItsValueDuringRun() {

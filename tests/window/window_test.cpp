@@ -165,7 +165,7 @@ private slots:
                 QCOMPARE(control->width(), layout.width);
                 break;
             }
-            QCOMPARE(caption, QString::fromLatin1(layout.caption));
+            QCOMPARE(caption, QString::fromLatin1(app::ShownCaption(layout).c_str()));
             QVERIFY2(client.contains(control->geometry()), qPrintable(name));
             for (const QRect& other : shown) QVERIFY2(!other.intersects(control->geometry()), qPrintable(name));
             shown << control->geometry();
@@ -190,6 +190,9 @@ private slots:
         QCOMPARE(window->versionLabel->text(), QStringLiteral("V. " TOLVANE_VERSION_TEXT));
         QVERIFY(window->sourceEdit->text().isEmpty());  // its design text is cleared at creation
         QVERIFY(window->sourceEdit->isReadOnly());
+        // ... and looks it: drawn in the window's colour, not a typing box's.
+        QCOMPARE(window->sourceEdit->palette().color(QPalette::Base), window->palette().color(QPalette::Window));
+        QVERIFY(window->outputEdit->palette().color(QPalette::Base) != window->palette().color(QPalette::Window));
         QVERIFY(window->outputEdit->text().isEmpty());
         QVERIFY(!window->outputEdit->isReadOnly());
         QVERIFY(window->progressBar->isHidden());
@@ -220,6 +223,33 @@ private slots:
         window->resize(600, 200);
         QCOMPARE(window->progressBar->geometry(), QRect(0, 190, 600, 10));
         QCOMPARE(window->recoveryButton->geometry(), recovery);  // the rest stays put
+        // Never smaller than the layout, so no control is cut off.
+        window->resize(300, 100);
+        QCOMPARE(window->size(), QSize(app::kClientWidth, app::kClientHeight));
+    }
+
+    // Alt and a caption's underlined key press its button, or move to the box
+    // its label names; the two "Browse" buttons have keys of their own.
+    void accessKeysPressTheButtonsAndReachTheBoxes() {
+        QCOMPARE(window->recoveryButton->text(), QStringLiteral("&Recovery"));
+        QCOMPARE(window->browseSourceButton->text(), QStringLiteral("&Browse"));
+        QCOMPARE(window->browseOutputButton->text(), QStringLiteral("Bro&wse"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        // Through the window, as the system hands keys over, so that Qt looks
+        // up its shortcuts; a button so pressed shows itself pressed a moment
+        // first, so each press is waited for.
+        QTest::keyClick(window->windowHandle(), Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->openAsked.size(), std::size_t{1}, 20000);
+        QTest::keyClick(window->windowHandle(), Qt::Key_W, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->saveAsked.size(), std::size_t{1}, 20000);
+        QTest::keyClick(window->windowHandle(), Qt::Key_O, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), window->outputEdit);
+        QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), window->sourceEdit);
+        QTest::keyClick(window->windowHandle(), Qt::Key_R, Qt::AltModifier);  // no names: the run refuses
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->messages.size(), std::size_t{1}, 20000);
+        QCOMPARE(dialogs->messages[0].text, QStringLiteral("No source file set!"));
     }
 
     void sourceBrowseSetsTheNames_data() {
@@ -593,7 +623,7 @@ private slots:
         Click(window->recoveryButton);
 
         QCOMPARE(captionDuringRun, QStringLiteral("Stop"));
-        QCOMPARE(window->recoveryButton->text(), QStringLiteral("Recovery"));
+        QCOMPARE(window->recoveryButton->text(), QStringLiteral("&Recovery"));
         // The progress in the title, its per cent the bar's; the caption alone after the run.
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d+% - [\\d,]+ QSOs?( - [\\d:]+ left)? - Tolvane for Logger32$"))
                      .match(titleDuringRun)
