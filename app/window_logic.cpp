@@ -170,11 +170,7 @@ bool WindowRun::StopAndClose() {
 
 void WindowRun::EndRun() {
     MoveBar();  // a failed run leaves the bar where the run got to
-    if (stopShown_) {
-        window_.ShowRunning(false);
-        window_.SetTitle(WindowTitle(""));
-    }
-    stopShown_ = false;
+    ShowIdle();  // a failed run never hid its bar
     // Keys pressed during the run would otherwise answer the error box that
     // a failure shows next.
     window_.DiscardInput();
@@ -255,6 +251,15 @@ void WindowRun::MoveBar() {
 void WindowRun::HideProgress() {
     MoveBar();
     window_.SetBarVisible(false);
+    // The box that follows is read with "Recovery" back in its place.
+    ShowIdle();
+}
+
+void WindowRun::ShowIdle() {
+    if (!stopShown_) return;
+    window_.ShowRunning(false);
+    window_.SetTitle(WindowTitle(""));
+    stopShown_ = false;
 }
 
 }  // namespace tolvane::app

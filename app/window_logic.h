@@ -237,6 +237,7 @@ private:
     void ReadRegionalSettings();
     void MoveBar();
     void EndRun();
+    void ShowIdle();
     template <typename Show>
     void ShowBox(Show show);
 

@@ -166,6 +166,23 @@ std::int64_t BarOf(const Periods& periods, std::string_view digits) {
     return std::clamp<std::int64_t>((month - periods.first) / periods.months, 0, periods.bars - 1);
 }
 
+// A year's label under each bar that begins a year, between the two end
+// labels and never closer than kYearLabelRoom to another, so that the chart
+// reads without counting bars.
+constexpr std::int64_t kYearLabelRoom = 48;
+
+void DrawYearLabels(std::string& out, const Periods& periods, std::int64_t pitch, std::int64_t y) {
+    std::int64_t lastLabel = kGridLeft;  // the first end label's place
+    for (std::int64_t bar = 1; bar + 1 < periods.bars; ++bar) {
+        const std::int64_t month = periods.first + bar * periods.months;
+        const std::int64_t x = kGridLeft + bar * pitch;
+        if (month % 12 != 0 || x - lastLabel < kYearLabelRoom + 16 || kGridLeft + kChartWidth - x < kYearLabelRoom + 16)
+            continue;
+        Text(out, x, y, N(month / 12), " text-anchor=\"middle\"");
+        lastLabel = x;
+    }
+}
+
 std::int64_t DrawChart(std::string& out, const LostStretches& stretches, std::int64_t top) {
     const MonthCounts& months = stretches.Months();
     if (months.FirstYear() < 0) return 0;
@@ -197,8 +214,9 @@ std::int64_t DrawChart(std::string& out, const LostStretches& stretches, std::in
     Text(out, kGridLeft - 6, base, "0", " text-anchor=\"end\"");
     Text(out, kGridLeft, base + 14, PeriodName(periods, 0));
     Text(out, kGridLeft + kChartWidth, base + 14, PeriodName(periods, periods.bars - 1), " text-anchor=\"end\"");
-    Text(out, kGridLeft + 120, base + 14, "hatched: dates of QSOs that may be missing");
-    return base + 24 - top;
+    DrawYearLabels(out, periods, pitch, base + 14);
+    Text(out, kGridLeft, base + 30, "hatched: dates of QSOs that may be missing");
+    return base + 40 - top;
 }
 
 std::string StretchWords(const LostStretches& stretches, const LostStretch& stretch) {

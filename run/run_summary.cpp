@@ -71,7 +71,10 @@ int ProgressPercent(std::int64_t position, std::int64_t maximum) {
 }
 
 std::string ClockText(std::int64_t seconds) {
-    const auto twoDigits = [](std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    const auto twoDigits = [](std::int64_t value) {
+        std::string digits = value < 10 ? "0" : "";
+        return digits.append(std::to_string(value));
+    };
     if (seconds < 3600) return std::to_string(seconds / 60) + ":" + twoDigits(seconds % 60);
     return std::to_string(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" + twoDigits(seconds % 60);
 }
@@ -238,7 +241,10 @@ std::string WindowRunText(const RunOutcome& outcome, const NoteWords& words) {
     if (!loss.empty()) paragraphs.push_back(Paragraph(loss));
     for (std::string& note : RunNotes(outcome, words)) paragraphs.push_back(std::move(note));
     std::string text;
-    for (const std::string& paragraph : paragraphs) text += (text.empty() ? "" : "\n\n") + paragraph;
+    for (const std::string& paragraph : paragraphs) {
+        if (!text.empty()) text += "\n\n";
+        text += paragraph;
+    }
     return text;
 }
 

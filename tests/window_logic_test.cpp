@@ -165,9 +165,9 @@ TEST_F(WindowRunTest, InputIsDroppedDuringTheRunAndDiscardedBeforeItsBox) {
         "Stop shown (input dropped)",
         "paint (input dropped)",
         "bar hidden (input dropped)",
+        "Recovery shown (input dropped)",  // before the box, which is read with the window idle
         "discard input (input dropped)",
         "information box 60 QSOs were recovered and saved in the ADIF file.",  // takes a fresh answer
-        "Recovery shown (input dropped)",
         "discard input (input dropped)",
     };
     EXPECT_EQ(window.steps, expected);
@@ -264,8 +264,8 @@ TEST_F(WindowRunTest, RecoveryDuringARunStopsItAndStartsNone) {
     EXPECT_GT(lines, 0);
     EXPECT_LT(lines, 600);
     EXPECT_TRUE(adif.size() >= 2 && adif.compare(adif.size() - 2, 2, "\r\n") == 0);  // whole lines only
-    ASSERT_GE(window.steps.size(), 3u);
-    EXPECT_EQ(window.steps[window.steps.size() - 3], "information box Stopped after " + std::to_string(lines) +
+    ASSERT_GE(window.steps.size(), 2u);
+    EXPECT_EQ(window.steps[window.steps.size() - 2], "information box Stopped after " + std::to_string(lines) +
                                                         " QSOs; the ADIF file holds every line up to there.");
     EXPECT_FALSE(run.CloseRequested());
     EXPECT_FALSE(run.Running());
@@ -296,8 +296,8 @@ TEST_F(WindowRunTest, AStopBetweenRunsDoesNotCarryOver) {
 
     run.Recover({dir.File("log.isd"), dir.File("log.adi")});
 
-    ASSERT_GE(window.steps.size(), 3u);
-    EXPECT_EQ(window.steps[window.steps.size() - 3],
+    ASSERT_GE(window.steps.size(), 2u);
+    EXPECT_EQ(window.steps[window.steps.size() - 2],
               "information box 60 QSOs were recovered and saved in the ADIF file.");
 }
 

@@ -370,10 +370,14 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETMINMAXINFO: {
         // It may grow, never shrink below its layout: no control is cut off.
-        const SIZE smallest = FrameSize(Scaled(app::kClientWidth), Scaled(app::kClientHeight), kWindowStyle,
-                                        kWindowExtendedStyle, dpi_);
+        // The frame as it is drawn now (a window manager may draw none).
+        RECT outer{};
+        RECT client{};
+        ::GetWindowRect(window_, &outer);
+        ::GetClientRect(window_, &client);
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-        limits->ptMinTrackSize = {smallest.cx, smallest.cy};
+        limits->ptMinTrackSize = {Scaled(app::kClientWidth) + (outer.right - outer.left) - client.right,
+                                  Scaled(app::kClientHeight) + (outer.bottom - outer.top) - client.bottom};
         return 0;
     }
     case WM_DPICHANGED: OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;

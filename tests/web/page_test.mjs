@@ -363,7 +363,15 @@ async function accessibleDropRun(opened) {
 // Phone-sized and at 200 %: nothing sticks out sideways.
 async function layoutChecks(opened) {
     const {page} = opened;
-    for (const [width, scale] of [[360, 1], [640, 2]]) {
+    // At a phone's width the list of stretches reads as lines of text, not as
+    // a sliver of a picture.
+    await runThroughChooser(page, path.join(options.logs, 'holed.isd'));
+    await page.setViewport({width: 390, height: 844, deviceScaleFactor: 1});
+    const itemHeights = await page.$$eval('#stretches li', (items) => items.map((item) => item.getBoundingClientRect().height));
+    const fontSize = await page.$eval('#stretches li', (item) => parseFloat(getComputedStyle(item).fontSize)).catch(() => 0);
+    check(itemHeights.length > 0 && itemHeights.every((height) => height >= 16) && fontSize >= 14,
+          'chromium: 390 px wide, the stretches are listed in text of full size', JSON.stringify([itemHeights, fontSize]));
+    for (const [width, scale] of [[390, 1], [360, 1], [640, 2]]) {
         await page.setViewport({width, height: 740, deviceScaleFactor: scale});
         if (scale === 2) await page.evaluate(() => { document.body.style.zoom = '200%'; });
         const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
@@ -484,6 +492,9 @@ async function main() {
                 await runThroughChooser(opened.page, path.join(options.logs, 'holed.isd'));
                 await opened.page.setViewport({width: 720, height: 600, deviceScaleFactor: 1});
                 await opened.page.screenshot({path: options.screenshot, fullPage: true});
+                // And at a phone's width, beside it.
+                await opened.page.setViewport({width: 390, height: 844, deviceScaleFactor: 1});
+                await opened.page.screenshot({path: options.screenshot.replace(/\.png$/, '-phone.png'), fullPage: true});
             }
             checkRequests(opened, `${browserName}, from disk`);
             if (browserName === 'chromium') await servedRun(browser);

@@ -232,7 +232,7 @@ int wmain(int argc, wchar_t** argv) {
     ::PostMessageW(window.Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
     ClickRecovery(window);
     Check(StopToldAndLinesWhole(folder + L"\\esc.adi"), "Esc stopped the run, and the box says what it left");
-    Check(TextOf(window.recoveryButton) == L"Recovery", "after the run the button says \"Recovery\" again");
+    Check(TextOf(window.recoveryButton) == L"&Recovery", "after the run the button says \"Recovery\" again");
     ::SetWindowTextW(window.outputEdit, (folder + L"\\click.adi").c_str());
     ::PostMessageW(window.recoveryButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
     ::PostMessageW(window.recoveryButton, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
