@@ -18,8 +18,8 @@ const ControlLayout* FindControl(std::string_view name) {
 std::string ShownCaption(const ControlLayout& control) {
     // The key's place in each caption; the two "Browse" buttons differ.
     static constexpr std::pair<std::string_view, std::size_t> kAccessKeys[] = {
-        {"sourceLabel", 0}, {"outputLabel", 0},        {"browseSourceButton", 0},
-        {"endButton", 0},   {"recoveryButton", 0},     {"browseOutputButton", 3},
+        {"sourceLabel", 0}, {"outputLabel", 0},    {"browseSourceButton", 0},
+        {"endButton", 0},   {"recoveryButton", 0}, {"browseOutputButton", 3},
     };
     std::string caption = control.caption;
     for (const auto& [name, at] : kAccessKeys) {
@@ -157,7 +157,7 @@ void WindowRun::Recover(const NameBoxes& boxes) {
     ShowBox([&] { window_.ShowInformationBox(text); });
 }
 
-void WindowRun::RequestStop() {
+void WindowRun::RequestStop() const {
     if (running_) platform::RequestStop();
 }
 
@@ -169,7 +169,7 @@ bool WindowRun::StopAndClose() {
 }
 
 void WindowRun::EndRun() {
-    MoveBar();  // a failed run leaves the bar where the run got to
+    MoveBar();   // a failed run leaves the bar where the run got to
     ShowIdle();  // a failed run never hid its bar
     // Keys pressed during the run would otherwise answer the error box that
     // a failure shows next.

@@ -219,7 +219,7 @@ public:
 
     // "Stop" or Esc during a run: the run ends after the line in hand, as
     // Ctrl+C ends tolvane-cli's. Nothing between runs.
-    void RequestStop();
+    void RequestStop() const;
 
     // Closing the window or "End": during a run the run is stopped and true
     // returned, and the window closes once Recover has returned

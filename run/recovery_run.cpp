@@ -1,8 +1,8 @@
 #include "run/recovery_run.h"
 
 #include <array>
-#include <functional>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "run/run_summary.h"
 
+#include <cmath>
 #include <utility>
 
 #include "run/plain_numbers.h"
@@ -85,7 +86,7 @@ std::string ProgressText(std::int64_t position, std::int64_t maximum, std::int64
     // The first second's speed says little of what is to come.
     if (percent < 100 && secondsElapsed >= 1 && position > 0) {
         const double left = secondsElapsed * static_cast<double>(maximum - position) / static_cast<double>(position);
-        text += " - " + ClockText(static_cast<std::int64_t>(left + 0.5)) + " left";
+        text += " - " + ClockText(std::llround(left)) + " left";
     }
     return text;
 }
@@ -171,17 +172,16 @@ std::string ListedBy(const NoteWords& words, std::int64_t lines) {
     const std::string them = lines == 1 ? "it" : "them";
     if (!words.reportName.empty()) return "; the report " + words.reportName + " lists " + them;
     if (!words.askForReport.empty())
-        return "; " + words.askForReport + " lists " + them + " with where " + (lines == 1 ? "it stands" : "they stand") +
-               " in the log";
+        return "; " + words.askForReport + " lists " + them + " with where " +
+               (lines == 1 ? "it stands" : "they stand") + " in the log";
     return {};
 }
 
 std::string CutShortNote(const RunOutcome& outcome, const NoteWords& words) {
     const std::int64_t cutShort = CutShortLines(outcome);
-    const std::string lines = outcome.qsoCount == 1 ? std::string(words.afterProgramName ? "the" : "The") +
-                                                          " one QSO line"
-                                                    : GroupedNumber(cutShort) + " of the " +
-                                                          GroupedNumber(outcome.qsoCount) + " QSO lines";
+    const std::string lines =
+        outcome.qsoCount == 1 ? std::string(words.afterProgramName ? "the" : "The") + " one QSO line"
+                              : GroupedNumber(cutShort) + " of the " + GroupedNumber(outcome.qsoCount) + " QSO lines";
     return lines + (cutShort == 1 ? " was cut short by damage and holds" : " were cut short by damage and hold") +
            " only the fields read before it" + ListedBy(words, cutShort) + ".";
 }

@@ -180,8 +180,8 @@ std::string ReportStopSentence(const ReportStop& stop) {
     if (stop.leftAsItWas) return "The report was left as it was before the run";
     if (stop.rowsWritten == 0) return "The report stops before its first row";
     // The offset as the report's rows write it, so that it can be looked up there.
-    return "The report stops after " + CountOf(stop.rowsWritten, "row", "rows") +
-           ", at the record start at offset " + std::to_string(stop.lastOffset);
+    return "The report stops after " + CountOf(stop.rowsWritten, "row", "rows") + ", at the record start at offset " +
+           std::to_string(stop.lastOffset);
 }
 
 SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::OutputClaim& file,

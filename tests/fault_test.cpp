@@ -647,8 +647,8 @@ TEST(FaultRun, AFullDiskUnderTheReportCostsNoQso) {
     const std::size_t rowCount = RowsOfLines(rows);
     const std::size_t lastRowStart = rows.rfind("\r\n", rows.size() - 3) + 2;
     const std::string lastOffset = rows.substr(lastRowStart, rows.find(',', lastRowStart) - lastRowStart);
-    EXPECT_EQ(end.errorText, "tolvane-cli: " + report + ": Disk full. The report stops after " +
-                                 Grouped(rowCount) + " rows, at the record start at offset " + lastOffset +
+    EXPECT_EQ(end.errorText, "tolvane-cli: " + report + ": Disk full. The report stops after " + Grouped(rowCount) +
+                                 " rows, at the record start at offset " + lastOffset +
                                  "; the ADIF file is complete.\n");
 }
 

@@ -220,10 +220,9 @@ TEST(LostStretches, TheCompletionNamesTheDatesOnEitherSide) {
     EXPECT_EQ(run.completion, std::to_string(run.outcome.qsoCount) +
                                   " QSOs were recovered and saved in the ADIF file. Parts of the log could not be "
                                   "read: about " +
-                                  run::GroupedNumber(room) + " QSOs logged before " +
-                                  lines[LineAt(lines, 10000)].date + ", between " + lines[a - 1].date + " and " +
-                                  lines[b].date + ", between " + lines[c - 1].date + " and " + lines[d].date +
-                                  " and in 1 more place may be missing.");
+                                  run::GroupedNumber(room) + " QSOs logged before " + lines[LineAt(lines, 10000)].date +
+                                  ", between " + lines[a - 1].date + " and " + lines[b].date + ", between " +
+                                  lines[c - 1].date + " and " + lines[d].date + " and in 1 more place may be missing.");
 }
 
 // Every row in the order of the log: a stretch's row comes before the rows

@@ -111,7 +111,8 @@ run::LostStretches LostTailAfterOneLine() {
 TEST(RunSummary, WarningsOfLostQsosBesideTheCompletionThatSaysThemToo) {
     const std::string shrank =
         "The log shrank while it was read: the QSOs past the point where it was cut are missing.";
-    const std::string lost = "Parts of the log could not be read: about 82 QSOs logged after 2019-03-02 may be missing.";
+    const std::string lost =
+        "Parts of the log could not be read: about 82 QSOs logged after 2019-03-02 may be missing.";
     struct WarningCase {
         bool shrank;
         bool lostTail;
@@ -224,18 +225,14 @@ TEST(RunSummary, TheVerboseSummaryAndACarvesCounts) {
               "7 copies of QSOs already saved were not written again; 2 records were rejected as no QSOs.");
 }
 
-
 TEST(RunSummary, NumbersGroupedByThousandsTheSameEverywhere) {
     const struct {
         std::int64_t number;
         const char* text;
     } cases[] = {
-        {0, "0"},
-        {999, "999"},
-        {1000, "1,000"},
-        {9136303, "9,136,303"},
-        {-1024, "-1,024"},
-        {INT64_MAX, "9,223,372,036,854,775,807"},
+        {0, "0"},          {999, "999"},
+        {1000, "1,000"},   {9136303, "9,136,303"},
+        {-1024, "-1,024"}, {INT64_MAX, "9,223,372,036,854,775,807"},
     };
     for (const auto& c : cases) EXPECT_EQ(run::GroupedNumber(c.number), c.text) << c.number;
     EXPECT_EQ(run::CountOf(1, "QSO", "QSOs"), "1 QSO");
@@ -253,17 +250,14 @@ TEST(RunSummary, CutShortNotesInTheSingularForOne) {
         std::string note;
         const char* why;
     } cases[] = {
-        {Outcome(747002, 1, 1 << 20),
-         PageWords("log.isd"),
+        {Outcome(747002, 1, 1 << 20), PageWords("log.isd"),
          "1 of the 747,002 QSO lines was cut short by damage and holds" + read + "the report log-report.csv lists it.",
          "one of many"},
-        {Outcome(1, 1, 4096),
-         CliWords("log.isd"),
+        {Outcome(1, 1, 4096), CliWords("log.isd"),
          "the one QSO line was cut short by damage and holds" + read +
              "--report FILE lists it with where it stands in the log.",
          "the only line"},
-        {Outcome(10000, 2048, 1 << 20),
-         PageWords("log.isd"),
+        {Outcome(10000, 2048, 1 << 20), PageWords("log.isd"),
          "2,048 of the 10,000 QSO lines were cut short by damage and hold" + read +
              "the report log-report.csv lists them.",
          ""},

@@ -235,9 +235,9 @@ private:
         char line[kLineWidth + 1];
         std::snprintf(line, sizeof line, "%d%% - %s - %lld of %lld MB, %.0f MB/s, %s left",
                       tolvane::run::ProgressPercent(position, maximum_),
-                      tolvane::run::CountOf(qsosFound_, "QSO", "QSOs").c_str(), static_cast<long long>(done / kMegabyte),
-                      static_cast<long long>(size / kMegabyte), bytesPerSecond / static_cast<double>(kMegabyte),
-                      left.c_str());
+                      tolvane::run::CountOf(qsosFound_, "QSO", "QSOs").c_str(),
+                      static_cast<long long>(done / kMegabyte), static_cast<long long>(size / kMegabyte),
+                      bytesPerSecond / static_cast<double>(kMegabyte), left.c_str());
         std::fprintf(stderr, "\r%-*s", kLineWidth, line);
         std::fflush(stderr);
     }

@@ -422,8 +422,7 @@ void MainWindow::Command(HWND control) {
 bool MainWindow::PressFocusedButton(const MSG& message) {
     if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
     const HWND button = message.hwnd;
-    if (button != browseSourceButton && button != endButton && button != recoveryButton &&
-        button != browseOutputButton)
+    if (button != browseSourceButton && button != endButton && button != recoveryButton && button != browseOutputButton)
         return false;
     ::SendMessageW(button, BM_CLICK, 0, 0);
     return true;
@@ -506,9 +505,9 @@ void MainWindow::SetBarVisible(bool visible) {
 void MainWindow::SetTitle(const std::string& title) { ::SetWindowTextW(window_, WideText(title).c_str()); }
 
 void MainWindow::ShowRunning(bool running) {
-    ::SetWindowTextW(recoveryButton,
-                     WideText(running ? std::string(app::kStopCaption) : app::ShownCaption(Layout("recoveryButton")))
-                         .c_str());
+    ::SetWindowTextW(
+        recoveryButton,
+        WideText(running ? std::string(app::kStopCaption) : app::ShownCaption(Layout("recoveryButton"))).c_str());
 }
 
 void MainWindow::ProcessPendingEvents() {

@@ -661,9 +661,7 @@ StopRequestWatch::~StopRequestWatch() {
 
 StopRequest StopRequested() { return static_cast<StopRequest>(gStopRequest); }
 
-void RequestStop() {
-    (void)::InterlockedCompareExchange(&gStopRequest, static_cast<LONG>(StopRequest::Interrupt), 0);
-}
+void RequestStop() { (void)::InterlockedCompareExchange(&gStopRequest, static_cast<LONG>(StopRequest::Interrupt), 0); }
 
 void ReportFileSizeLimitAsError() {}
 

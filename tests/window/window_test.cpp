@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -567,10 +567,11 @@ private slots:
         Click(window->recoveryButton);
 
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs->messages[0].text,
-                 QStringLiteral("15 QSOs were recovered and saved in the ADIF file.\n\nParts of the log could not be "
-                                "read: about 112 QSOs logged between 2019-03-02 and 2019-06-11 and between 2019-06-11 and "
-                                "2020-01-07 may be missing."));
+        QCOMPARE(
+            dialogs->messages[0].text,
+            QStringLiteral("15 QSOs were recovered and saved in the ADIF file.\n\nParts of the log could not be "
+                           "read: about 112 QSOs logged between 2019-03-02 and 2019-06-11 and between 2019-06-11 and "
+                           "2020-01-07 may be missing."));
     }
 
     // The window may be closed during a run: the run stops first, as Ctrl+C

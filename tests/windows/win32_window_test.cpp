@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <iterator>
-#include <utility>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/win32/main_window.h"
@@ -123,8 +123,8 @@ bool StopToldAndLinesWhole(const std::wstring& adifName) {
     int lines = 0;
     for (std::size_t at = adif.find("<EOR>\r\n"); at != std::string::npos; at = adif.find("<EOR>\r\n", at + 1)) ++lines;
     return adif.size() >= 2 && adif.compare(adif.size() - 2, 2, "\r\n") == 0 && lines < 5000 &&
-           informationText == L"Stopped after " + std::to_wstring(lines) +
-                                  L" QSOs; the ADIF file holds every line up to there.";
+           informationText ==
+               L"Stopped after " + std::to_wstring(lines) + L" QSOs; the ADIF file holds every line up to there.";
 }
 
 // Fifty QSOs of 2019-03-02, 8 KB of zeros, fifty of 2019-06-11.
