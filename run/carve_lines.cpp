@@ -84,6 +84,39 @@ Rejection CarveRejection(std::string_view line) {
     return {"the line has no CALL", {}};
 }
 
+namespace {
+
+constexpr std::string_view kControlByteWords = "a value holds a control byte: ";
+
+bool IsControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 && c != '\r' && c != '\n';
+}
+
+}  // namespace
+
+Rejection SuspectReason(std::string_view line) {
+    const Rejection rejection = CarveRejection(line);
+    if (rejection.Rejected()) return rejection;
+    std::size_t at = 0;
+    LineField field;
+    while (NextField(line, at, field)) {
+        for (const char c : field.value) {
+            if (IsControlByte(c)) return {kControlByteWords, field.value.substr(0, kShownCallBytes)};
+        }
+    }
+    return {};
+}
+
+void SuspectLines::WriteLine(const char* bytes, std::size_t size) {
+    last_ = SuspectReason(std::string_view(bytes, size));
+    if (last_.Rejected()) {
+        if (last_.words == kControlByteWords) ++counts_.controlByte;
+        else ++counts_.noQso;
+    }
+    output_.WriteLine(bytes, size);
+}
+
 LineDigests::Digest LineDigests::Of(std::string_view bytes) {
     const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
     return {hash.low64, hash.high64};

@@ -40,6 +40,37 @@ struct Rejection {
 // point into the line.
 Rejection CarveRejection(std::string_view line);
 
+// A line of a normal run that a carve would reject (CarveRejection), or one
+// with a control byte (0x00 to 0x1F, other than CR and LF) in a value: it
+// is written all the same, and counted and marked as suspect.
+struct SuspectCounts {
+    std::int64_t noQso = 0;        // a carve would reject it
+    std::int64_t controlByte = 0;  // else: a control byte in a value
+    std::int64_t Lines() const { return noQso + controlByte; }
+};
+
+// Why a line is suspect, as CarveRejection words it, or "a value holds a
+// control byte: " and the value's first bytes. Empty words: it is not.
+Rejection SuspectReason(std::string_view line);
+
+// Stands between the chain and the output file in a normal run: every line
+// goes on to the file, and those that are suspect are counted. The reason
+// of the line just handed over can be asked for until the next one.
+class SuspectLines final : public adif::LineSink {
+public:
+    explicit SuspectLines(adif::LineSink& output) : output_(output) {}
+
+    void WriteLine(const char* bytes, std::size_t size) override;
+
+    const Rejection& Last() const { return last_; }
+    const SuspectCounts& Counts() const { return counts_; }
+
+private:
+    adif::LineSink& output_;
+    Rejection last_;
+    SuspectCounts counts_;
+};
+
 // The lines written so far, each by the 16-byte digest (XXH3-128) of its
 // bytes, with the ADIF line it was written on. Open addressing with linear
 // probing in one table of 20-byte slots, never more than three quarters

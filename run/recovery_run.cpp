@@ -343,9 +343,11 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     if (request.form == AdifForm::Strict) strict.emplace(sink, outcome.codePage);
     adif::LineSink& written = strict ? static_cast<adif::LineSink&>(*strict) : sink;
     std::optional<CarveLines> carve;  // between the chain and the output in a carve
+    std::optional<SuspectLines> suspect;  // there in a normal run, on the lines as the chain made them
     if (request.carve) carve.emplace(written);
+    else suspect.emplace(written);
     if (carve && strict) carve->FollowStrict(*strict);
-    adif::AdifOutput output(carve ? static_cast<adif::LineSink&>(*carve) : written);
+    adif::AdifOutput output(carve ? static_cast<adif::LineSink&>(*carve) : *suspect);
     SourceBlocks blocks(sourceFile, request.carve);
     BarProgress progress(frontEnd, [&] { return carve ? carve->Counts().written : output.qsoCount; });
     convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
@@ -366,6 +368,7 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
         SalvageReport report(chain, output, reportClaim, &outcome.lost);
         if (carve) report.FollowCarve(*carve);
         if (strict) report.FollowStrict(*strict);
+        if (suspect) report.FollowSuspects(*suspect);
         sink.PlaceAlongside(&report);
         try {
             scan(report);
@@ -395,6 +398,8 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     if (carve) {
         outcome.carve = carve->Counts();
         outcome.qsoCount = outcome.carve.written;
+    } else {
+        outcome.suspect = suspect->Counts();
     }
 }
 

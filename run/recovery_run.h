@@ -105,6 +105,9 @@ struct RunOutcome {
     // The stretches with no readable QSO, and what the log's map is drawn
     // from. Complete only when the run was not stopped.
     LostStretches lost;
+    // A normal run's lines that a carve would reject, or with a control byte
+    // in a value: written all the same, and marked in the report.
+    SuspectCounts suspect;
     bool carved = false;  // the run was a carve
     CarveCounts carve;    // a carve's: qsoCount is its lines written
     AdifForm form = AdifForm::AsItWas;

@@ -186,12 +186,45 @@ std::string CutShortNote(const RunOutcome& outcome, const NoteWords& words) {
            " only the fields read before it" + ListedBy(words, cutShort) + ".";
 }
 
+// What marks the suspect lines: the report, or how to ask for one.
+std::string MarkedBy(const NoteWords& words, std::int64_t lines) {
+    const std::string marks = lines == 1 ? " marks it with the reason" : " marks each with the reason";
+    if (!words.reportName.empty()) return "; the report " + words.reportName + marks;
+    if (!words.askForReport.empty()) return "; " + words.askForReport + marks;
+    return {};
+}
+
+// The lines a normal run wrote that may be no QSOs, in one sentence.
+std::string SuspectNote(const RunOutcome& outcome, const NoteWords& words) {
+    const SuspectCounts& suspect = outcome.suspect;
+    std::vector<std::string> kinds;
+    if (suspect.noQso > 0) {
+        kinds.push_back(GroupedNumber(suspect.noQso) + (suspect.noQso == 1 ? " has" : " have") +
+                        " no call sign shaped like one or a date outside 1930-2099 (a carve leaves such lines out)");
+    }
+    if (suspect.controlByte > 0) {
+        kinds.push_back(GroupedNumber(suspect.controlByte) + (suspect.controlByte == 1 ? " holds" : " hold") +
+                        " a control byte in a value");
+    }
+    std::string text = suspect.Lines() == outcome.qsoCount && outcome.qsoCount == 1
+                           ? std::string(words.afterProgramName ? "the" : "The") + " one QSO line looks suspect: it"
+                           : GroupedNumber(suspect.Lines()) + " of the " + GroupedNumber(outcome.qsoCount) +
+                                 " QSO lines " + (suspect.Lines() == 1 ? "looks" : "look") + " suspect: ";
+    if (outcome.qsoCount == 1) kinds.front().erase(0, kinds.front().find(' '));
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0) text += " and ";
+        text += kinds[i];
+    }
+    return text + MarkedBy(words, suspect.Lines()) + ".";
+}
+
 }  // namespace
 
 std::vector<std::string> RunNotes(const RunOutcome& outcome, const NoteWords& words) {
     constexpr const char* kLogHint = " Is it a Logger32 log (.isd)?";
     std::vector<std::string> notes;
     if (CutShortLines(outcome) > 0) notes.push_back(CutShortNote(outcome, words));
+    if (!outcome.carved && outcome.suspect.Lines() > 0) notes.push_back(SuspectNote(outcome, words));
     if (outcome.qsoCount > 0) return notes;
     if (outcome.carved) {
         // An image holds much besides a log: no hint at what it might be.

@@ -52,6 +52,22 @@ void AppendOtherSymbolNote(std::string& out, const convert::RecordDetail& detail
     out.append(detail.otherSymbol == ',' ? " read with the decimal comma" : " read with the decimal point");
 }
 
+// Why a line is suspect, at the end of a detail that holds words only: its
+// bytes printable, a comma or a double quote among them too, so the detail
+// needs no quoting.
+void AppendSuspectNote(std::string& out, const Rejection& suspect, std::string_view separator) {
+    out.append(separator);
+    out.append("suspect: ");
+    out.append(suspect.words);
+    std::string shown;
+    AppendPrintable(shown, suspect.bytes);
+    for (const char c : shown) {
+        if (c == ',') out.append("\\x2C");
+        else if (c == '"') out.append("\\x22");
+        else out.push_back(c);
+    }
+}
+
 // The first `byte` in [from, end), or nullptr.
 const char* Find(const char* from, const char* end, char byte) {
     return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
@@ -139,7 +155,7 @@ void AppendStrictNote(std::string& out, const convert::StrictLineChanges& change
 }
 
 void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
-                     const convert::RecordDetail& detail, std::int64_t adifLine) {
+                     const convert::RecordDetail& detail, std::int64_t adifLine, const Rejection& suspect) {
     AppendNumber(out, record.sourceOffset);
     out.push_back(',');
     out.append(OutcomeName(report.end));
@@ -155,8 +171,14 @@ void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd
             AppendOtherSymbolNote(out, detail, "; ");
         } else {
             out.push_back(',');
+            const std::size_t detailStart = out.size();
             AppendOtherSymbolNote(out, detail, "");
+            if (suspect.Rejected() && out.size() == detailStart) {
+                AppendSuspectNote(out, suspect, "");
+                break;
+            }
         }
+        if (suspect.Rejected()) AppendSuspectNote(out, suspect, "; ");
         break;
     case isd::RecordEnd::Dropped: {
         out.append(",,,,,,");
@@ -215,6 +237,8 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
         heldFrom_ = pending_.size();
     }
     if (carve_ != nullptr) AppendCarvedRecordRow(pending_, record, report, chain_.LastRecord(), carve_->Last());
+    else if (suspects_ != nullptr && report.end != isd::RecordEnd::Dropped)
+        AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine, suspects_->Last());
     else AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
     if (strict_ != nullptr && lineWritten && carve_ == nullptr && strict_->LastChanges().count > 0) {
         pending_.resize(pending_.size() - 2);  // the note goes at the end of the row's detail, before its CR LF

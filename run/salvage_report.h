@@ -17,11 +17,12 @@
 #include "convert/strict_line.h"
 #include "isd/block_scanner.h"
 #include "platform/platform.h"
+#include "run/carve_lines.h"
 #include "run/lost_stretches.h"
 
 namespace tolvane::run {
 
-class CarveLines;
+
 
 // The header row, without its line end.
 inline constexpr std::string_view kReportHeader = "offset,outcome,adif_line,qso_date,time_on,call,field,detail";
@@ -58,8 +59,10 @@ void AppendCutPlace(std::string& out, const isd::RecordReport& report, const con
 // The row of one record start, with its CR LF. `adifLine` is the number of
 // the line the record's QSO starts on in the ADIF file, as an editor counts
 // lines (unused for a dropped record).
+// A `suspect` line (its words not empty) has why in its detail, after what
+// the detail holds besides: "suspect: the line has no CALL".
 void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
-                     const convert::RecordDetail& detail, std::int64_t adifLine);
+                     const convert::RecordDetail& detail, std::int64_t adifLine, const Rejection& suspect = {});
 
 // Where a report that could not be written to the end stopped.
 struct ReportStop {
@@ -107,6 +110,8 @@ public:
     // In a carve run: the rows tell what became of each line (written, a
     // copy, rejected) and the ADIF lines it gives.
     void FollowCarve(const CarveLines& carve) { carve_ = &carve; }
+    // In a normal run: the rows of suspect lines say why.
+    void FollowSuspects(const SuspectLines& suspects) { suspects_ = &suspects; }
 
     // In a run of the strict form: the ADIF lines are counted in the strict
     // file, and each row says what the strict form changed in its line.
@@ -152,6 +157,7 @@ private:
     bool finished_ = false;
     const CarveLines* carve_ = nullptr;
     const convert::StrictLineSink* strict_ = nullptr;
+    const SuspectLines* suspects_ = nullptr;
 };
 
 }  // namespace tolvane::run

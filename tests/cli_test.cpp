@@ -497,10 +497,13 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
     for (int i = 0; i < 12; ++i) {
         tools::IsdRecord record;
         record.dateText = std::to_string(39000 + i) + ".25";
+        record.field[4] = "DL1ABC";
         const auto bytes = tools::EncodeRecord(record);
         pointLog.insert(pointLog.end(), bytes.begin(), bytes.end());
     }
     WriteBytes(dir.File("point.isd"), pointLog);
+    tools::IsdRecord noCall;  // a line written all the same, and told as suspect
+    WriteBytes(dir.File("nocall.isd"), tools::EncodeRecord(noCall));
     const std::string cutNote =
         "tolvane-cli: the one QSO line was cut short by damage and holds only the fields read before it; ";
     const struct {
@@ -518,6 +521,10 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
          ""},
         {{dir.File("empty.isd")}, "", "an empty source is no surprise"},
         {{"--decimal-symbol", ",", dir.File("point.isd")}, "", "a named symbol not the log's own loses nothing"},
+        {{dir.File("nocall.isd")},
+         "tolvane-cli: the one QSO line looks suspect: it has no call sign shaped like one or a date outside "
+         "1930-2099 (a carve leaves such lines out); --report FILE marks it with the reason.\n",
+         "a line with no CALL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "run/recovery_run.h"
+#include "run/run_summary.h"
 #include "run/salvage_report.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
@@ -69,7 +71,8 @@ const std::string kReportOfHandLaidLog =
     "99,complete,4,20061010,120000,DL1ABC,,\r\n"
     "999,cut short,5,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n"
     "1499,dropped,,,,,,\"the date text is not a number: 39,000.5\"\r\n"
-    "1999,cut short,6,20061010,120000,\"AB,C\"\"D\\xD6\",20,length 150 is over the limit of 100\r\n";
+    "1999,cut short,6,20061010,120000,\"AB,C\"\"D\\xD6\",20,length 150 is over the limit of 100; suspect: the CALL "
+    "is not shaped like a call sign: AB\\x2CC\\x22D\\xD6\r\n";
 
 run::RunRequest Request(const TempDir& dir, const std::string& report) {
     run::RunRequest request;
@@ -93,6 +96,60 @@ TEST(SalvageReport, RowsOfAHandLaidLog) {
     const std::string withReport = ReadBytes(dir.File("log.adi"));
     run::RecoveryRun(Request(dir, ""), frontEnd);
     EXPECT_EQ(ReadBytes(dir.File("log.adi")), withReport);
+}
+
+// Lines that may be no QSOs: counted by the carve's rules and for control
+// bytes in a value, marked in the report with why, and written all the same.
+TEST(SalvageReport, SuspectLinesOfAHandLaidLogAreCountedAndMarked) {
+    struct SuspectCase {
+        std::string dateText;
+        std::string call;
+        std::string notes;  // NOTES (place 20)
+        std::string detail;
+        const char* why;
+    };
+    const SuspectCase cases[] = {
+        {"39000.5", "DL1ABC", "", "", "a QSO"},
+        {"39000.5", "", "", "suspect: the line has no CALL", ""},
+        {"39000.5", "QQQ", "", "suspect: the CALL is not shaped like a call sign: QQQ", "no digit"},
+        {"1.5", "DL1ABC", "", "suspect: the date lies outside 1930-01-01 to 2099-12-31: 18991231", "1899"},
+        {"39000.5", "DL1ABC", std::string("ab\x01" "c", 4), "suspect: a value holds a control byte: ab\\x01c", ""},
+        {"39000.5", "DL1ABC", std::string("a\0b", 3), "suspect: a value holds a control byte: a\\x00b",
+         "a zero byte too"},
+        {"39000.5", "DL1ABC", "line one\r\nline two", "", "CR and LF are no control bytes here"},
+    };
+    TempDir dir;
+    Bytes file;
+    std::size_t at = 99;
+    for (const SuspectCase& c : cases) {
+        IsdRecord record;
+        record.dateText = c.dateText;
+        record.field[4] = c.call;
+        record.field[20] = c.notes;
+        Place(file, at, record);
+        at = file.size() + 5;
+    }
+    WriteBytes(dir.File("log.isd"), file);
+    QuietFrontEnd frontEnd;
+    const auto outcome = run::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
+
+    EXPECT_EQ(outcome.qsoCount, 7) << "every line is written all the same";
+    EXPECT_EQ(outcome.suspect.noQso, 3);
+    EXPECT_EQ(outcome.suspect.controlByte, 2);
+    std::istringstream rows(ReadBytes(dir.File("r.csv")));
+    std::string row;
+    std::getline(rows, row);  // the header
+    for (const SuspectCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(std::getline(rows, row));
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        EXPECT_EQ(row.substr(row.rfind(',') + 1), c.detail) << row;
+    }
+    const run::NoteWords words{"log.isd", "r.csv", "", false, true};
+    EXPECT_EQ(run::RunNotes(outcome, words),
+              std::vector<std::string>{"5 of the 7 QSO lines look suspect: 3 have no call sign shaped like one or a "
+                                       "date outside 1930-2099 (a carve leaves such lines out) and 2 hold a control "
+                                       "byte in a value; the report r.csv marks each with the reason."});
 }
 
 std::string Repeated(const std::string& text, int times) {
@@ -140,14 +197,14 @@ TEST(SalvageReport, TextsReadWithTheOtherSymbolAreSaid) {
         bool cutShort;
         std::string row;
     } cases[] = {
-        {'.', "39000,5", "", false, "complete,4,20061010,120000,,,date text read with the decimal comma"},
-        {'.', "39000.5", "0,75", false, "complete,4,20061010,120000,,,TIME_OFF read with the decimal comma"},
+        {'.', "39000,5", "", false, "complete,4,20061010,120000,DL1ABC,,date text read with the decimal comma"},
+        {'.', "39000.5", "0,75", false, "complete,4,20061010,120000,DL1ABC,,TIME_OFF read with the decimal comma"},
         {',', "39000.5", "0.75", false,
-         "complete,4,20061010,120000,,,date text and TIME_OFF read with the decimal point"},
-        {',', "39000,5", "0,75", false, "complete,4,20061010,120000,,,"},
-        {'.', "39000", "0", false, "complete,4,20061010,000000,,,"},
+         "complete,4,20061010,120000,DL1ABC,,date text and TIME_OFF read with the decimal point"},
+        {',', "39000,5", "0,75", false, "complete,4,20061010,120000,DL1ABC,,"},
+        {'.', "39000", "0", false, "complete,4,20061010,000000,DL1ABC,,"},
         {'.', "39000,5", "0.75", true,
-         "cut short,4,20061010,120000,,42,length 8448 is over the limit of 100; date text read with the decimal "
+         "cut short,4,20061010,120000,DL1ABC,42,length 8448 is over the limit of 100; date text read with the decimal "
          "comma"},
     };
     for (const auto& c : cases) {
@@ -156,6 +213,7 @@ TEST(SalvageReport, TextsReadWithTheOtherSymbolAreSaid) {
         Bytes file(600, 0);
         IsdRecord record;
         record.dateText = c.dateText;
+        record.field[4] = "DL1ABC";  // a QSO: no suspect line
         record.field[41] = c.timeOff;
         if (c.cutShort) record.rawLength[42] = {{0x00, 0x21}};  // TX_PWR: 8448
         Place(file, 9, record);

@@ -135,7 +135,7 @@ private:
 
 std::string SmallLog(int records) {
     tools::IsdRecord record;
-    record.field[1] = "DL1ABC";
+    record.field[4] = "DL1ABC";  // the CALL: each line a QSO, none suspect
     std::string log;
     for (int i = 0; i < records; ++i) {
         const auto bytes = tools::EncodeRecord(record);

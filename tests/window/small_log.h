@@ -8,7 +8,7 @@
 
 inline QByteArray SmallLog(int records) {
     tolvane::tools::IsdRecord record;
-    record.field[1] = "DL1ABC";
+    record.field[4] = "DL1ABC";  // the CALL: each line a QSO, none suspect
     QByteArray log;
     for (int i = 0; i < records; ++i) {
         const auto bytes = tolvane::tools::EncodeRecord(record);
