@@ -558,6 +558,43 @@ private slots:
         QCOMPARE(window->progressBar->value(), window->progressBar->maximum());
     }
 
+    // The box tells what tolvane-cli tells after a run, under the count, with
+    // the count box's caption and icon.
+    void theBoxTellsEveryNoteUnderTheCount_data() {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("not a log: the question tolvane-cli asks")
+            << QByteArray("Not a log at all.\n") << "0 QSOs were recovered and saved in the ADIF file.\n\nNo QSO records "
+                                                     "were found in %1. Is it a Logger32 log (.isd)?";
+        QTest::newRow("an empty log chosen here is told as one")
+            << QByteArray() << "0 QSOs were recovered and saved in the ADIF file.\n\n%1 is empty: it holds no QSO "
+                               "records. Is it a Logger32 log (.isd)?";
+        tolvane::tools::IsdRecord cut;
+        cut.field[4] = "DL1ABC";
+        cut.rawLength[9] = {{0x00, 0x21}};  // a length far over its limit
+        const auto cutBytes = tolvane::tools::EncodeRecord(cut);
+        QByteArray cutLog = SmallLog(2) + QByteArray(reinterpret_cast<const char*>(cutBytes.data()),
+                                                     static_cast<qsizetype>(cutBytes.size()));
+        QTest::newRow("a line cut short") << cutLog
+                                          << "3 QSOs were recovered and saved in the ADIF file.\n\n1 of the 3 QSO "
+                                             "lines was cut short by damage and holds only the fields read before it.";
+    }
+
+    void theBoxTellsEveryNoteUnderTheCount() {
+        QFETCH(QByteArray, log);
+        QFETCH(QString, notes);
+        WriteFile(InDir("log.isd"), log);
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
+
+        Click(window->recoveryButton);
+
+        QCOMPARE(dialogs->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs->messages[0].icon, QMessageBox::Information);
+        QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Information"));
+        QCOMPARE(dialogs->messages[0].text, notes.contains("%1") ? notes.arg(InDir("log.isd")) : notes);
+    }
+
     // Destroyed stretches: the completion says which QSOs may be missing.
     void completionNamesTheDatesAroundDestroyedStretches() {
         WriteFile(InDir("log.isd"), LogWithHoles({"43526.5", "43627.25", "43837"}, 5));
