@@ -98,6 +98,14 @@ private:
     QString InDir(const QString& name) const { return dir->filePath(name); }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+    // The run ended with one box, the completion's, saying `text`.
+    void ExpectOneInformationBox(const QString& text) {
+        QCOMPARE(dialogs->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs->messages[0].icon, QMessageBox::Information);
+        QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Information"));
+        QCOMPARE(dialogs->messages[0].text, text);
+    }
+
     // Drags the data over the window and drops it; true when the drop was taken.
     bool Drop(const QMimeData& data) {
         const QPointF middle(window->width() / 2.0, window->height() / 2.0);
@@ -401,10 +409,7 @@ private slots:
 
         Click(window->recoveryButton);
 
-        QCOMPARE(dialogs->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs->messages[0].icon, QMessageBox::Information);
-        QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Information"));
-        QCOMPARE(dialogs->messages[0].text, QStringLiteral("3 QSOs were recovered and saved in the ADIF file."));
+        ExpectOneInformationBox(QStringLiteral("3 QSOs were recovered and saved in the ADIF file."));
         QCOMPARE(window->progressBar->maximum(), static_cast<int>(log.size() / 128));
         QCOMPARE(window->progressBar->value(), window->progressBar->maximum());
         QVERIFY(window->progressBar->isHidden());
@@ -589,10 +594,7 @@ private slots:
 
         Click(window->recoveryButton);
 
-        QCOMPARE(dialogs->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs->messages[0].icon, QMessageBox::Information);
-        QCOMPARE(dialogs->messages[0].caption, QStringLiteral("Information"));
-        QCOMPARE(dialogs->messages[0].text, notes.contains("%1") ? notes.arg(InDir("log.isd")) : notes);
+        ExpectOneInformationBox(notes.contains("%1") ? notes.arg(InDir("log.isd")) : notes);
     }
 
     // Destroyed stretches: the completion says which QSOs may be missing.
