@@ -342,7 +342,7 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     std::optional<convert::StrictLineSink> strict;
     if (request.form == AdifForm::Strict) strict.emplace(sink, outcome.codePage);
     adif::LineSink& written = strict ? static_cast<adif::LineSink&>(*strict) : sink;
-    std::optional<CarveLines> carve;  // between the chain and the output in a carve
+    std::optional<CarveLines> carve;      // between the chain and the output in a carve
     std::optional<SuspectLines> suspect;  // there in a normal run, on the lines as the chain made them
     if (request.carve) carve.emplace(written);
     else suspect.emplace(written);

@@ -22,8 +22,6 @@
 
 namespace tolvane::run {
 
-
-
 // The header row, without its line end.
 inline constexpr std::string_view kReportHeader = "offset,outcome,adif_line,qso_date,time_on,call,field,detail";
 

@@ -113,7 +113,11 @@ TEST(SalvageReport, SuspectLinesOfAHandLaidLogAreCountedAndMarked) {
         {"39000.5", "", "", "suspect: the line has no CALL", ""},
         {"39000.5", "QQQ", "", "suspect: the CALL is not shaped like a call sign: QQQ", "no digit"},
         {"1.5", "DL1ABC", "", "suspect: the date lies outside 1930-01-01 to 2099-12-31: 18991231", "1899"},
-        {"39000.5", "DL1ABC", std::string("ab\x01" "c", 4), "suspect: a value holds a control byte: ab\\x01c", ""},
+        {"39000.5", "DL1ABC",
+         std::string("ab\x01"
+                     "c",
+                     4),
+         "suspect: a value holds a control byte: ab\\x01c", ""},
         {"39000.5", "DL1ABC", std::string("a\0b", 3), "suspect: a value holds a control byte: a\\x00b",
          "a zero byte too"},
         {"39000.5", "DL1ABC", "line one\r\nline two", "", "CR and LF are no control bytes here"},

@@ -569,11 +569,13 @@ private slots:
         QTest::addColumn<QByteArray>("log");
         QTest::addColumn<QString>("notes");
         QTest::newRow("not a log: the question tolvane-cli asks")
-            << QByteArray("Not a log at all.\n") << "0 QSOs were recovered and saved in the ADIF file.\n\nNo QSO records "
-                                                     "were found in %1. Is it a Logger32 log (.isd)?";
+            << QByteArray("Not a log at all.\n")
+            << "0 QSOs were recovered and saved in the ADIF file.\n\nNo QSO records "
+               "were found in %1. Is it a Logger32 log (.isd)?";
         QTest::newRow("an empty log chosen here is told as one")
-            << QByteArray() << "0 QSOs were recovered and saved in the ADIF file.\n\n%1 is empty: it holds no QSO "
-                               "records. Is it a Logger32 log (.isd)?";
+            << QByteArray()
+            << "0 QSOs were recovered and saved in the ADIF file.\n\n%1 is empty: it holds no QSO "
+               "records. Is it a Logger32 log (.isd)?";
         tolvane::tools::IsdRecord cut;
         cut.field[4] = "DL1ABC";
         cut.rawLength[9] = {{0x00, 0x21}};  // a length far over its limit
