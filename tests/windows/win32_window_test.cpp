@@ -210,6 +210,15 @@ int wmain(int argc, wchar_t** argv) {
               informationText.compare(informationText.size() - holeEnd.size(), holeEnd.size(), holeEnd) == 0,
           "the completion says which QSOs may be missing");
 
+    // A file that is no log: the question tolvane-cli asks, under the count.
+    { std::ofstream((folder + L"\\text.isd").c_str(), std::ios::binary) << "Not a log at all.\n"; }
+    ::SetWindowTextW(window.sourceEdit, (folder + L"\\text.isd").c_str());
+    ::SetWindowTextW(window.outputEdit, (folder + L"\\text.adi").c_str());
+    ClickRecovery(window);
+    Check(informationText == L"0 QSOs were recovered and saved in the ADIF file.\n\nNo QSO records were found in " +
+                                 folder + L"\\text.isd. Is it a Logger32 log (.isd)?",
+          "a file that is no log is told as such");
+
     // A missing source: the system's words, the file's name on a line of its own.
     ::SetWindowTextW(window.sourceEdit, (folder + L"\\missing.isd").c_str());
     ClickRecovery(window);
