@@ -29,6 +29,7 @@
 #include "isd/byte_area.h"
 #include "isd/field_table.h"
 #include "isd/piece_blocks.h"
+#include "run/carve_lines.h"
 #include "support/adif_check.h"
 #include "support/memory_io.h"
 #include "support/straightforward.h"
@@ -90,6 +91,8 @@ void CheckTextTests(const std::uint8_t* data, std::size_t size) {
         for (std::size_t count = 0; count <= 16 && from + count <= size; ++count) {
             const std::string_view text = bytes.substr(from, count);
             if (tolvane::convert::TrimField(text) != tolvane::testing::TrimFieldByLoops(text)) Broken("a trim differs");
+            if (tolvane::run::HoldsControlByte(text) != tolvane::run::HoldsControlByteByteByByte(text))
+                Broken("the control-byte test differs from its byte-by-byte way");
             for (const char symbol : {'.', ','}) {
                 if (tolvane::convert::CannotStartDayValue(text, symbol) &&
                     tolvane::convert::ParseDayValue(text, symbol).status !=

@@ -36,8 +36,11 @@ struct LineField {
 bool NextField(std::string_view line, std::size_t& at, LineField& field) {
     if (at < line.size() && line[at] == ' ') ++at;
     if (at >= line.size() || line[at] != '<') return false;
-    const std::size_t colon = line.find_first_of(":>", at);
-    if (colon == std::string_view::npos || line[colon] != ':') return false;
+    // A tag is a few bytes: looked through in one loop (find_first_of asks
+    // memchr once for each of its two bytes at every position).
+    std::size_t colon = at + 1;
+    while (colon < line.size() && line[colon] != ':' && line[colon] != '>') ++colon;
+    if (colon >= line.size() || line[colon] != ':') return false;
     std::size_t count = 0;
     std::size_t digit = colon + 1;
     for (; digit < line.size() && IsAsciiDigit(line[digit]) && count <= line.size(); ++digit)
@@ -95,9 +98,38 @@ bool IsControlByte(char c) {
 
 }  // namespace
 
+bool HoldsControlByte(std::string_view bytes) {
+    // Eight bytes at a time: (word - 0x20 in every byte) & ~word & the high
+    // bits is not zero exactly when one of the eight is below 0x20 (a test
+    // exact for any limit up to 0x80); only such a word is looked at byte by
+    // byte, as HoldsControlByteByteByByte looks at all of them. Most lines
+    // have none, and the last word of each, its CR LF, is the one looked at.
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101U;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if (((word - kEveryByte * 0x20) & ~word & kHighBits) == 0) continue;
+        if (HoldsControlByteByteByByte(bytes.substr(at, 8))) return true;
+    }
+    return HoldsControlByteByteByByte(bytes.substr(at));
+}
+
+bool HoldsControlByteByteByByte(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (IsControlByte(c)) return true;
+    }
+    return false;
+}
+
 Rejection SuspectReason(std::string_view line) {
     const Rejection rejection = CarveRejection(line);
     if (rejection.Rejected()) return rejection;
+    // Tags, counts and the blanks between fields are printable, and CR and
+    // LF are no control bytes here: one look at every byte tells whether a
+    // value holds one. Only then is the value looked for, field by field.
+    if (!HoldsControlByte(line)) return {};
     std::size_t at = 0;
     LineField field;
     while (NextField(line, at, field)) {

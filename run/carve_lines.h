@@ -49,6 +49,12 @@ struct SuspectCounts {
     std::int64_t Lines() const { return noQso + controlByte; }
 };
 
+// True when the bytes hold a control byte, one below 0x20 other than CR and
+// LF; eight bytes at a time, and byte by byte, the straightforward way the
+// tests hold it to.
+bool HoldsControlByte(std::string_view bytes);
+bool HoldsControlByteByteByByte(std::string_view bytes);
+
 // Why a line is suspect, as CarveRejection words it, or "a value holds a
 // control byte: " and the value's first bytes. Empty words: it is not.
 Rejection SuspectReason(std::string_view line);

@@ -286,3 +286,46 @@ TEST(CarveRun, ReportRowsOfCopiesAndRejections) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// Eight bytes at a time against byte by byte: every control byte at every
+// place of a word and of the tail, the bytes around the range, and random
+// lines.
+TEST(SuspectLines, AControlByteIsFoundWhereverItStands) {
+    const struct {
+        std::string bytes;
+        bool holds;
+        const char* why;
+    } cases[] = {
+        {"", false, "nothing"},
+        {"<CALL:6>DL1ABC <EOR>\r\n", false, "a line's own CR LF"},
+        {"line one\r\nline two and more\rthree\n", false, "CR and LF inside values are no control bytes"},
+        {std::string(17, ' ') + '\x1F', true, "0x1F, in the tail"},
+        {std::string(16, '\x20'), false, "0x20 is printable"},
+        {std::string(16, '\x7F') + std::string(16, '\xFF') + "\x80\xA0", false, "DEL and high bytes are not below 0x20"},
+        {std::string("abcdefg") + '\0' + "hijklmnop", true, "a zero byte, last of a word"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run::HoldsControlByte(c.bytes), c.holds) << c.why;
+        EXPECT_EQ(run::HoldsControlByteByteByByte(c.bytes), c.holds) << c.why;
+    }
+    for (int control = 0; control < 0x20; ++control) {
+        for (std::size_t at = 0; at < 19; ++at) {
+            std::string bytes(19, 'x');
+            bytes[at] = static_cast<char>(control);
+            const bool holds = control != '\r' && control != '\n';
+            EXPECT_EQ(run::HoldsControlByte(bytes), holds) << control << " at " << at;
+        }
+    }
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string bytes(random() % 64, ' ');
+        for (char& c : bytes) c = static_cast<char>(0x0A + random() % 0xF6);  // now and then below 0x20
+        EXPECT_EQ(run::HoldsControlByte(bytes), run::HoldsControlByteByteByByte(bytes)) << i;
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
