@@ -304,7 +304,8 @@ TEST(SuspectLines, AControlByteIsFoundWhereverItStands) {
         {"line one\r\nline two and more\rthree\n", false, "CR and LF inside values are no control bytes"},
         {std::string(17, ' ') + '\x1F', true, "0x1F, in the tail"},
         {std::string(16, '\x20'), false, "0x20 is printable"},
-        {std::string(16, '\x7F') + std::string(16, '\xFF') + "\x80\xA0", false, "DEL and high bytes are not below 0x20"},
+        {std::string(16, '\x7F') + std::string(16, '\xFF') + "\x80\xA0", false,
+         "DEL and high bytes are not below 0x20"},
         {std::string("abcdefg") + '\0' + "hijklmnop", true, "a zero byte, last of a word"},
     };
     for (const auto& c : cases) {
