@@ -101,8 +101,31 @@ run::RunRequest MakeRunRequest(const NameBoxes& boxes, char regionalDecimalSymbo
     // The window names no symbol: the run learns it from the log, and keeps
     // the regional one when the log does not tell.
     request.regionalDecimalSymbol = regionalDecimalSymbol;
+    const BesideOutput beside = FilesBesideOutput(boxes.output);
+    request.reportName = beside.report;
+    request.mapName = beside.map;
     return request;
 }
+
+BesideOutput FilesBesideOutput(const std::string& output) {
+    if (output.empty()) return {};
+    std::size_t nameStart = output.size();
+    while (nameStart > 0 && !platform::IsPathSeparator(output[nameStart - 1])) --nameStart;
+    const std::size_t dot = output.find_last_of('.');
+    const std::string base = dot != std::string::npos && dot > nameStart ? output.substr(0, dot) : output;
+    return {base + "-report.csv", base + "-map.svg"};
+}
+
+namespace {
+
+// A path's file name: what follows its last separator.
+std::string FileNameOf(const std::string& path) {
+    std::size_t nameStart = path.size();
+    while (nameStart > 0 && !platform::IsPathSeparator(path[nameStart - 1])) --nameStart;
+    return path.substr(nameStart);
+}
+
+}  // namespace
 
 bool PaintPacer::Due(Clock::time_point now) {
     if (now - last_ < interval_) return false;
@@ -127,6 +150,9 @@ std::string WindowTitle(const std::string& progressText) {
 run::NoteWords WindowNoteWords(const NameBoxes& boxes) {
     run::NoteWords words;
     words.sourceName = boxes.source;
+    const BesideOutput beside = FilesBesideOutput(boxes.output);
+    words.reportName = FileNameOf(beside.report);
+    words.mapName = FileNameOf(beside.map);
     words.tellEmptyLog = true;
     return words;
 }

@@ -147,8 +147,19 @@ run::AdifForm AfterOutputDialogForm(run::AdifForm form, bool confirmed, int filt
 
 // "Recovery": the names are taken unchanged (no trimming), with the form the
 // save dialog chose; RecoveryRun refuses an empty name or an output that is
-// the source.
+// the source. The salvage report and the map of the log go beside the ADIF
+// file (BesideOutput), as the page names its downloads, under the run's guard
+// as the ADIF file is.
 run::RunRequest MakeRunRequest(const NameBoxes& boxes, char regionalDecimalSymbol);
+
+// The report's and the map's names beside an output: its name without its
+// extension (from the last "." of the file name), then "-report.csv" and
+// "-map.svg"; empty for an empty output name.
+struct BesideOutput {
+    std::string report;
+    std::string map;
+};
+BesideOutput FilesBesideOutput(const std::string& output);
 
 // Lets a window hand paint and timer events to its toolkit during a run, at
 // most once per interval, so the run stays fast and the window still paints.
@@ -269,8 +280,9 @@ private:
 // alone without one.
 std::string WindowTitle(const std::string& progressText);
 
-// The words of a window's notes: the log as the user named it; an empty log
-// is told as one, as the user chose it.
+// The words of a window's notes: the log as the user named it, the report
+// and the map by their file names; an empty log is told as one, as the user
+// chose it.
 run::NoteWords WindowNoteWords(const NameBoxes& boxes);
 
 }  // namespace tolvane::app

@@ -273,6 +273,10 @@ std::string WindowRunText(const RunOutcome& outcome, const NoteWords& words) {
     if (std::string lost = LostStretchesSentence(outcome.lost); !lost.empty()) loss.push_back(std::move(lost));
     if (!loss.empty()) paragraphs.push_back(Paragraph(loss));
     for (std::string& note : RunNotes(outcome, words)) paragraphs.push_back(std::move(note));
+    if (!words.reportName.empty() && !words.mapName.empty()) {
+        paragraphs.push_back("The salvage report " + words.reportName + " and the map of the log " + words.mapName +
+                             " are beside the ADIF file.");
+    }
     std::string text;
     for (const std::string& paragraph : paragraphs) {
         if (!text.empty()) text += "\n\n";

@@ -108,6 +108,9 @@ struct NoteWords {
     bool afterProgramName = false;
     // An empty log is told as one. A batch run takes it as no surprise.
     bool tellEmptyLog = false;
+    // The map, as the user knows it; empty: none was drawn. Only a window's
+    // box names it (WindowRunText).
+    std::string mapName = {};
 };
 
 // The notes of a run that was not stopped, in order: the lines cut short by
@@ -127,7 +130,8 @@ std::string StoppedRunNote(const RunOutcome& outcome, const std::string& reportN
 
 // What a window's box says after a run: the completion's count on its first
 // line, then what may be missing and each note (RunNotes), each a paragraph
-// of its own; for a stopped run, what the stop left.
+// of its own, and where the report and the map are; for a stopped run, what
+// the stop left.
 std::string WindowRunText(const RunOutcome& outcome, const NoteWords& words);
 
 }  // namespace tolvane::run

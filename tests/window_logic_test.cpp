@@ -98,6 +98,29 @@ TEST(WindowLayout, SizesScaleToTheMonitorsDpiRoundedToThePixel) {
     }
 }
 
+// The report and the map go beside the ADIF file, named as the page names
+// its downloads.
+TEST(WindowNames, TheReportAndTheMapGoBesideTheOutput) {
+    const struct {
+        std::string output, report, map;
+        const char* why;
+    } cases[] = {
+        {"log.adi", "log-report.csv", "log-map.svg", ""},
+        {"/logs/my.log.adi", "/logs/my.log-report.csv", "/logs/my.log-map.svg", "the extension from the last dot"},
+        {"/logs/LOG", "/logs/LOG-report.csv", "/logs/LOG-map.svg", "no extension"},
+        {"/my.logs/LOG", "/my.logs/LOG-report.csv", "/my.logs/LOG-map.svg", "a dot in the folder is no extension"},
+        {"", "", "", "no output: nothing beside it"},
+    };
+    for (const auto& c : cases) {
+        const app::BesideOutput beside = app::FilesBesideOutput(c.output);
+        EXPECT_EQ(beside.report, c.report) << c.why;
+        EXPECT_EQ(beside.map, c.map) << c.why;
+    }
+    const run::RunRequest request = app::MakeRunRequest({"log.isd", "out.adi"}, '.');
+    EXPECT_EQ(request.reportName, "out-report.csv");
+    EXPECT_EQ(request.mapName, "out-map.svg");
+}
+
 // Records what the run asks of the window, and whether input was dropped
 // at each step.
 class RecordingWindow final : public app::RunWindow {
@@ -167,7 +190,8 @@ TEST_F(WindowRunTest, InputIsDroppedDuringTheRunAndDiscardedBeforeItsBox) {
         "bar hidden (input dropped)",
         "Recovery shown (input dropped)",  // before the box, which is read with the window idle
         "discard input (input dropped)",
-        "information box 60 QSOs were recovered and saved in the ADIF file.",  // takes a fresh answer
+        "information box 60 QSOs were recovered and saved in the ADIF file.\n\nThe salvage report log-report.csv and "
+        "the map of the log log-map.svg are beside the ADIF file.",  // takes a fresh answer
         "discard input (input dropped)",
     };
     EXPECT_EQ(window.steps, expected);
@@ -266,7 +290,7 @@ TEST_F(WindowRunTest, RecoveryDuringARunStopsItAndStartsNone) {
     EXPECT_TRUE(adif.size() >= 2 && adif.compare(adif.size() - 2, 2, "\r\n") == 0);  // whole lines only
     ASSERT_GE(window.steps.size(), 2u);
     EXPECT_EQ(window.steps[window.steps.size() - 2], "information box Stopped after " + std::to_string(lines) +
-                                                         " QSOs; the ADIF file holds every line up to there.");
+                                                         " QSOs; the ADIF file and the report hold every line up to there.");
     EXPECT_FALSE(run.CloseRequested());
     EXPECT_FALSE(run.Running());
 }
@@ -298,7 +322,8 @@ TEST_F(WindowRunTest, AStopBetweenRunsDoesNotCarryOver) {
 
     ASSERT_GE(window.steps.size(), 2u);
     EXPECT_EQ(window.steps[window.steps.size() - 2],
-              "information box 60 QSOs were recovered and saved in the ADIF file.");
+              "information box 60 QSOs were recovered and saved in the ADIF file.\n\nThe salvage report log-report.csv "
+              "and the map of the log log-map.svg are beside the ADIF file.");
 }
 
 TEST_F(WindowRunTest, RegionalSettingsAreTakenUpBetweenRunsOnly) {

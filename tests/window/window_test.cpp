@@ -82,6 +82,19 @@ QByteArray ReadFile(const QString& path) {
     return file.readAll();
 }
 
+// The completion of a run into BASE.adi: the count, and where the report and
+// the map went, beside it.
+QString Beside(const QString& base);
+
+QString Completion(int qsos, const QString& base = QStringLiteral("log")) {
+    return QStringLiteral("%1 QSOs were recovered and saved in the ADIF file.\n\n").arg(qsos) + Beside(base);
+}
+
+QString Beside(const QString& base) {
+    return QStringLiteral("The salvage report %1-report.csv and the map of the log %1-map.svg are beside the ADIF file.")
+        .arg(base);
+}
+
 // A stopped run leaves no line in part: nothing, or lines each ended by CR LF.
 bool EndsWithWholeLines(const QByteArray& adif) { return adif.isEmpty() || adif.endsWith("\r\n"); }
 
@@ -409,7 +422,7 @@ private slots:
 
         Click(window->recoveryButton);
 
-        ExpectOneInformationBox(QStringLiteral("3 QSOs were recovered and saved in the ADIF file."));
+        ExpectOneInformationBox(Completion(3));
         QCOMPARE(window->progressBar->maximum(), static_cast<int>(log.size() / 128));
         QCOMPARE(window->progressBar->value(), window->progressBar->maximum());
         QVERIFY(window->progressBar->isHidden());
@@ -489,7 +502,7 @@ private slots:
         window->outputEdit->setText(InDir("out.adi"));
         Click(window->recoveryButton);
         QCOMPARE(dialogs->messages.size(), std::size_t{2});
-        QCOMPARE(dialogs->messages[1].text, QStringLiteral("3 QSOs were recovered and saved in the ADIF file."));
+        QCOMPARE(dialogs->messages[1].text, Completion(3, QStringLiteral("out")));
         QVERIFY(window->progressBar->isHidden());
     }
 
@@ -537,7 +550,7 @@ private slots:
         Click(window->recoveryButton);
         QCOMPARE(dialogs->questions.size(), std::size_t{2});
         QCOMPARE(dialogs->messages.size(), std::size_t{2});
-        QCOMPARE(dialogs->messages[1].text, QStringLiteral("3 QSOs were recovered and saved in the ADIF file."));
+        QCOMPARE(dialogs->messages[1].text, Completion(3));
         QCOMPARE(ReadFile(InDir("log.adi")).count("<EOR>\r\n"), 3);
     }
 
@@ -558,7 +571,7 @@ private slots:
         Click(window->recoveryButton);
 
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs->messages[0].text, QStringLiteral("120 QSOs were recovered and saved in the ADIF file."));
+        QCOMPARE(dialogs->messages[0].text, Completion(120));
         QCOMPARE(window->progressBar->maximum(), static_cast<int>(log.size() / 128));
         QCOMPARE(window->progressBar->value(), window->progressBar->maximum());
     }
@@ -571,11 +584,13 @@ private slots:
         QTest::newRow("not a log: the question tolvane-cli asks")
             << QByteArray("Not a log at all.\n")
             << "0 QSOs were recovered and saved in the ADIF file.\n\nNo QSO records "
-               "were found in %1. Is it a Logger32 log (.isd)?";
+               "were found in %1. Is it a Logger32 log (.isd)?\n\n" +
+                   Beside("log");
         QTest::newRow("an empty log chosen here is told as one")
             << QByteArray()
             << "0 QSOs were recovered and saved in the ADIF file.\n\n%1 is empty: it holds no QSO "
-               "records. Is it a Logger32 log (.isd)?";
+               "records. Is it a Logger32 log (.isd)?\n\n" +
+                   Beside("log");
         tolvane::tools::IsdRecord cut;
         cut.field[4] = "DL1ABC";
         cut.rawLength[9] = {{0x00, 0x21}};  // a length far over its limit
@@ -584,7 +599,8 @@ private slots:
                                                      static_cast<qsizetype>(cutBytes.size()));
         QTest::newRow("a line cut short") << cutLog
                                           << "3 QSOs were recovered and saved in the ADIF file.\n\n1 of the 3 QSO "
-                                             "lines was cut short by damage and holds only the fields read before it.";
+                                             "lines was cut short by damage and holds only the fields read before it; "
+                                             "the report log-report.csv lists it.\n\n" + Beside("log");
     }
 
     void theBoxTellsEveryNoteUnderTheCount() {
@@ -612,7 +628,11 @@ private slots:
             dialogs->messages[0].text,
             QStringLiteral("15 QSOs were recovered and saved in the ADIF file.\n\nParts of the log could not be "
                            "read: about 112 QSOs logged between 2019-03-02 and 2019-06-11 and between 2019-06-11 and "
-                           "2020-01-07 may be missing."));
+                           "2020-01-07 may be missing.\n\n") +
+                Beside("log"));
+        // The map and the report beside the ADIF file, by the page's names.
+        QVERIFY(ReadFile(InDir("log-map.svg")).startsWith("<?xml"));
+        QVERIFY(ReadFile(InDir("log-report.csv")).startsWith("offset,outcome,"));
     }
 
     // The window may be closed during a run: the run stops first, as Ctrl+C
@@ -680,8 +700,9 @@ private slots:
         QVERIFY(lines < 600);
         QCOMPARE(dialogs->messages[0].text,
                  QFile::exists(InDir("log.adi"))
-                     ? QStringLiteral("Stopped after %1 QSOs; the ADIF file holds every line up to there.").arg(lines)
-                     : QStringLiteral("Stopped before the first QSO; the ADIF file was left as it was."));
+                     ? QStringLiteral("Stopped after %1 QSOs; the ADIF file and the report hold every line up to there.")
+                           .arg(lines)
+                     : QStringLiteral("Stopped before the first QSO; the ADIF file and the report were left as they were."));
         QVERIFY(EndsWithWholeLines(written));
     }
 
@@ -739,7 +760,7 @@ private slots:
         QCOMPARE(duringRun, '#');                               // not read during the run
         QCOMPARE(window->run.regionalDecimalSymbol, regional);  // read once it is over
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs->messages[0].text, QStringLiteral("60 QSOs were recovered and saved in the ADIF file."));
+        QCOMPARE(dialogs->messages[0].text, Completion(60));
     }
 
     // Keys and clicks that arrive during a run are dropped, not held back:
@@ -769,7 +790,7 @@ private slots:
         Click(window->recoveryButton);
 
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs->messages[0].text, QStringLiteral("60 QSOs were recovered and saved in the ADIF file."));
+        QCOMPARE(dialogs->messages[0].text, Completion(60));
         QCOMPARE(answer.text(), QStringLiteral("ok"));  // the box got its fresh answer
         QCoreApplication::processEvents();              // nothing was held back either
         QCOMPARE(window->outputEdit->text(), InDir("log.adi"));
@@ -863,7 +884,7 @@ private slots:
         Click(window->recoveryButton);
 
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs->messages[0].text, QStringLiteral("3 QSOs were recovered and saved in the ADIF file."));
+        QCOMPARE(dialogs->messages[0].text, Completion(3));
         QVERIFY(QFile::exists(InDir("log.adi")));
     }
 
