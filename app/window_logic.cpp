@@ -180,7 +180,11 @@ void WindowRun::Recover(const NameBoxes& boxes) {
     // A window closed during the run closes without a word.
     if (!outcome.finished || closeRequested_) return;
     const std::string text = run::WindowRunText(outcome, WindowNoteWords(boxes));
-    ShowBox([&] { window_.ShowInformationBox(text); });
+    if (outcome.stopRequest != platform::StopRequest::None) {
+        ShowBox([&] { window_.ShowInformationBox(text); });
+        return;
+    }
+    ShowBox([&] { window_.ShowCompletionBox(text, request.mapName); });
 }
 
 void WindowRun::RequestStop() const {

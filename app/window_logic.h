@@ -185,6 +185,12 @@ public:
     virtual ~RunWindow() = default;
     virtual void ShowErrorBox(const std::string& text) = 0;        // kRefusalBoxCaption: a refusal
     virtual void ShowInformationBox(const std::string& text) = 0;  // kCompletionBoxCaption: the completion
+    // The completion of a whole run that drew the map `mapName`: the same
+    // box, which may also offer to show the map, or the folder that holds
+    // it, with the system's own viewer.
+    virtual void ShowCompletionBox(const std::string& text, const std::string& /*mapName*/) {
+        ShowInformationBox(text);
+    }
     // kQuestionBoxCaption: Yes and No, No the default (Enter, Escape and
     // closing the box all answer No). True for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -280,6 +282,18 @@ void MainWindow::ShowInformationBox(const std::string& text) {
 bool MainWindow::AskYesNo(const std::string& text) {
     return dialogs_->AskYesNo(this, QString::fromLatin1(app::kQuestionBoxCaption),
                               QString::fromLocal8Bit(text.c_str()));
+}
+
+void MainWindow::ShowCompletionBox(const std::string& text, const std::string& mapName) {
+    const WindowDialogs::CompletionChoice choice = dialogs_->ShowCompletion(
+        this, QString::fromLatin1(app::kCompletionBoxCaption), QString::fromLocal8Bit(text.c_str()));
+    if (choice == WindowDialogs::CompletionChoice::Ok) return;
+    // The system's own viewer: of pictures for the map, its file manager for
+    // the folder.
+    const QFileInfo map(ShownName(mapName));
+    const QString target = choice == WindowDialogs::CompletionChoice::ShowMap ? map.absoluteFilePath()
+                                                                                : map.absolutePath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 
 void MainWindow::SetBarMaximum(int maximum) { progressBar->setMaximum(maximum); }

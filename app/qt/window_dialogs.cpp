@@ -1,6 +1,7 @@
 #include "app/qt/window_dialogs.h"
 
 #include <QFileDialog>
+#include <QPushButton>
 
 #include "app/window_logic.h"
 
@@ -63,4 +64,17 @@ bool QtWindowDialogs::AskYesNo(QWidget* owner, const QString& caption, const QSt
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+WindowDialogs::CompletionChoice QtWindowDialogs::ShowCompletion(QWidget* owner, const QString& caption,
+                                                                const QString& text) {
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
+    QPushButton* showMap = box.addButton(QStringLiteral("Show the &map"), QMessageBox::ActionRole);
+    QPushButton* openFolder = box.addButton(QStringLiteral("Open the &folder"), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == showMap) return CompletionChoice::ShowMap;
+    if (box.clickedButton() == openFolder) return CompletionChoice::OpenFolder;
+    return CompletionChoice::Ok;
 }

@@ -27,6 +27,13 @@ public:
     virtual void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) = 0;
     // A modal question with Yes and No, No the default; true for Yes.
     virtual bool AskYesNo(QWidget* owner, const QString& caption, const QString& text) = 0;
+    // The completion of a whole run: a box with OK, the default, and buttons
+    // to show the map or open its folder. What the user chose.
+    enum class CompletionChoice { Ok, ShowMap, OpenFolder };
+    virtual CompletionChoice ShowCompletion(QWidget* owner, const QString& caption, const QString& text) {
+        ShowMessage(owner, QMessageBox::Information, caption, text);
+        return CompletionChoice::Ok;
+    }
 };
 
 // The real dialogs: QFileDialog and QMessageBox.
@@ -36,6 +43,7 @@ public:
     bool ExecuteSave(QWidget* owner, FileDialogSettings& dialog) override;
     void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) override;
     bool AskYesNo(QWidget* owner, const QString& caption, const QString& text) override;
+    CompletionChoice ShowCompletion(QWidget* owner, const QString& caption, const QString& text) override;
 };
 
 // A "description|pattern|..." filter in QFileDialog's form.

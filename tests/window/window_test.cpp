@@ -1,6 +1,8 @@
 // The main window on the offscreen platform. Every file dialog and message
 // box is answered by ScriptedDialogs, so no test waits for a click.
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -52,6 +54,12 @@ public:
         messages.push_back({icon, caption, text});
         if (whileMessageShown) whileMessageShown();
     }
+    // The completion box's answer; OK unless a test chooses otherwise.
+    CompletionChoice completionChoice = CompletionChoice::Ok;
+    CompletionChoice ShowCompletion(QWidget* owner, const QString& caption, const QString& text) override {
+        ShowMessage(owner, QMessageBox::Information, caption, text);
+        return completionChoice;
+    }
     bool AskYesNo(QWidget*, const QString& caption, const QString& text) override {
         questions.push_back(caption + ": " + text);
         return answerYes;
@@ -97,6 +105,17 @@ QString Beside(const QString& base) {
 
 // A stopped run leaves no line in part: nothing, or lines each ended by CR LF.
 bool EndsWithWholeLines(const QByteArray& adif) { return adif.isEmpty() || adif.endsWith("\r\n"); }
+
+// Takes the file: URLs the window hands the system's viewers.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
 
 }  // namespace
 
@@ -613,6 +632,35 @@ private slots:
         Click(window->recoveryButton);
 
         ExpectOneInformationBox(notes.contains("%1") ? notes.arg(InDir("log.isd")) : notes);
+    }
+
+    // After a whole run the box offers the map, and its folder, to the
+    // system's own viewers.
+    void theCompletionOffersTheMapAndItsFolder_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("OK opens nothing") << static_cast<int>(WindowDialogs::CompletionChoice::Ok) << "";
+        QTest::newRow("the map") << static_cast<int>(WindowDialogs::CompletionChoice::ShowMap) << "log-map.svg";
+        QTest::newRow("its folder") << static_cast<int>(WindowDialogs::CompletionChoice::OpenFolder) << ".";
+    }
+
+    void theCompletionOffersTheMapAndItsFolder() {
+        QFETCH(int, choice);
+        QFETCH(QString, opened);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+        WriteFile(InDir("log.isd"), SmallLog(3));
+        window->sourceEdit->setText(InDir("log.isd"));
+        window->outputEdit->setText(InDir("log.adi"));
+        dialogs->completionChoice = static_cast<WindowDialogs::CompletionChoice>(choice);
+
+        Click(window->recoveryButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+        ExpectOneInformationBox(Completion(3));
+        const QList<QUrl> expected{QUrl::fromLocalFile(QFileInfo(InDir(opened)).absoluteFilePath())};
+        QCOMPARE(catcher.opened, opened.isEmpty() ? QList<QUrl>{} : expected);
+        if (!opened.isEmpty()) QVERIFY(QFileInfo::exists(catcher.opened.first().toLocalFile()));
     }
 
     // Destroyed stretches: the completion says which QSOs may be missing.
