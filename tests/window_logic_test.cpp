@@ -289,8 +289,9 @@ TEST_F(WindowRunTest, RecoveryDuringARunStopsItAndStartsNone) {
     EXPECT_LT(lines, 600);
     EXPECT_TRUE(adif.size() >= 2 && adif.compare(adif.size() - 2, 2, "\r\n") == 0);  // whole lines only
     ASSERT_GE(window.steps.size(), 2u);
-    EXPECT_EQ(window.steps[window.steps.size() - 2], "information box Stopped after " + std::to_string(lines) +
-                                                         " QSOs; the ADIF file and the report hold every line up to there.");
+    EXPECT_EQ(window.steps[window.steps.size() - 2],
+              "information box Stopped after " + std::to_string(lines) +
+                  " QSOs; the ADIF file and the report hold every line up to there.");
     EXPECT_FALSE(run.CloseRequested());
     EXPECT_FALSE(run.Running());
 }

@@ -3,9 +3,9 @@
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -291,8 +291,8 @@ void MainWindow::ShowCompletionBox(const std::string& text, const std::string& m
     // The system's own viewer: of pictures for the map, its file manager for
     // the folder.
     const QFileInfo map(ShownName(mapName));
-    const QString target = choice == WindowDialogs::CompletionChoice::ShowMap ? map.absoluteFilePath()
-                                                                                : map.absolutePath();
+    const QString target =
+        choice == WindowDialogs::CompletionChoice::ShowMap ? map.absoluteFilePath() : map.absolutePath();
     QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 

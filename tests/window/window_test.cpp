@@ -99,7 +99,8 @@ QString Completion(int qsos, const QString& base = QStringLiteral("log")) {
 }
 
 QString Beside(const QString& base) {
-    return QStringLiteral("The salvage report %1-report.csv and the map of the log %1-map.svg are beside the ADIF file.")
+    return QStringLiteral(
+               "The salvage report %1-report.csv and the map of the log %1-map.svg are beside the ADIF file.")
         .arg(base);
 }
 
@@ -619,7 +620,8 @@ private slots:
         QTest::newRow("a line cut short") << cutLog
                                           << "3 QSOs were recovered and saved in the ADIF file.\n\n1 of the 3 QSO "
                                              "lines was cut short by damage and holds only the fields read before it; "
-                                             "the report log-report.csv lists it.\n\n" + Beside("log");
+                                             "the report log-report.csv lists it.\n\n" +
+                                                 Beside("log");
     }
 
     void theBoxTellsEveryNoteUnderTheCount() {
@@ -746,11 +748,12 @@ private slots:
         const QByteArray written = ReadFile(InDir("log.adi"));
         const int lines = static_cast<int>(written.count("<EOR>\r\n"));
         QVERIFY(lines < 600);
-        QCOMPARE(dialogs->messages[0].text,
-                 QFile::exists(InDir("log.adi"))
-                     ? QStringLiteral("Stopped after %1 QSOs; the ADIF file and the report hold every line up to there.")
-                           .arg(lines)
-                     : QStringLiteral("Stopped before the first QSO; the ADIF file and the report were left as they were."));
+        QCOMPARE(
+            dialogs->messages[0].text,
+            QFile::exists(InDir("log.adi"))
+                ? QStringLiteral("Stopped after %1 QSOs; the ADIF file and the report hold every line up to there.")
+                      .arg(lines)
+                : QStringLiteral("Stopped before the first QSO; the ADIF file and the report were left as they were."));
         QVERIFY(EndsWithWholeLines(written));
     }
 
