@@ -111,6 +111,12 @@ void ClickRecovery(const MainWindow& window) {
     Pump();
 }
 
+// Where the box says the report and the map of a run into BASE.adi went.
+std::wstring Beside(const std::wstring& base) {
+    return L"The salvage report " + base + L"-report.csv and the map of the log " + base +
+           L"-map.svg are beside the ADIF file.";
+}
+
 std::string ReadAll(const std::wstring& name) {
     std::ifstream in(name.c_str(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -119,12 +125,13 @@ std::string ReadAll(const std::wstring& name) {
 // What a stopped run leaves: no file, or whole lines; and the box says which.
 bool StopToldAndLinesWhole(const std::wstring& adifName) {
     const std::string adif = ReadAll(adifName);
-    if (adif.empty()) return informationText == L"Stopped before the first QSO; the ADIF file was left as it was.";
+    if (adif.empty())
+        return informationText == L"Stopped before the first QSO; the ADIF file and the report were left as they were.";
     int lines = 0;
     for (std::size_t at = adif.find("<EOR>\r\n"); at != std::string::npos; at = adif.find("<EOR>\r\n", at + 1)) ++lines;
     return adif.size() >= 2 && adif.compare(adif.size() - 2, 2, "\r\n") == 0 && lines < 5000 &&
-           informationText ==
-               L"Stopped after " + std::to_wstring(lines) + L" QSOs; the ADIF file holds every line up to there.";
+           informationText == L"Stopped after " + std::to_wstring(lines) +
+                                  L" QSOs; the ADIF file and the report hold every line up to there.";
 }
 
 // Fifty QSOs of 2019-03-02, 8 KB of zeros, fifty of 2019-06-11.
@@ -205,7 +212,8 @@ int wmain(int argc, wchar_t** argv) {
     // The count on a line of its own, then the estimate and the dates.
     const std::wstring holeStart =
         L"100 QSOs were recovered and saved in the ADIF file.\n\nParts of the log could not be read: about ";
-    const std::wstring holeEnd = L" QSOs logged between 2019-03-02 and 2019-06-11 may be missing.";
+    const std::wstring holeEnd =
+        L" QSOs logged between 2019-03-02 and 2019-06-11 may be missing.\n\n" + Beside(L"hole");
     Check(informationText.size() > holeStart.size() + holeEnd.size() && informationText.rfind(holeStart, 0) == 0 &&
               informationText.compare(informationText.size() - holeEnd.size(), holeEnd.size(), holeEnd) == 0,
           "the completion says which QSOs may be missing");
@@ -216,7 +224,7 @@ int wmain(int argc, wchar_t** argv) {
     ::SetWindowTextW(window.outputEdit, (folder + L"\\text.adi").c_str());
     ClickRecovery(window);
     Check(informationText == L"0 QSOs were recovered and saved in the ADIF file.\n\nNo QSO records were found in " +
-                                 folder + L"\\text.isd. Is it a Logger32 log (.isd)?",
+                                 folder + L"\\text.isd. Is it a Logger32 log (.isd)?\n\n" + Beside(L"text"),
           "a file that is no log is told as such");
 
     // A missing source: the system's words, the file's name on a line of its own.
