@@ -11,25 +11,28 @@ std::string CompletionText(std::int64_t qsoCount) {
     return std::to_string(qsoCount) + " QSOs were recovered and saved in the ADIF file.";
 }
 
-std::string CompletionText(const RunOutcome& outcome) {
-    std::vector<std::string> sentences{CompletionText(outcome.qsoCount)};
+namespace {
+
+// What the completion says after the count: the strict form's changes, a
+// log that shrank, the parts that could not be read, what was not kept.
+std::vector<std::string> SentencesAfterTheCount(const RunOutcome& outcome) {
+    std::vector<std::string> sentences;
     std::string strict = StrictFormSentence(outcome);
     if (!strict.empty()) sentences.push_back(std::move(strict));
     if (outcome.sourceShrank) sentences.emplace_back(kSourceShrankText);
     std::string lost = LostStretchesSentence(outcome.lost);
     if (!lost.empty()) sentences.push_back(std::move(lost));
     for (const std::string& notKept : outcome.notKept) sentences.push_back(notKept + ".");
-    return Paragraph(sentences);
-}
-
-namespace {
-
-// "1 value", "3 values".
-std::string CountOf(std::int64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
+    return sentences;
 }
 
 }  // namespace
+
+std::string CompletionText(const RunOutcome& outcome) {
+    std::vector<std::string> sentences{CompletionText(outcome.qsoCount)};
+    for (std::string& sentence : SentencesAfterTheCount(outcome)) sentences.push_back(std::move(sentence));
+    return Paragraph(sentences);
+}
 
 std::string StrictFormSentence(const RunOutcome& outcome) {
     if (outcome.form != AdifForm::Strict) return {};
@@ -268,10 +271,8 @@ std::string StoppedRunNote(const RunOutcome& outcome, const std::string& reportN
 std::string WindowRunText(const RunOutcome& outcome, const NoteWords& words) {
     if (outcome.stopRequest != platform::StopRequest::None) return StoppedRunNote(outcome, words.reportName);
     std::vector<std::string> paragraphs{CompletionText(outcome.qsoCount)};
-    std::vector<std::string> loss;
-    if (outcome.sourceShrank) loss.emplace_back(kSourceShrankText);
-    if (std::string lost = LostStretchesSentence(outcome.lost); !lost.empty()) loss.push_back(std::move(lost));
-    if (!loss.empty()) paragraphs.push_back(Paragraph(loss));
+    if (const std::vector<std::string> after = SentencesAfterTheCount(outcome); !after.empty())
+        paragraphs.push_back(Paragraph(after));
     for (std::string& note : RunNotes(outcome, words)) paragraphs.push_back(std::move(note));
     if (!words.reportName.empty() && !words.mapName.empty()) {
         paragraphs.push_back("The salvage report " + words.reportName + " and the map of the log " + words.mapName +
