@@ -151,8 +151,14 @@ struct WrittenKind {
     bool (*writtenByTolvane)(std::string_view start);
 };
 
-// Nothing to lose: no byte, or blanks only.
-bool HoldsNothing(std::string_view start) { return start.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
+// How much of an existing output is looked at to tell what it is.
+constexpr std::size_t kLookedAtBytes = 4096;
+
+// Nothing to lose: no byte, or blanks only (a whole file of them: one that
+// goes on past what was looked at may hold more).
+bool HoldsNothing(std::string_view start) {
+    return start.size() < kLookedAtBytes && start.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
 
 // The text's first line, ended by CR LF or LF, is `line` (after a UTF-8
 // byte-order mark, which an editor may have put in front).
@@ -187,9 +193,6 @@ bool IsLogMap(std::string_view start) {
 constexpr WrittenKind kAdifFile{"an ADIF file", IsSalvage};
 constexpr WrittenKind kReportFile{"a salvage report", IsSalvageReport};
 constexpr WrittenKind kMapFile{"a map of a log", IsLogMap};
-
-// How much of an existing output is looked at to tell what it is.
-constexpr std::size_t kLookedAtBytes = 4096;
 
 bool NamedAsLog(const std::string& name) {
     constexpr std::string_view kLogExtension = ".isd";

@@ -334,6 +334,7 @@ TEST(Cli, OnlyAFileTolvaneWroteIsReplaced) {
         {map, Map, "an earlier map"},
         {"", Output | Report | Map, "an empty file"},
         {" \r\n\t\r\n", Output | Report | Map, "blanks only"},
+        {std::string(8192, ' ') + "my notes", 0, "blanks, then more than the run looks at"},
     };
     for (const auto& c : cases) {
         for (const Role role : {Output, Report, Map}) {

@@ -219,6 +219,21 @@ TEST_F(WindowRunTest, ARefusalIsShownInABoxThatTakesInput) {
                                                       "discard input (input dropped)"}));
 }
 
+// The question before a file Tolvane did not write is replaced is a box
+// that takes a fresh answer, as the refusals are; No leaves the file.
+TEST_F(WindowRunTest, TheQuestionBeforeReplacingIsABoxThatTakesInput) {
+    testing::WriteBytes(dir.File("log.isd"), SmallLog(2));
+    testing::WriteBytes(dir.File("theirs.adi"), std::string("<ADIF_VER:5>3.1.4 <EOH>\r\n"));
+
+    EXPECT_THROW(run.Recover({dir.File("log.isd"), dir.File("theirs.adi")}), RunError);
+
+    EXPECT_EQ(window.steps, (std::vector<std::string>{"discard input (input dropped)",
+                                                      "question " + dir.File("theirs.adi") +
+                                                          " exists and was not written by Tolvane. Replace it?",
+                                                      "discard input (input dropped)"}));
+    EXPECT_EQ(testing::ReadBytes(dir.File("theirs.adi")), "<ADIF_VER:5>3.1.4 <EOH>\r\n");
+}
+
 TEST_F(WindowRunTest, TheBarNeverPassesItsMaximumWhenTheLogGrows) {
     const std::string log = SmallLog(60);
     testing::WriteBytes(dir.File("log.isd"), log);
