@@ -496,7 +496,12 @@ void KeepAttributes(int from, int to, const struct stat& old, std::vector<std::s
         else if (!groupKept) notKept.emplace_back("its group");
     }
     KeepExtendedAttributes(from, to, notKept);
-    if (::fchmod(to, old.st_mode & 07777) != 0) notKept.emplace_back("its permissions");
+    // The system may drop the set-group-ID bit without an error (for a group
+    // this user is not in): the mode is looked at again.
+    struct stat kept {};
+    if (::fchmod(to, old.st_mode & 07777) != 0 || ::fstat(to, &kept) != 0 ||
+        (kept.st_mode & 07777) != (old.st_mode & 07777))
+        notKept.emplace_back("its permissions");
 }
 
 // True when the open file begins with `mark`.
