@@ -234,10 +234,13 @@ struct RunClaims {
 // claim let go before its file was put in place removes what it made, so a
 // refused run leaves nothing behind.
 bool TakeClaims(const RunRequest& request, RunClaims& claims, RunFrontEnd& frontEnd) {
-    // The header is the output's mark: both forms begin with its first line.
-    claims.output.Take(request.outputName, request.form == AdifForm::Strict
-                                               ? adif::StrictHeaderText(platform::CreationSeconds())
-                                               : adif::HeaderText());
+    // The mark is the header's first line, the same in both forms and every
+    // version, so that a hidden file an earlier version left is known too.
+    const std::string header =
+        request.form == AdifForm::Strict ? adif::StrictHeaderText(platform::CreationSeconds()) : adif::HeaderText();
+    const std::size_t firstLine = header.find('\n') + 1;
+    claims.output.Take(request.outputName, std::string_view(header).substr(0, firstLine));
+    claims.output.Write(header.data() + firstLine, header.size() - firstLine);
     if (!request.reportName.empty()) {
         if (ReportIsSourceOrOutput(request)) {
             frontEnd.ShowErrorMessage(kReportRefusal);

@@ -361,6 +361,8 @@ TEST(OutputClaim, StaleHiddenFilesOfAKilledRunAreRemoved) {
     } cases[] = {
         {".out.adi.tolvane-0123abcd", header + "<CALL:3>OLD <EOR>\r\n", false, true, "a killed run's"},
         {".out.adi.tolvane-89ABCDEF", header, false, true, "the same, killed before its first line"},
+        {".out.adi.tolvane-12121212", "Log recovered from Logger32 log file (ISD).\r\nWritten by Tolvane 0.9\r\n",
+         false, true, "an earlier version's"},
         {".out.adi.tolvane-00000000", "", false, false, "no mark inside: not known as one of ours"},
         {".out.adi.tolvane-deadbeef", header, true, false, "a run at work holds it"},
         {".out.adi.tolvane-0123abcd.bak", header, false, false, "not a name a run gives"},
