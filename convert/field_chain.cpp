@@ -1,6 +1,5 @@
 #include "convert/field_chain.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -9,7 +8,6 @@
 namespace tolvane::convert {
 namespace {
 
-using isd::ChainForm;
 using isd::RecordEnd;
 
 // The most bytes the walk reads at once: a field's text at its limit, or a
@@ -27,26 +25,25 @@ std::string_view AsText(const std::uint8_t* bytes, std::size_t size) {
 
 using ChainSteps = std::array<ChainStep, isd::kFieldPlaces>;
 
-constexpr ChainSteps JoinSteps(ChainForm form) {
+constexpr ChainSteps JoinSteps() {
     ChainSteps steps{};
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const isd::FieldLayout& layout = isd::kFieldLayout[i];
         const FieldMapping& mapping = kFieldMapping[i];
         steps[i] = {layout.place,
-                    static_cast<std::uint32_t>(layout.Limit(form)),
-                    isd::RuleInForm(layout, form),
+                    static_cast<std::uint32_t>(layout.limit),
+                    layout.rule,
                     static_cast<std::uint32_t>(2 + layout.bytesAfterText),
                     mapping.handling,
-                    &TagOfPlace(layout.place, form)};
+                    &mapping.tag};
     }
     return steps;
 }
 
-// The steps of each form, joined when compiling.
-constexpr ChainSteps kInPlaceSteps = JoinSteps(ChainForm::InPlace);
-constexpr ChainSteps kStraddledSteps = JoinSteps(ChainForm::Straddled);
-
-const ChainSteps& StepsOf(ChainForm form) { return form == ChainForm::InPlace ? kInPlaceSteps : kStraddledSteps; }
+// The steps, joined when compiling. A record reassembled from two blocks is
+// read by the same steps as one in its block: which of the two a record is
+// depends only on where the reader's blocks fall, which its writer never knew.
+constexpr ChainSteps kChainSteps = JoinSteps();
 
 // The most bytes a record's fields may read from its first length word on:
 // the fields at their greatest, and a value's read-ahead past its end.
@@ -54,14 +51,13 @@ constexpr std::int64_t kGreatestRead = isd::kGreatestFieldsExtent + adif::FieldW
 static_assert(isd::kZerosAfterArea >= 255 + kGreatestRead,
               "every record the scanner hands over is read straight from memory");
 
-// The most a record's fields add to its line: every place at the greater of
-// its limits with its frame, and the STATE taken from the county text. The
+// The most a record's fields add to its line: every place at its limit with
+// its frame, and the STATE taken from the county text. The
 // walk takes this room of the line once, so no field tests it.
 constexpr std::size_t GreatestFieldsLine() {
     std::size_t room = adif::QsoLine::kFieldFrame + kLargestLimit;  // STATE, a part of the county text
     for (const isd::FieldLayout& field : isd::kFieldLayout)
-        room +=
-            adif::QsoLine::kFieldFrame + static_cast<std::size_t>(std::max(field.limitInPlace, field.limitStraddled));
+        room += adif::QsoLine::kFieldFrame + static_cast<std::size_t>(field.limit);
     return room;
 }
 static_assert(2 * (adif::QsoLine::kFieldFrame + sizeof(DateDigits::text)) + GreatestFieldsLine() <=
@@ -210,10 +206,10 @@ isd::RecordReport FieldChain::EndLine(RecordEnd end, std::int64_t lengthWordAt, 
 // step moves the reader on to its own length word first, so that the walk
 // stays on the last one.
 template <typename Reader>
-isd::RecordReport FieldChain::WalkFields(Reader& reader, ChainForm form, std::int64_t firstLengthWordAt) {
+isd::RecordReport FieldChain::WalkFields(Reader& reader, std::int64_t firstLengthWordAt) {
     adif::FieldWriter writer(output_.qsoLine, GreatestFieldsLine());
     std::uint32_t lastStep = 0;  // from the last length word to this one
-    for (const ChainStep& step : StepsOf(form)) {
+    for (const ChainStep& step : kChainSteps) {
         reader.MoveOn(lastStep);
         std::uint32_t length = 0;
         if (!isd::LengthWithinLimit(step.rule, step.limit, reader.Word(), length)) [[unlikely]] {
@@ -239,10 +235,10 @@ isd::RecordReport FieldChain::Decode(const isd::RecordStart& record) {
     // its greatest read: one check then covers every read.
     if (record.area.InMemory(firstLengthWordAt, kGreatestRead)) {
         DirectReader reader(record.area, firstLengthWordAt);
-        return WalkFields(reader, record.form, firstLengthWordAt);
+        return WalkFields(reader, firstLengthWordAt);
     }
     CheckedReader reader(record.area, firstLengthWordAt);
-    return WalkFields(reader, record.form, firstLengthWordAt);
+    return WalkFields(reader, firstLengthWordAt);
 }
 
 }  // namespace tolvane::convert

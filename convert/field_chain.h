@@ -1,7 +1,7 @@
 // The field chain: one record, from its date text through its 62 fields, into
-// one ADIF line. One walk over the field layout and mapping serves both
-// forms, in place (from the block the marker was found in) and straddled
-// (from the carry area), which differ only where the tables say.
+// one ADIF line. One walk over the field layout and mapping reads every
+// record alike, in place (from the block the marker was found in) or
+// straddled (from the carry area it was reassembled in).
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,7 @@ struct RecordDetail {
     DayValueStatus dateStatus = DayValueStatus::Ok;
     std::string_view dateText;
     // A record cut short: the length read at the place it stopped, and that
-    // place's limit in this form.
+    // place's limit.
     int lengthRead = 0;
     int limit = 0;
     // A written line: its date and time digits, and its CALL value (empty
@@ -48,9 +48,8 @@ struct OtherSymbolReadings {
 // The decimal symbol a run tries when a text does not read with its own.
 constexpr char OtherDecimalSymbol(char decimalSymbol) { return decimalSymbol == ',' ? '.' : ','; }
 
-// One place as one form of the chain reads it: the place's layout and its
-// mapping joined, with every choice that depends on the form made once, so
-// the walk over a record does only what its bytes decide.
+// One place as the chain reads it: the place's layout and its mapping
+// joined once, so the walk over a record does only what its bytes decide.
 struct ChainStep {
     int place;
     std::uint32_t limit;
@@ -80,7 +79,7 @@ private:
     bool DateStep(const isd::RecordStart& record);
     void DateWithOtherSymbol();
     template <typename Reader>
-    isd::RecordReport WalkFields(Reader& reader, isd::ChainForm form, std::int64_t firstLengthWordAt);
+    isd::RecordReport WalkFields(Reader& reader, std::int64_t firstLengthWordAt);
     void AppendHandled(adif::FieldWriter& writer, const ChainStep& step, std::string_view text);
     bool TimeOfDay(std::string_view text, TimeDigits& time);
     isd::RecordReport EndLine(isd::RecordEnd end, std::int64_t lengthWordAt, int place);

@@ -1,6 +1,6 @@
-// What each of the 62 places becomes in an ADIF line: its tag in each form
-// of the chain (with the leading blank and the colon), prepared once, and how
-// its text is handled. Walked in step with the field layout of isd/.
+// What each of the 62 places becomes in an ADIF line: its tag (with the
+// leading blank and the colon), prepared once, and how its text is handled.
+// Walked in step with the field layout of isd/.
 #pragma once
 
 #include <array>
@@ -22,12 +22,11 @@ enum class Handling {
 };
 
 struct FieldMapping {
-    adif::FieldTag tag;  // empty when skipped; see TagOfPlace for the straddled form
+    adif::FieldTag tag;  // empty when skipped
     Handling handling;
 };
 
-// What each place becomes, in order, with the tag of both forms but for the
-// four exceptions below. TIME_OFF's tag is written like every other, its
+// What each place becomes, in order. TIME_OFF's tag is written like every other, its
 // count (always 6) and value after it.
 // clang-format off
 inline constexpr std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping = {{
@@ -95,26 +94,5 @@ inline constexpr std::array<FieldMapping, isd::kFieldPlaces> kFieldMapping = {{
     {" <BAND_RX:", Handling::Plain},  // 62
 }};
 // clang-format on
-
-// The four places whose tag differs when a record is read straddled: the
-// eQSL and LoTW statuses, under Logger32's own names (APP_LOGGER32_...).
-struct StraddledTag {
-    int place;
-    adif::FieldTag tag;
-};
-inline constexpr std::array<StraddledTag, 4> kStraddledTags = {{
-    {57, " <APP_LOGGER32_eQSL_SENT:"},
-    {58, " <APP_LOGGER32_eQSL_RCVD:"},
-    {59, " <APP_LOGGER32_LOTW_SENT:"},
-    {60, " <APP_LOGGER32_LOTW_RCVD:"},
-}};
-
-// The tag of a place (1 to 62) in this form of the chain.
-constexpr const adif::FieldTag& TagOfPlace(int place, isd::ChainForm form) {
-    if (form == isd::ChainForm::Straddled)
-        for (const StraddledTag& exception : kStraddledTags)
-            if (exception.place == place) return exception.tag;
-    return kFieldMapping[static_cast<std::size_t>(place - 1)].tag;
-}
 
 }  // namespace tolvane::convert

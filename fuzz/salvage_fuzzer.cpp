@@ -1,5 +1,6 @@
 // Arbitrary bytes as a source log, through the whole salvage: the scanner,
-// both forms of the field chain, the conversions and the line writing. What
+// the field chain on records in place and straddled, the conversions and the
+// line writing. What
 // comes out must hold whatever went in: every line a well-formed record line
 // (the date field in column 1, each count equal to the bytes that follow its
 // tag, " <EOR>" and CR LF at its end), and as many lines as were counted.

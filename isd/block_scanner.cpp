@@ -55,7 +55,7 @@ struct Scan {
 
     void DecodeInPlace(std::int64_t p) {
         const std::uint8_t dateLengthByte = p == 1 ? state.carryByte : Block().At(p - 1);
-        const RecordReport report = Decode({Block(), p, dateLengthByte, ChainForm::InPlace, OffsetInSource(p)});
+        const RecordReport report = Decode({Block(), p, dateLengthByte, OffsetInSource(p)});
         state.scanPos = ResumeAfterInPlace(p, report);
     }
 
@@ -72,7 +72,7 @@ struct Scan {
         const int continuation = recordLength + 1 - tail;
         std::memcpy(state.carryArea + tail, state.blockBuffer, static_cast<std::size_t>(continuation));
         const ByteArea carry{state.carryArea, recordLength + 1, kLargestRecord - recordLength + kZerosAfterArea};
-        Decode({carry, 2, carry.At(1), ChainForm::Straddled, sourceOffset});
+        Decode({carry, 2, carry.At(1), sourceOffset});
         state.scanPos = 1;
     }
 

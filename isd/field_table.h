@@ -1,7 +1,8 @@
 // The 62 places of a record's field sequence, as the log lays them out: the
-// length rule of each place's length word, its limit in each way of reading,
-// and what follows its text. Both forms of the field chain walk this one
-// table; what each place becomes in ADIF is convert/'s field mapping.
+// length rule of each place's length word, its limit, and what follows its
+// text. A record is read by this one table whether it lies in its block or
+// was reassembled from two: one record gives one line wherever the blocks
+// fall. What each place becomes in ADIF is convert/'s field mapping.
 #pragma once
 
 #include <array>
@@ -11,26 +12,20 @@
 
 namespace tolvane::isd {
 
-// How a record is read: in place, from the block its marker was found in, or
-// straddled, from the carry area it was reassembled in.
-enum class ChainForm { InPlace, Straddled };
-
-enum class PlaceRule {
+// How a place's length word is read.
+enum class WordRule {
     SpaceAsZero,       // FixLengthBytes
-    PairedInPlace,     // paired-space in place, space-as-zero straddled (ADDRESS)
+    PairedSpace,       // ADDRESS
     CommentException,  // space-as-zero, then the comment exception
 };
 
 struct FieldLayout {
     int place;
-    int limitInPlace;
-    int limitStraddled;
-    PlaceRule rule;
+    int limit;
+    WordRule rule;
     int bytesAfterText;          // two unread bytes follow DISTANCE's text
-    bool limitTestedOnHighByte;  // places 49 to 56, in place: a length over the limit is met on the word's
-                                 // second byte, and scanning resumes there
-
-    constexpr int Limit(ChainForm form) const { return form == ChainForm::InPlace ? limitInPlace : limitStraddled; }
+    bool limitTestedOnHighByte;  // places 49 to 56, for a record in its block: a length over the limit is met
+                                 // on the word's second byte, and scanning resumes there
 };
 
 constexpr int kFieldPlaces = 62;
@@ -38,115 +33,91 @@ constexpr int kFieldPlaces = 62;
 // The layout of each place, in order.
 // clang-format off
 inline constexpr std::array<FieldLayout, kFieldPlaces> kFieldLayout = {{
-    {1, 300, 100, PlaceRule::PairedInPlace, 0, false},
-    {2, 100, 100, PlaceRule::SpaceAsZero, 2, false},
-    {3, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {4, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {5, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {6, 100, 200, PlaceRule::CommentException, 0, false},
-    {7, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {8, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {9, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {10, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {11, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {12, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {13, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {14, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {15, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {16, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {17, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {18, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {19, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {20, 200, 100, PlaceRule::SpaceAsZero, 0, false},
-    {21, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {22, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {23, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {24, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {25, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {26, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {27, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {28, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {29, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {30, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {31, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {32, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {33, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {34, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {35, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {36, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {37, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {38, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {39, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {40, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {41, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {42, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {43, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {44, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {45, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {46, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {47, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {48, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {49, 100, 100, PlaceRule::SpaceAsZero, 0, true},
-    {50, 100, 100, PlaceRule::SpaceAsZero, 0, true},
-    {51, 100, 100, PlaceRule::SpaceAsZero, 0, true},
-    {52, 100, 100, PlaceRule::SpaceAsZero, 0, true},
-    {53, 100, 100, PlaceRule::SpaceAsZero, 0, true},
-    {54, 100, 100, PlaceRule::SpaceAsZero, 0, true},
-    {55, 100, 100, PlaceRule::SpaceAsZero, 0, true},
-    {56, 100, 100, PlaceRule::SpaceAsZero, 0, true},
-    {57, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {58, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {59, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {60, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {61, 100, 100, PlaceRule::SpaceAsZero, 0, false},
-    {62, 100, 100, PlaceRule::SpaceAsZero, 0, false},
+    {1, 300, WordRule::PairedSpace, 0, false},
+    {2, 100, WordRule::SpaceAsZero, 2, false},
+    {3, 100, WordRule::SpaceAsZero, 0, false},
+    {4, 100, WordRule::SpaceAsZero, 0, false},
+    {5, 100, WordRule::SpaceAsZero, 0, false},
+    {6, 200, WordRule::CommentException, 0, false},
+    {7, 100, WordRule::SpaceAsZero, 0, false},
+    {8, 100, WordRule::SpaceAsZero, 0, false},
+    {9, 100, WordRule::SpaceAsZero, 0, false},
+    {10, 100, WordRule::SpaceAsZero, 0, false},
+    {11, 100, WordRule::SpaceAsZero, 0, false},
+    {12, 100, WordRule::SpaceAsZero, 0, false},
+    {13, 100, WordRule::SpaceAsZero, 0, false},
+    {14, 100, WordRule::SpaceAsZero, 0, false},
+    {15, 100, WordRule::SpaceAsZero, 0, false},
+    {16, 100, WordRule::SpaceAsZero, 0, false},
+    {17, 100, WordRule::SpaceAsZero, 0, false},
+    {18, 100, WordRule::SpaceAsZero, 0, false},
+    {19, 100, WordRule::SpaceAsZero, 0, false},
+    {20, 200, WordRule::SpaceAsZero, 0, false},
+    {21, 100, WordRule::SpaceAsZero, 0, false},
+    {22, 100, WordRule::SpaceAsZero, 0, false},
+    {23, 100, WordRule::SpaceAsZero, 0, false},
+    {24, 100, WordRule::SpaceAsZero, 0, false},
+    {25, 100, WordRule::SpaceAsZero, 0, false},
+    {26, 100, WordRule::SpaceAsZero, 0, false},
+    {27, 100, WordRule::SpaceAsZero, 0, false},
+    {28, 100, WordRule::SpaceAsZero, 0, false},
+    {29, 100, WordRule::SpaceAsZero, 0, false},
+    {30, 100, WordRule::SpaceAsZero, 0, false},
+    {31, 100, WordRule::SpaceAsZero, 0, false},
+    {32, 100, WordRule::SpaceAsZero, 0, false},
+    {33, 100, WordRule::SpaceAsZero, 0, false},
+    {34, 100, WordRule::SpaceAsZero, 0, false},
+    {35, 100, WordRule::SpaceAsZero, 0, false},
+    {36, 100, WordRule::SpaceAsZero, 0, false},
+    {37, 100, WordRule::SpaceAsZero, 0, false},
+    {38, 100, WordRule::SpaceAsZero, 0, false},
+    {39, 100, WordRule::SpaceAsZero, 0, false},
+    {40, 100, WordRule::SpaceAsZero, 0, false},
+    {41, 100, WordRule::SpaceAsZero, 0, false},
+    {42, 100, WordRule::SpaceAsZero, 0, false},
+    {43, 100, WordRule::SpaceAsZero, 0, false},
+    {44, 100, WordRule::SpaceAsZero, 0, false},
+    {45, 100, WordRule::SpaceAsZero, 0, false},
+    {46, 100, WordRule::SpaceAsZero, 0, false},
+    {47, 100, WordRule::SpaceAsZero, 0, false},
+    {48, 100, WordRule::SpaceAsZero, 0, false},
+    {49, 100, WordRule::SpaceAsZero, 0, true},
+    {50, 100, WordRule::SpaceAsZero, 0, true},
+    {51, 100, WordRule::SpaceAsZero, 0, true},
+    {52, 100, WordRule::SpaceAsZero, 0, true},
+    {53, 100, WordRule::SpaceAsZero, 0, true},
+    {54, 100, WordRule::SpaceAsZero, 0, true},
+    {55, 100, WordRule::SpaceAsZero, 0, true},
+    {56, 100, WordRule::SpaceAsZero, 0, true},
+    {57, 100, WordRule::SpaceAsZero, 0, false},
+    {58, 100, WordRule::SpaceAsZero, 0, false},
+    {59, 100, WordRule::SpaceAsZero, 0, false},
+    {60, 100, WordRule::SpaceAsZero, 0, false},
+    {61, 100, WordRule::SpaceAsZero, 0, false},
+    {62, 100, WordRule::SpaceAsZero, 0, false},
 }};
 // clang-format on
 
 // The layout of a place, 1 to 62.
 inline const FieldLayout& LayoutOfPlace(int place) { return kFieldLayout[static_cast<std::size_t>(place - 1)]; }
 
-// How a length word is read once the form is known.
-enum class WordRule {
-    SpaceAsZero,
-    PairedSpace,
-    CommentException,
-};
-
-// The rule a field's length word is read by in this form.
-constexpr WordRule RuleInForm(const FieldLayout& field, ChainForm form) {
-    switch (field.rule) {
-    case PlaceRule::PairedInPlace: return form == ChainForm::InPlace ? WordRule::PairedSpace : WordRule::SpaceAsZero;
-    case PlaceRule::CommentException: return WordRule::CommentException;
-    case PlaceRule::SpaceAsZero: break;
-    }
-    return WordRule::SpaceAsZero;
-}
-
-// The most bytes a record's fields can take, from field 1's length word on,
-// in either form: every length word with its two bytes and the two after
-// them, every text at the greater of its place's limits, every byte that
-// follows a text. Checked against the table where it is defined.
+// The most bytes a record's fields can take, from field 1's length word on:
+// every length word with its two bytes and the two after them, every text at
+// its place's limit, every byte that follows a text. Checked against the table where it is defined.
 constexpr int kGreatestFieldsExtent = 6728;
 
 constexpr int GreatestFieldsExtent() {
     int extent = 0;
-    for (const FieldLayout& field : kFieldLayout) {
-        const int limit = field.limitInPlace > field.limitStraddled ? field.limitInPlace : field.limitStraddled;
-        extent += 2 + limit + field.bytesAfterText;
-    }
+    for (const FieldLayout& field : kFieldLayout) extent += 2 + field.limit + field.bytesAfterText;
     return extent + 2;  // the last word's span reaches two bytes past the word
 }
 static_assert(GreatestFieldsExtent() == kGreatestFieldsExtent);
 
-// The greatest limit of any place in either form: the longest text a field
-// may have.
+// The greatest limit of any place: the longest text a field may have.
 constexpr int LargestLimit() {
     int largest = 0;
-    for (const FieldLayout& field : kFieldLayout) {
-        if (field.limitInPlace > largest) largest = field.limitInPlace;
-        if (field.limitStraddled > largest) largest = field.limitStraddled;
-    }
+    for (const FieldLayout& field : kFieldLayout)
+        if (field.limit > largest) largest = field.limit;
     return largest;
 }
 

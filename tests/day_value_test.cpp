@@ -22,7 +22,7 @@ std::string DateLine(const std::string& dateText, char decimalSymbol = '.') {
     adif::AdifOutput output(sink);
     convert::FieldChain chain(decimalSymbol, output);
     const isd::ByteArea area(bytes.data(), static_cast<int>(bytes.size()));
-    const auto report = chain.Decode({area, 6, bytes[4], isd::ChainForm::InPlace, 0});
+    const auto report = chain.Decode({area, 6, bytes[4], 0});
     if (report.end == isd::RecordEnd::Dropped) return "failed";
     EXPECT_EQ(sink.lines.size(), 1u);
     return sink.lines.empty() ? "" : sink.lines[0];

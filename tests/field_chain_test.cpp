@@ -1,8 +1,9 @@
-// The two forms of the field chain on the same bytes: where they differ
-// (tags, limits, ADDRESS's length rule) and the rules and handlings they
-// share.
+// The field chain on one record wherever it lies: in its block, or across
+// two blocks and reassembled; the limits, ADDRESS's length rule, the comment
+// exception, and the handlings.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,7 +15,6 @@
 namespace tolvane {
 namespace {
 
-using isd::ChainForm;
 using isd::RecordEnd;
 using tools::IsdRecord;
 
@@ -26,7 +26,7 @@ struct ChainRun {
 
 // Runs the chain over the record with its marker at position 6 of an area
 // that has `zerosAfter` zero bytes after it in memory.
-ChainRun RunChainOver(const IsdRecord& record, ChainForm form, int zerosAfter) {
+ChainRun RunChainOver(const IsdRecord& record, int zerosAfter) {
     auto bytes = tools::EncodeRecord(record);
     bytes.resize(bytes.size() + 16, 0);
     const int size = static_cast<int>(bytes.size());
@@ -35,7 +35,7 @@ ChainRun RunChainOver(const IsdRecord& record, ChainForm form, int zerosAfter) {
     adif::AdifOutput output(sink);
     convert::FieldChain chain('.', output);
     const isd::ByteArea area(bytes.data(), size, zerosAfter);
-    const auto report = chain.Decode({area, 6, bytes[4], form, 0});
+    const auto report = chain.Decode({area, 6, bytes[4], 0});
     EXPECT_EQ(static_cast<std::size_t>(output.qsoCount), sink.lines.size());
     return {report.end, report, sink.lines.empty() ? "" : sink.lines.back()};
 }
@@ -43,14 +43,36 @@ ChainRun RunChainOver(const IsdRecord& record, ChainForm form, int zerosAfter) {
 // Runs the chain over the record twice: with every read checked against the
 // area, and with the record's bytes taken straight from memory, as for a
 // record the scanner hands over (zeros after its area). Both must agree.
-ChainRun RunChain(const IsdRecord& record, ChainForm form) {
-    const ChainRun checked = RunChainOver(record, form, 0);
-    const ChainRun direct = RunChainOver(record, form, isd::kZerosAfterArea);
+ChainRun RunChain(const IsdRecord& record) {
+    const ChainRun checked = RunChainOver(record, 0);
+    const ChainRun direct = RunChainOver(record, isd::kZerosAfterArea);
     EXPECT_EQ(direct.line, checked.line);
     EXPECT_EQ(direct.end, checked.end);
     EXPECT_EQ(direct.report.lengthWordAt, checked.report.lengthWordAt);
     EXPECT_EQ(direct.report.place, checked.report.place);
     return checked;
+}
+
+// The lines a scan over `log` writes.
+std::vector<std::string> ScannedLines(std::vector<std::uint8_t> log) {
+    testing::MemorySource source(std::move(log));
+    testing::MemorySink sink;
+    adif::AdifOutput output(sink);
+    convert::FieldChain chain('.', output);
+    auto state = std::make_unique<isd::ScanState>();
+    isd::ScanSource(source, *state, chain, nullptr);
+    return sink.lines;
+}
+
+// The record alone, its first byte at `at` of a log of zeros: from 0 it lies
+// in its block; from near the block's end it runs into the next and is
+// reassembled.
+std::vector<std::string> LinesOfRecordAt(const IsdRecord& record, std::size_t at) {
+    std::vector<std::uint8_t> log(at, 0);
+    const auto bytes = tools::EncodeRecord(record);
+    log.insert(log.end(), bytes.begin(), bytes.end());
+    log.resize(log.size() + 16, 0);
+    return ScannedLines(std::move(log));
 }
 
 const std::string kHead = "<QSO_DATE:8>20061010 <TIME_ON:6>120000";
@@ -84,73 +106,68 @@ IsdRecord WithLoneBlankCommentBeforeField7() {
     return record;
 }
 
-struct FormRead {
+struct Read {
     RecordEnd end;
     std::string line;
 };
 
 // A record cut short at its first field: its line holds the date and time alone.
-FormRead CutAtOnce() { return {RecordEnd::CutShort, Line("")}; }
+Read CutAtOnce() { return {RecordEnd::CutShort, Line("")}; }
 
-// The same record read in place and straddled: the places where the two
-// forms part (limits, tags, ADDRESS's length rule) and the rules they share.
-TEST(FieldChain, BothFormsOnTheSameRecord) {
+// Each record read by the chain, then scanned where it lies in its block and
+// where it runs across a block's end: the same line every time.
+TEST(FieldChain, OneRecordOneLineWhereverItLies) {
     const std::string x150(150, 'x');
+    const std::string x200(200, 'x');
     const std::string a300(300, 'a');
     // Behind a word 0x20 0x00: 32 bytes if the word reads 32; if it reads 0,
     // "AB" is the next field's word, over any limit.
     const std::string ab32 = "AB" + std::string(30, 'c');
     const struct {
         IsdRecord record;
-        FormRead inPlace, straddled;
+        Read read;
         const char* why;
     } cases[] = {
-        {WithField(1, x150),
-         {RecordEnd::Complete, Line(" <ADDRESS:150>" + x150)},
-         CutAtOnce(),
-         "ADDRESS: 300 in place, 100 straddled"},
-        {WithField(6, x150),
-         CutAtOnce(),
-         {RecordEnd::Complete, Line(" <COMMENT:150>" + x150)},
-         "COMMENT: 100 in place, 200 straddled"},
-        {WithField(20, x150),
-         {RecordEnd::Complete, Line(" <NOTES:150>" + x150)},
-         CutAtOnce(),
-         "NOTES: 200 in place, 100 straddled"},
+        {WithField(1, x150), {RecordEnd::Complete, Line(" <ADDRESS:150>" + x150)}, "ADDRESS's limit is 300"},
         {WithField(1, a300, {{0x2C, 0x01}}),
          {RecordEnd::Complete, Line(" <ADDRESS:300>" + a300)},
-         CutAtOnce(),
-         "a limit is inclusive: 300 in place"},
-        {WithField(1, a300, {{0x2D, 0x01}}), CutAtOnce(), CutAtOnce(),
+         "a limit is inclusive"},
+        {WithField(1, a300, {{0x2D, 0x01}}), CutAtOnce(),
          "301 is over it; damage in field 1 leaves the date and time alone"},
+        {WithField(6, x200), {RecordEnd::Complete, Line(" <COMMENT:200>" + x200)}, "COMMENT's limit is 200"},
+        {WithField(6, x200 + "x"), {RecordEnd::CutShort, Line("")}, "a COMMENT of 201 is over it"},
+        {WithField(20, x200), {RecordEnd::Complete, Line(" <NOTES:200>" + x200)}, "NOTES's limit is 200"},
+        {WithField(20, x200 + "x"), {RecordEnd::CutShort, Line("")}, "a NOTES of 201 is over it"},
+        {WithField(19, x150), {RecordEnd::CutShort, Line("")}, "every other place's limit is 100"},
         {WithQslStatuses(),
          {RecordEnd::Complete, Line(" <eQSL_QSL_SENT:1>Y <eQSL_QSL_RCVD:1>R <LOTW_QSL_SENT:1>Y <LOTW_QSL_RCVD:1>V")},
-         {RecordEnd::Complete, Line(" <APP_LOGGER32_eQSL_SENT:1>Y <APP_LOGGER32_eQSL_RCVD:1>R"
-                                    " <APP_LOGGER32_LOTW_SENT:1>Y <APP_LOGGER32_LOTW_RCVD:1>V")},
-         "places 57 to 60 take Logger32's own tags straddled"},
+         "places 57 to 60 take their ADIF tags"},
         {WithField(1, ab32, {{0x20, 0x00}}),
          {RecordEnd::Complete, Line(" <ADDRESS:32>" + ab32)},
-         CutAtOnce(),
-         "ADDRESS's word 0x20 0x00: 32 under the paired-space rule in place, 0 under space-as-zero straddled"},
+         "ADDRESS's word 0x20 0x00 is 32 under the paired-space rule"},
+        {WithField(1, "", {{0x20, 0x20}}), {RecordEnd::Complete, Line("")}, "and 0x20 0x20 is 0"},
         {WithField(6, ab32, {{0x20, 0x00}}),
          {RecordEnd::Complete, Line(" <COMMENT:32>" + ab32)},
-         {RecordEnd::Complete, Line(" <COMMENT:32>" + ab32)},
-         "the comment exception in both forms: the second byte behind the word, B, is above 0x20"},
+         "the comment exception: the second byte behind the word, B, is above 0x20"},
         {WithLoneBlankCommentBeforeField7(),
          {RecordEnd::Complete, Line(" <CONT:2>EU")},
-         {RecordEnd::Complete, Line(" <CONT:2>EU")},
          "the second byte behind the word is 0: the exception is not met"},
-        {WithField(4, ab32, {{0x20, 0x00}}), CutAtOnce(), CutAtOnce(),
-         "every other place reads space-as-zero in both forms: CALL's word 0x20 0x00 is 0"},
+        {WithField(4, ab32, {{0x20, 0x00}}), CutAtOnce(),
+         "every other place reads space-as-zero: CALL's word 0x20 0x00 is 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        for (const ChainForm form : {ChainForm::InPlace, ChainForm::Straddled}) {
-            SCOPED_TRACE(form == ChainForm::InPlace ? "in place" : "straddled");
-            const FormRead& expected = form == ChainForm::InPlace ? c.inPlace : c.straddled;
-            const auto run = RunChain(c.record, form);
-            EXPECT_EQ(run.end, expected.end);
-            EXPECT_EQ(run.line, expected.line);
+        const auto run = RunChain(c.record);
+        EXPECT_EQ(run.end, c.read.end);
+        EXPECT_EQ(run.line, c.read.line);
+        const auto size = tools::EncodeRecord(c.record).size();
+        // In its block; its marker on the block's last byte; its header, date
+        // and first fields in one block and the rest in the next; its end on
+        // the block's last bytes.
+        const std::size_t block = isd::kBlockSize;
+        for (const std::size_t at : {std::size_t{0}, block - 6, block - 200, block - size, block - size + 1}) {
+            SCOPED_TRACE("first byte at " + std::to_string(at));
+            EXPECT_EQ(LinesOfRecordAt(c.record, at), std::vector<std::string>{c.read.line});
         }
     }
 }
@@ -167,7 +184,7 @@ TEST(FieldChain, HandlingsAndOmissions) {
     record.field[49] = "hidden too";
     record.field[5] = "   ";  // county of blanks: STATE with count 0
     record.field[62] = "20M";
-    EXPECT_EQ(RunChain(record, ChainForm::InPlace).line,
+    EXPECT_EQ(RunChain(record).line,
               Line(" <APP_LOGGER32_CNTY:0> <STATE:0> <FREQ:0> <NAME:0> <QSL_SENT:1>n"
                    " <TIME_OFF:6>180000 <APP_LOGGER32_QSO_NUMBER:2>42 <BAND_RX:3>20M"));
 }
@@ -191,7 +208,7 @@ TEST(FieldChain, TimeOffThatIsNoNumberIsLeftOut) {
         IsdRecord record;
         record.field[41] = c.text;
         record.field[42] = "100";
-        const auto run = RunChain(record, ChainForm::InPlace);
+        const auto run = RunChain(record);
         EXPECT_EQ(run.end, RecordEnd::Complete);
         EXPECT_EQ(run.line, Line(c.written + " <TX_PWR:3>100"));
     }
@@ -231,7 +248,7 @@ TEST(FieldChain, TextsThatDoNotReadWithTheRunsSymbolAreReadWithTheOther) {
         adif::AdifOutput output(sink);
         convert::FieldChain chain(c.symbol, output);
         const isd::ByteArea area(bytes.data(), static_cast<int>(bytes.size()));
-        const auto report = chain.Decode({area, 6, bytes[4], ChainForm::InPlace, 0});
+        const auto report = chain.Decode({area, 6, bytes[4], 0});
         EXPECT_EQ(report.end, c.line.empty() ? RecordEnd::Dropped : RecordEnd::Complete);
         EXPECT_EQ(sink.lines.empty() ? "" : sink.lines[0], c.line);
         const convert::RecordDetail& detail = chain.LastRecord();
@@ -247,7 +264,7 @@ TEST(FieldChain, TextsThatDoNotReadWithTheRunsSymbolAreReadWithTheOther) {
 
 TEST(FieldChain, WhereTheChainStopsAndScanningResumes) {
     IsdRecord record;
-    const auto complete = RunChain(record, ChainForm::InPlace);
+    const auto complete = RunChain(record);
     const std::int64_t field62Word = 6 + tools::RecordBodySize(record) - 2;
     EXPECT_EQ(complete.report.lengthWordAt, field62Word) << "on field 62's length word";
     EXPECT_EQ(complete.report.place, 62);
@@ -255,7 +272,7 @@ TEST(FieldChain, WhereTheChainStopsAndScanningResumes) {
 
     IsdRecord failed;
     failed.dateText = "x";
-    const auto dropped = RunChain(failed, ChainForm::InPlace);
+    const auto dropped = RunChain(failed);
     EXPECT_EQ(dropped.end, RecordEnd::Dropped);
     EXPECT_EQ(isd::ResumeAfterInPlace(6, dropped.report), 7) << "the byte after the marker";
     EXPECT_EQ(dropped.line, "");
@@ -264,7 +281,7 @@ TEST(FieldChain, WhereTheChainStopsAndScanningResumes) {
 TEST(FieldChain, DataBytesAreWrittenRawAndCounted) {
     IsdRecord record;
     record.field[30] = std::string("a<b>c\r\nd\x1A\0e", 11);  // QTH
-    EXPECT_EQ(RunChain(record, ChainForm::InPlace).line, Line(" <QTH:11>" + record.field[30]));
+    EXPECT_EQ(RunChain(record).line, Line(" <QTH:11>" + record.field[30]));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ Bytes HandLaidLog() {
 
     IsdRecord straddled;
     straddled.field[4] = "AB,C\"D\xD6";
-    straddled.field[20] = std::string(150, 'n');  // NOTES: 100 at most when straddled
+    straddled.field[19] = std::string(150, 'n');  // NAME: 100 at most
     Place(file, 1999, straddled);
     return file;
 }
@@ -71,7 +71,7 @@ const std::string kReportOfHandLaidLog =
     "99,complete,4,20061010,120000,DL1ABC,,\r\n"
     "999,cut short,5,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n"
     "1499,dropped,,,,,,\"the date text is not a number: 39,000.5\"\r\n"
-    "1999,cut short,6,20061010,120000,\"AB,C\"\"D\\xD6\",20,length 150 is over the limit of 100; suspect: the CALL "
+    "1999,cut short,6,20061010,120000,\"AB,C\"\"D\\xD6\",19,length 150 is over the limit of 100; suspect: the CALL "
     "is not shaped like a call sign: AB\\x2CC\\x22D\\xD6\r\n";
 
 run::RunRequest Request(const TempDir& dir, const std::string& report) {

@@ -94,9 +94,9 @@ TEST(Scanner, MarkerPositions) {
         {100, 1001, "", "1001 is not"},
         {100, 0x2020, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"), "two blanks are length 0: in place"},
         {1049, 999, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"), "p + L = 2048 is still in place"},
-        {1049, 1000, Line(" <CALL:4>K1AB <APP_LOGGER32_eQSL_SENT:1>Y"), "p + L = 2049 straddles"},
-        {2047, 200, Line(" <CALL:4>K1AB <APP_LOGGER32_eQSL_SENT:1>Y"), ""},
-        {2048, 200, Line(" <CALL:4>K1AB <APP_LOGGER32_eQSL_SENT:1>Y"), "a tail of two bytes"},
+        {1049, 1000, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"), "p + L = 2049 straddles, and reads the same"},
+        {2047, 200, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"), ""},
+        {2048, 200, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"), "a tail of two bytes"},
         {2049, 0x3000, Line(" <CALL:4>K1AB <eQSL_QSL_SENT:1>Y"),
          "position 1 of block 2 takes its date length from the last byte of block 1"},
     };

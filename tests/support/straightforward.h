@@ -89,11 +89,11 @@ public:
         AppendFieldToString(line, " <TIME_ON:", time.View());
         std::int64_t at = record.marker + record.dateLengthByte;
         for (const isd::FieldLayout& layout : isd::kFieldLayout) {
-            const int length = LengthByteByByte(isd::RuleInForm(layout, record.form), record.area, at);
-            if (length > layout.Limit(record.form)) return End(line, isd::RecordEnd::CutShort, at, layout.place);
+            const int length = LengthByteByByte(layout.rule, record.area, at);
+            if (length > layout.limit) return End(line, isd::RecordEnd::CutShort, at, layout.place);
             std::string text;
             for (int i = 0; i < length; ++i) text.push_back(ByteAt(record.area, at + 2 + i));
-            if (length > 0) AppendHandled(line, layout.place, record.form, TrimFieldByLoops(text));
+            if (length > 0) AppendHandled(line, layout.place, TrimFieldByLoops(text));
             if (layout.place == isd::kFieldPlaces) return End(line, isd::RecordEnd::Complete, at, layout.place);
             at += 2 + length + layout.bytesAfterText;
         }
@@ -112,9 +112,9 @@ private:
         return static_cast<char>(area.At(position));
     }
 
-    void AppendHandled(std::string& line, int place, isd::ChainForm form, std::string_view text) const {
+    void AppendHandled(std::string& line, int place, std::string_view text) const {
         const convert::FieldMapping& mapping = convert::kFieldMapping[static_cast<std::size_t>(place - 1)];
-        const std::string_view tag = convert::TagOfPlace(place, form).View();
+        const std::string_view tag = mapping.tag.View();
         switch (mapping.handling) {
         case convert::Handling::Plain:
         case convert::Handling::Call: AppendFieldToString(line, tag, text); break;
