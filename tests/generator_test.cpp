@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -57,15 +58,18 @@ Salvage Salvaged(const std::vector<std::uint8_t>& log, char decimalSymbol) {
 
 bool Contains(const std::string& line, const char* text) { return line.find(text) != std::string::npos; }
 
-// The four QSL status tags that only a record reassembled from two blocks
-// is written with; in place they are eQSL_QSL_SENT and so on.
-bool ReadStraddled(const std::string& line) {
-    return Contains(line, " <APP_LOGGER32_eQSL_SENT:") || Contains(line, " <APP_LOGGER32_eQSL_RCVD:") ||
-           Contains(line, " <APP_LOGGER32_LOTW_SENT:") || Contains(line, " <APP_LOGGER32_LOTW_RCVD:");
-}
-bool ReadInPlace(const std::string& line) {
+// The four QSL statuses of places 57 to 60, of which the generator writes
+// at least one in every record.
+bool HoldsQslStatus(const std::string& line) {
     return Contains(line, " <eQSL_QSL_SENT:") || Contains(line, " <eQSL_QSL_RCVD:") ||
            Contains(line, " <LOTW_QSL_SENT:") || Contains(line, " <LOTW_QSL_RCVD:");
+}
+
+// A text longer than 100 bytes behind the tag: one the limit of most places
+// would cut short.
+bool HoldsLongText(const std::string& line, const std::string& tag) {
+    const std::size_t at = line.find(tag);
+    return at != std::string::npos && std::atoi(line.c_str() + at + tag.size()) > 100;
 }
 
 struct KindCase {
@@ -125,7 +129,7 @@ TEST(LogGenerator, WriteLogGivesTheBytesOfGenerateLog) {
 }
 
 // Every record of a clean log comes back as one whole line, in place or
-// reassembled from two blocks just as the generator laid it out.
+// reassembled from two blocks, its texts up to their limits wherever it lies.
 TEST(LogGenerator, RealisticLogReadsBackWholeThroughTheScanner) {
     struct Case {
         std::uint64_t seed;
@@ -152,22 +156,25 @@ TEST(LogGenerator, RealisticLogReadsBackWholeThroughTheScanner) {
         EXPECT_EQ(salvage.counts.dropped, 0);
         ASSERT_EQ(static_cast<std::int64_t>(salvage.lines.size()), summary.records);
 
-        std::int64_t straddled = 0, inPlace = 0, longAddresses = 0, comments32 = 0, timesOff = 0;
+        std::int64_t longAddresses = 0, longComments = 0, longNotes = 0, addresses32 = 0, comments32 = 0;
+        std::int64_t timesOff = 0;
         for (const std::string& line : salvage.lines) {
             ASSERT_EQ(line.rfind("<QSO_DATE:8>", 0), 0u) << line;
             ASSERT_TRUE(line.ends_with(" <EOR>\r\n")) << line;
             ASSERT_TRUE(Contains(line, " <CALL:") && Contains(line, " <BAND:") && Contains(line, " <MODE:")) << line;
-            ASSERT_NE(ReadStraddled(line), ReadInPlace(line)) << line;
-            straddled += ReadStraddled(line);
-            inPlace += ReadInPlace(line);
-            longAddresses += Contains(line, " <ADDRESS:1") || Contains(line, " <ADDRESS:2");
+            ASSERT_TRUE(HoldsQslStatus(line)) << line;
+            longAddresses += HoldsLongText(line, " <ADDRESS:");
+            longComments += HoldsLongText(line, " <COMMENT:");
+            longNotes += HoldsLongText(line, " <NOTES:");
+            addresses32 += Contains(line, " <ADDRESS:32>");
             comments32 += Contains(line, " <COMMENT:32>");
             timesOff += Contains(line, " <TIME_OFF:6>");
         }
-        EXPECT_EQ(straddled, summary.straddling);
-        EXPECT_GE(straddled, 5);
-        EXPECT_GE(inPlace, 5);
-        EXPECT_GT(longAddresses, 0) << "addresses over 100 bytes, read in place";
+        EXPECT_GE(summary.straddling, 5);
+        EXPECT_GT(longAddresses, 0) << "addresses over 100 bytes";
+        EXPECT_GT(longComments, 0) << "comments over 100 bytes";
+        EXPECT_GT(longNotes, 0) << "notes over 100 bytes";
+        EXPECT_GT(addresses32, 0) << "32-byte addresses under their length word 0x20 0x00";
         EXPECT_GT(comments32, 0) << "32-byte comments under their length word 0x20 0x00";
         EXPECT_GT(timesOff, summary.records / 2);
     }

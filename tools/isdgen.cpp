@@ -1,4 +1,5 @@
 // isdgen: writes a sample ISD log made from a seed.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,9 @@ constexpr const char* kUsage =
     "                        (default 64K)\n"
     "  --decimal-symbol C    decimal mark of the date texts (default .)\n"
     "  --damage PERCENT      share of records a damaged log damages, 0 to 100 (default 8)\n"
+    "  --lost-head BYTES     leave out the first BYTES of the log, as a log that lost its head\n"
+    "                        (the log is made at --size, then cut)\n"
+    "  --image-offset BYTES  write BYTES of zeros first, as a disk image holding the log there\n"
     "  -q, --quiet           print no summary\n"
     "  -h, --help            show this help and exit\n";
 
@@ -83,14 +87,15 @@ bool ParseKind(const std::string& text, LogKind& kind) {
     return true;
 }
 
-enum class OptionId { Seed, Kind, Size, DecimalSymbol, Damage, Quiet, Help };
+enum class OptionId { Seed, Kind, Size, DecimalSymbol, Damage, LostHead, ImageOffset, Quiet, Help };
 
 constexpr int Id(OptionId id) { return static_cast<int>(id); }
 
 const std::vector<tolvane::platform::OptionDefinition> kOptions = {
     {"seed", 0, true, Id(OptionId::Seed)},     {"kind", 0, true, Id(OptionId::Kind)},
     {"size", 0, true, Id(OptionId::Size)},     {"decimal-symbol", 0, true, Id(OptionId::DecimalSymbol)},
-    {"damage", 0, true, Id(OptionId::Damage)}, {"quiet", 'q', false, Id(OptionId::Quiet)},
+    {"damage", 0, true, Id(OptionId::Damage)}, {"lost-head", 0, true, Id(OptionId::LostHead)},
+    {"image-offset", 0, true, Id(OptionId::ImageOffset)}, {"quiet", 'q', false, Id(OptionId::Quiet)},
     {"help", 'h', false, Id(OptionId::Help)},
 };
 
@@ -112,6 +117,8 @@ bool Apply(const tolvane::platform::GivenOption& option, CliOptions& options) {
         if (!ParseCount(option.value, 100, number)) return false;
         options.log.damagePercent = static_cast<int>(number);
         return true;
+    case OptionId::LostHead: return ParseSize(option.value, options.log.lostHeadBytes);
+    case OptionId::ImageOffset: return ParseSize(option.value, options.log.offsetInImage);
     case OptionId::Quiet: options.quiet = true; return true;
     case OptionId::Help: options.help = true; return true;
     }
@@ -166,9 +173,12 @@ int main(int argc, char** argv) {
     }
     try {
         const tolvane::tools::LogSummary summary = WriteLogFile(options);
+        // The bytes of the file: the log as made, less its lost head, after the image's zeros.
+        const std::int64_t written =
+            summary.bytes - std::min(summary.bytes, options.log.lostHeadBytes) + options.log.offsetInImage;
         if (!options.quiet)
             std::printf("%s: %lld bytes, %lld records (%lld across blocks, %lld damaged)\n", options.output.c_str(),
-                        static_cast<long long>(summary.bytes), static_cast<long long>(summary.records),
+                        static_cast<long long>(written), static_cast<long long>(summary.records),
                         static_cast<long long>(summary.straddling), static_cast<long long>(summary.damaged));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "isdgen: %s\n", error.what());

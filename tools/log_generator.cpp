@@ -59,21 +59,15 @@ constexpr int kLargestRecord = 1000;
 constexpr int kBlank = 0x20;
 constexpr int kSecondsPerDay = 86400;
 
-// The largest length a place accepts in the given form of reading; the
-// generator keeps clean records within the smaller one unless it knows the
-// record is read in place.
-int Limit(int place, bool inPlace) {
-    if (place == kAddress) return inPlace ? 300 : 100;
-    if (place == kNotes) return inPlace ? 200 : 100;
-    return 100;  // COMMENT takes 200 straddled, but only 100 in place
+// The largest length a place accepts, wherever its record lies.
+int Limit(int place) {
+    if (place == kAddress) return 300;
+    if (place == kNotes || place == kComment) return 200;
+    return 100;
 }
 
-// A length over every limit of its place, for damage.
-int OverAnyLimit(int place) {
-    if (place == kAddress) return 301;
-    if (place == kNotes || place == kComment) return 201;
-    return 101;
-}
+// A length over the limit of its place, for damage.
+int LengthOverLimit(int place) { return Limit(place) + 1; }
 
 // The scanner's view of a record whose marker lies at file offset `marker`:
 // it reassembles the record from two blocks when the record length, read
@@ -392,12 +386,12 @@ private:
         const std::string town = Digits(rng_.Between(1000, 99999), 5) + " " + std::string(townName);
         if (longRecord) {
             std::string address = street + ", " + town + ", " + std::string(country.countryName);
-            const auto wanted = static_cast<std::size_t>(rng_.Between(100, 280));
+            const auto wanted = static_cast<std::size_t>(rng_.Between(100, 300));
             while (address.size() < wanted) address += std::string(", ") + std::string(rng_.Pick(kAddressExtras));
             address.resize(wanted);
             r.field[kAddress] = address;
             r.field[kNotes] = Prose(rng_, kNotePhrases, rng_.Between(80, 200));
-            r.field[kComment] = Prose(rng_, kCommentPhrases, rng_.Between(40, 100));
+            r.field[kComment] = Prose(rng_, kCommentPhrases, rng_.Between(40, 200));
         } else {
             if (rng_.Percent(60)) r.field[kAddress] = street + ", " + town;
             if (rng_.Percent(25)) r.field[kNotes] = Prose(rng_, kNotePhrases, rng_.Between(10, 60));
@@ -406,8 +400,8 @@ private:
         // A comment of exactly 32 bytes: its length word's low byte is a blank,
         // which the comment's own rule reads as 32.
         if (rng_.Percent(4)) r.field[kComment] = Prose(rng_, kCommentPhrases, 32);
-        // An address of exactly 32 bytes: read right in place only; the
-        // layout pass lengthens it when the record is reassembled.
+        // An address of exactly 32 bytes: its length word's low byte is a
+        // blank, which the address's paired-space rule reads as 32.
         if (rng_.Percent(3))
             r.field[kAddress] =
                 (street + ", " + town + ", " + std::string(country.countryName) + "          ").substr(0, 32);
@@ -428,9 +422,8 @@ private:
         r.field[kLoggerLotw] = rng_.Percent(50) ? "Y" : "N";
         r.field[kLoggerEqsl] = rng_.Percent(30) ? "Y" : "N";
         for (int place = kEqslSent; place <= kLotwRcvd; ++place) r.field[place] = rng_.Pick(kQslFlags);
-        // Every record keeps one status that is written, so that its line
-        // shows which form of reading it went through (these four tags differ
-        // between the two).
+        // Every record keeps one status that is written, so that every line
+        // holds at least one of these four tags.
         bool written = false;
         for (int place = kEqslSent; place <= kLotwRcvd; ++place)
             written = written || (!r.field[place].empty() && r.field[place] != "N");
@@ -456,25 +449,30 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Keeping a clean record unambiguous to the reader, once its place in the
-// file is known.
+// Keeping a clean record unambiguous to the reader wherever it lies: a
+// logger knows nothing of a reader's blocks, so nothing here depends on
+// where the record falls in them.
 
 // True when a field text of this length would be misread, or would put a
 // marker byte into its length word. A low byte 0x20 reads as 0, except for
-// an address read in place (the paired-space rule) and a comment whose
-// second byte is above a blank (the comment's rule).
-bool LengthMisreads(int place, const std::string& text, bool inPlace) {
+// an address (the paired-space rule) and a comment whose second byte is
+// above a blank (the comment's rule).
+bool LengthMisreads(int place, const std::string& text) {
     const auto low = static_cast<std::uint8_t>(text.size() & 0xFF);
     if (low == kRecordMarker) return true;
     if (low != kBlank) return false;
-    if (place == kAddress && inPlace) return false;
+    if (place == kAddress) return false;
     if (place == kComment && text.size() == 32 && static_cast<std::uint8_t>(text[1]) > kBlank) return false;
     return true;
 }
 
-bool RecordLengthMisreads(std::size_t length) {
+// A record length whose low byte is a marker, which the scan may take for
+// one; or a blank, which reads as 0 (the space-as-zero rule), so the record
+// seems shorter than it is to a scanner deciding whether it runs past its
+// block: kept only when asked for (LogOptions::blankRecordLengths).
+bool RecordLengthMisreads(std::size_t length, bool keepBlankRecordLengths) {
     const auto low = static_cast<std::uint8_t>(length & 0xFF);
-    return low == kBlank || low == kRecordMarker;
+    return (low == kBlank && !keepBlankRecordLengths) || low == kRecordMarker;
 }
 
 // Shortens the longest free text so that the record fits its length limit.
@@ -488,30 +486,29 @@ bool FitRecordLimit(IsdRecord& r) {
     return true;
 }
 
-// Adjusts the texts of a record whose marker will lie at file offset
-// `marker` until every length reads back as written, in the form of reading
-// the scanner will use. Lengthening adds a trailing blank, which the reader
-// trims; the skipped place 45 absorbs changes to the record length.
-// Converges: texts are cut at most once to the straddled limits, after that
-// the record only grows, one byte per fault fixed.
-void MakeUnambiguous(IsdRecord& r, std::int64_t marker) {
+// Adjusts the texts of a record until every length reads back as written,
+// and its record length too. Lengthening adds a trailing blank, which the
+// reader trims; the skipped place 45 absorbs changes to the record length.
+// Converges: texts are cut at most once to their limits, after that the
+// record only grows, one byte per fault fixed (and is cut to 1000 bytes once
+// more if it grows past them).
+void MakeUnambiguous(IsdRecord& r, bool keepBlankRecordLengths) {
     bool changed = true;
     while (changed) {
         changed = FitRecordLimit(r);
-        const bool inPlace = !Straddles(marker, static_cast<int>(RecordBodySize(r)));
         for (int place = 1; place <= kPlaces; ++place) {
             std::string& text = r.field[place];
-            const auto limit = static_cast<std::size_t>(Limit(place, inPlace));
+            const auto limit = static_cast<std::size_t>(Limit(place));
             if (text.size() > limit) {
                 text.resize(limit);
                 changed = true;
             }
-            if (LengthMisreads(place, text, inPlace)) {
+            if (LengthMisreads(place, text)) {
                 text.push_back(' ');
                 changed = true;
             }
         }
-        if (RecordLengthMisreads(RecordBodySize(r))) {
+        if (RecordLengthMisreads(RecordBodySize(r), keepBlankRecordLengths)) {
             r.field[kSkipped].push_back('0');
             changed = true;
         }
@@ -532,7 +529,7 @@ void DamageFields(IsdRecord& r, Damage damage, Rng& rng, char decimalSymbol) {
     switch (damage) {
     case Damage::OverLimit: {
         const int place = rng.Between(1, kPlaces);
-        const int length = OverAnyLimit(place) + rng.Below(3000);
+        const int length = LengthOverLimit(place) + rng.Below(3000);
         r.rawLength[place] =
             std::pair{static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8)};
         break;
@@ -632,7 +629,7 @@ private:
         AddFiller(piece);
         qsos_.Fill(record_, layoutRng_.Percent(18));
         const std::int64_t marker = summary_.bytes + static_cast<std::int64_t>(piece.size()) + 5;
-        MakeUnambiguous(record_, marker);
+        MakeUnambiguous(record_, options_.blankRecordLengths);
         const bool damaged = options_.kind == LogKind::Damaged && damageRng_.Percent(options_.damagePercent);
         const auto damage = static_cast<Damage>(damageRng_.Below(kDamageKinds));
         if (damaged) DamageFields(record_, damage, damageRng_, options_.decimalSymbol);
@@ -666,14 +663,48 @@ private:
     LogSummary summary_;
 };
 
+// The log's pieces as its file or image holds them: the zeros in front of
+// it in an image, then its pieces without the head it lost.
+class PlacedLog {
+public:
+    explicit PlacedLog(const LogOptions& options)
+        : composer_(options), zerosLeft_(options.offsetInImage), headLeft_(options.lostHeadBytes) {}
+
+    bool NextPiece(std::vector<std::uint8_t>& piece) {
+        if (zerosLeft_ > 0) {
+            piece.assign(static_cast<std::size_t>(std::min<std::int64_t>(zerosLeft_, 65536)), 0);
+            zerosLeft_ -= static_cast<std::int64_t>(piece.size());
+            return true;
+        }
+        while (composer_.NextPiece(piece)) {
+            const auto size = static_cast<std::int64_t>(piece.size());
+            if (headLeft_ >= size) {
+                headLeft_ -= size;
+                continue;
+            }
+            piece.erase(piece.begin(), piece.begin() + headLeft_);
+            headLeft_ = 0;
+            return true;
+        }
+        return false;
+    }
+
+    const LogSummary& Summary() const { return composer_.Summary(); }
+
+private:
+    LogComposer composer_;
+    std::int64_t zerosLeft_;
+    std::int64_t headLeft_;
+};
+
 }  // namespace
 
 std::vector<std::uint8_t> GenerateLog(const LogOptions& options, LogSummary& summary) {
     std::vector<std::uint8_t> log;
-    LogComposer composer(options);
+    PlacedLog placed(options);
     std::vector<std::uint8_t> piece;
-    while (composer.NextPiece(piece)) log.insert(log.end(), piece.begin(), piece.end());
-    summary = composer.Summary();
+    while (placed.NextPiece(piece)) log.insert(log.end(), piece.begin(), piece.end());
+    summary = placed.Summary();
     return log;
 }
 
@@ -683,14 +714,14 @@ std::vector<std::uint8_t> GenerateLog(const LogOptions& options) {
 }
 
 void WriteLog(const LogOptions& options, std::FILE* out, LogSummary& summary) {
-    LogComposer composer(options);
+    PlacedLog placed(options);
     std::vector<std::uint8_t> piece;
-    while (composer.NextPiece(piece)) {
+    while (placed.NextPiece(piece)) {
         if (std::fwrite(piece.data(), 1, piece.size(), out) != piece.size())
             throw RunError(std::string("Cannot write the log: ") + std::strerror(errno));
     }
     if (std::fflush(out) != 0) throw RunError(std::string("Cannot write the log: ") + std::strerror(errno));
-    summary = composer.Summary();
+    summary = placed.Summary();
 }
 
 void WriteLog(const LogOptions& options, std::FILE* out) {

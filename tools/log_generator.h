@@ -22,13 +22,23 @@ struct LogOptions {
     std::int64_t targetBytes = std::int64_t{64} * 1024;  // the log's exact size
     char decimalSymbol = '.';                            // decimal mark of the date and TIME_OFF texts
     int damagePercent = 8;                               // Damaged: share of records that get damage, 0 to 100
+    // The log as a disk or a damaged file holds it: the first `lostHeadBytes`
+    // bytes of the log of `targetBytes` left out (a log that lost its head),
+    // and `offsetInImage` zero bytes in front of what is left (a log at that
+    // offset of a disk image).
+    std::int64_t lostHeadBytes = 0;
+    std::int64_t offsetInImage = 0;
+    // Keep record lengths whose low byte is a blank, which the scanner reads
+    // short: clean logs avoid them, as such a record reads otherwise where
+    // it lies across a block's end; asked for to count how often that is.
+    bool blankRecordLengths = false;
 };
 
 // What went into a log.
 struct LogSummary {
-    std::int64_t bytes = 0;
+    std::int64_t bytes = 0;  // of the log as made, before its head is left out or it is placed in an image
     std::int64_t records = 0;     // records begun, damaged ones included
-    std::int64_t straddling = 0;  // records the scanner reassembles from two blocks
+    std::int64_t straddling = 0;  // records the scanner reassembles from two blocks, in the log as made
     std::int64_t damaged = 0;     // records that got damage
 };
 
