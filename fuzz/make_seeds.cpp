@@ -1,6 +1,7 @@
 // Writes the fuzzer's seed corpus into a folder: generated logs of every kind
-// and hand-laid records on the salvage's edges (straddles, cut-short fields,
-// the comment exception, odd date and TIME_OFF texts).
+// (whole, without their head, at an offset) and hand-laid records on the
+// salvage's edges (straddles, cut-short fields, the comment exception, odd
+// date and TIME_OFF texts).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -82,6 +83,9 @@ std::vector<std::pair<std::string, Bytes>> HandLaid() {
     longest.field[20] = std::string(200, 'n');
     longest.field[1] = std::string(300 - 1, 'a');
     seeds.emplace_back("long-fields", Placed(longest, 60, 1400));
+    longest.field[6] = std::string(200, 'c');
+    longest.field[1].resize(200);  // within 1000 bytes, each long text at its limit but the address
+    seeds.emplace_back("long-fields-straddled", Placed(longest, kBlock - 300, kBlock + 900));
     return seeds;
 }
 
@@ -107,6 +111,16 @@ int main(int argc, char** argv) {
                 return 1;
         }
     }
+    // A log that lost its head, and one at a sector's offset of an image: its
+    // records meet the blocks at other places.
+    tolvane::tools::LogOptions placed;
+    placed.seed = 9;
+    placed.targetBytes = 9000;
+    placed.lostHeadBytes = 1000;
+    if (!Save(folder, "realistic-lost-head", tolvane::tools::GenerateLog(placed))) return 1;
+    placed.lostHeadBytes = 0;
+    placed.offsetInImage = 512;
+    if (!Save(folder, "realistic-at-offset", tolvane::tools::GenerateLog(placed))) return 1;
     for (const auto& [name, bytes] : HandLaid())
         if (!Save(folder, name, bytes)) return 1;
     return 0;
