@@ -108,8 +108,8 @@ std::int64_t DrawGrid(std::string& out, const LostStretches& stretches, std::int
     }
     std::int64_t y = top + rows * kCellSize + 14;
     Text(out, kGridLeft, y,
-         "Byte scale: one cell is " + Bytes(cells.Width()) + ", one row " + Bytes(rowBytes) + "; the log holds " +
-             N(stretches.LogBytes()) + " bytes.");
+         "Byte scale: one cell is " + Bytes(cells.Width()) + ", one row " + Bytes(rowBytes) +
+             (stretches.Carve() ? "; the image holds " : "; the log holds ") + N(stretches.LogBytes()) + " bytes.");
     y += 8;
     std::int64_t x = kGridLeft;
     for (const KindLook& look : kLooks) {
@@ -234,7 +234,9 @@ std::string NeighbourWords(const LostStretch& stretch) {
 std::int64_t DrawWords(std::string& out, const LostStretches& stretches, std::int64_t top) {
     std::int64_t y = top + 12;
     if (stretches.Count() == 0) {
-        Text(out, kGridLeft, y, "Every part of the log gave QSOs: no stretch of 2048 bytes or more without one.");
+        Text(out, kGridLeft, y,
+             stretches.Carve() ? "Every part of the places found gave QSOs: no stretch of 2048 bytes or more without one."
+                               : "Every part of the log gave QSOs: no stretch of 2048 bytes or more without one.");
         return kLineHeight;
     }
     const std::string what = stretches.Count() == 1 ? " stretch" : " stretches";
@@ -257,10 +259,49 @@ std::int64_t DrawWords(std::string& out, const LostStretches& stretches, std::in
     return y + 8 - top;
 }
 
+// A carve's found logs: a band for the whole image with a mark at each
+// place where QSOs were found, at least three pixels wide so that a log is
+// seen on an image of any size, then each in words.
+std::int64_t DrawFoundLogs(std::string& out, const LostStretches& stretches, std::int64_t top) {
+    const std::vector<FoundLog> logs = FoundLogsOf(stretches);
+    std::int64_t y = top + 12;
+    if (logs.empty()) {
+        Text(out, kGridLeft, y, "No QSO was found on the image.");
+        return kLineHeight;
+    }
+    Text(out, kGridLeft, y, "Where QSOs were found on the image (" + N(stretches.FoundLogCount()) + "):");
+    y += 6;
+    Rect(out, kGridLeft, y, kChartWidth, kCellSize, "#DDDDDD");
+    const std::int64_t imageBytes = std::max<std::int64_t>(1, stretches.LogBytes());
+    for (const FoundLog& log : logs) {
+        const std::int64_t left = log.firstByte * kChartWidth / imageBytes;
+        const std::int64_t right = std::max(left + 3, log.endByte * kChartWidth / imageBytes);
+        const std::int64_t x = std::min(left, kChartWidth - 3);
+        Rect(out, kGridLeft + x, y, std::min(right, kChartWidth) - x, kCellSize, "#0072B2");
+    }
+    y += kCellSize + 4;
+    std::size_t number = 0;
+    for (const FoundLog& log : logs) {
+        if (number == kStretchesInWords) break;
+        ++number;
+        y += kLineHeight;
+        Text(out, kMargin + 8, y, N(static_cast<std::int64_t>(number)) + ". " + Shown(FoundLogDetail(log)));
+    }
+    if (stretches.FoundLogCount() > static_cast<std::int64_t>(number)) {
+        y += kLineHeight;
+        Text(out, kMargin + 8, y,
+             "and " + N(stretches.FoundLogCount() - static_cast<std::int64_t>(number)) + " more, each a row of the report");
+    }
+    return y + 8 - top;
+}
+
 std::string Summary(const LostStretches& stretches, const std::string& logName) {
-    return "Map of the log " + Shown(logName) + ", " + N(stretches.LogBytes()) + " bytes: " + N(stretches.Lines()) +
-           " QSO lines written, " + N(stretches.Count()) + " stretches with no readable QSO. " +
-           Shown(LostStretchesSentence(stretches));
+    std::string text = "Map of the " + std::string(stretches.Carve() ? "image " : "log ") + Shown(logName) + ", " +
+                       N(stretches.LogBytes()) + " bytes: " + N(stretches.Lines()) + " QSO lines written, " +
+                       N(stretches.Count()) + " stretches with no readable QSO";
+    if (stretches.Carve())
+        text += ", QSOs found in " + N(stretches.FoundLogCount()) + (stretches.FoundLogCount() == 1 ? " place" : " places");
+    return text + ". " + Shown(LostStretchesSentence(stretches));
 }
 
 // The log's file name without its folder: the same picture for the same log
@@ -280,6 +321,7 @@ std::string LogMapSvg(const LostStretches& stretches, const std::string& logPath
     Text(body, kMargin, y + 14, "Map of " + Shown(logName), " font-size=\"16\" font-weight=\"bold\"");
     y += 30;
     y += DrawGrid(body, stretches, y);
+    if (stretches.Carve()) y += DrawFoundLogs(body, stretches, y + 8) + 8;
     y += DrawChart(body, stretches, y + 8) + 8;
     y += DrawWords(body, stretches, y + 8) + 8;
     const std::int64_t height = y + kMargin;

@@ -133,7 +133,35 @@ void LostStretches::Close(std::int64_t end, const QsoMark* after) {
 
 void LostStretches::Finish(std::int64_t logBytes) {
     logBytes_ = std::max(logBytes, lineEnd_);
-    Close(logBytes_, nullptr);
+    if (carve_) justClosed_ = false;  // after the last found log: the rest of the image
+    else Close(logBytes_, nullptr);
+}
+
+void LostStretches::CarvedLineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, const QsoMark& line) {
+    const bool newLog = lines_ == 0 || firstByte - lineEnd_ >= kFoundLogGap;
+    if (newLog) {
+        justClosed_ = false;
+        if (foundLogCount_ > 0 && foundLogs_.size() < kKeptFoundLogs) foundLogs_.push_back(lastFoundLog_);
+        ++foundLogCount_;
+        lastFoundLog_ = {firstByte, end, 0, line, line, line, line};
+    } else if (firstByte - lineEnd_ >= kShortestLostStretch) {
+        Close(firstByte, &line);  // inside the found log: told as a normal run tells it
+    } else {
+        justClosed_ = false;
+    }
+    if (end > lineEnd_) lineEnd_ = end;
+    lastFoundLog_.endByte = std::max(lastFoundLog_.endByte, end);
+    ++lastFoundLog_.qsos;
+    lastFoundLog_.last = line;
+    if (line.Date() < lastFoundLog_.earliest.Date()) lastFoundLog_.earliest = line;
+    if (line.Date() > lastFoundLog_.latest.Date()) lastFoundLog_.latest = line;
+    droppedSinceLine_ = 0;
+    ++lines_;
+    lastLine_ = line;
+    keepLineFrom_ = INT64_MAX;  // kept already
+    if (cutShort) cells_.AddCutShort(firstByte, end);
+    else cells_.AddComplete(firstByte, end);
+    months_.AddDate(line.Date());
 }
 
 std::int64_t LostStretches::Room(std::int64_t length, std::int64_t lines, std::int64_t otherBytes) {
@@ -163,6 +191,49 @@ std::int64_t LostStretches::RoomSoFar(const LostStretch& stretch) const {
     // Asked right after the line (or the end) that closed the stretch.
     const std::int64_t readSoFar = logBytes_ > 0 ? logBytes_ : lineEnd_;
     return Room(stretch.length, lines_, readSoFar - lostBytes_);
+}
+
+std::vector<FoundLog> FoundLogsOf(const LostStretches& stretches) {
+    std::vector<FoundLog> logs = stretches.FoundLogs();
+    if (stretches.FoundLogCount() > 0 && logs.size() < LostStretches::kKeptFoundLogs) logs.push_back(stretches.LastFoundLog());
+    return logs;
+}
+
+std::string FoundLogDetail(const FoundLog& log) {
+    const bool oneDay = log.earliest.Date() == log.latest.Date();
+    std::string text = "bytes " + std::to_string(log.firstByte) + " to " + std::to_string(log.endByte - 1) + ", " +
+                       std::to_string(log.qsos) + (log.qsos == 1 ? " QSO" : " QSOs") + (oneDay ? " of " : " from ") +
+                       log.earliest.IsoDate();
+    if (!oneDay) text += " to " + log.latest.IsoDate();
+    return text;
+}
+
+std::string FoundLogsSentence(const LostStretches& stretches, const std::string& imageName) {
+    const std::vector<FoundLog> logs = FoundLogsOf(stretches);
+    if (logs.empty()) return {};
+    const std::int64_t count = stretches.FoundLogCount();
+    const std::int64_t named = std::min<std::int64_t>(count, static_cast<std::int64_t>(kRangesNamed));
+    std::string text = "QSOs were found in " + (count == 1 ? std::string("one place") : std::to_string(count) + " places") +
+                       " on " + imageName + ": ";
+    for (std::int64_t i = 0; i < named; ++i) {
+        if (i > 0) text += (i + 1 == named && count == named) ? " and " : "; ";
+        text += FoundLogDetail(logs[static_cast<std::size_t>(i)]);
+    }
+    if (count > named) text += "; and " + std::to_string(count - named) + " more";
+    return text + ".";
+}
+
+std::vector<std::string> FoundLogLines(const LostStretches& stretches) {
+    std::vector<std::string> lines;
+    for (const FoundLog& log : FoundLogsOf(stretches)) {
+        lines.push_back("QSOs found in bytes " + std::to_string(log.firstByte) + " to " +
+                        std::to_string(log.endByte - 1) + ": " + std::to_string(log.qsos) + ", from " +
+                        QsoMarkText(log.first) + " to " + QsoMarkText(log.last));
+    }
+    const auto kept = static_cast<std::int64_t>(lines.size());
+    if (stretches.FoundLogCount() > kept)
+        lines.push_back("and " + std::to_string(stretches.FoundLogCount() - kept) + " more places with QSOs");
+    return lines;
 }
 
 std::string LostStretchesSentence(const LostStretches& stretches) {
@@ -234,8 +305,21 @@ void StretchFeeder::LineClosingStretch(std::int64_t firstByte, std::int64_t end,
 }
 
 void StretchFeeder::LogEnd(std::int64_t logBytes, const convert::RecordDetail& lastLine) {
-    if (stretches_.OpensBefore(logBytes)) KeepLineBefore(lastLine);
+    if (carve_ == nullptr && stretches_.OpensBefore(logBytes)) KeepLineBefore(lastLine);
     stretches_.Finish(logBytes);
+}
+
+void StretchFeeder::AfterCarvedLine(const isd::RecordStart& record, const isd::RecordReport& report,
+                                    const convert::RecordDetail& detail) {
+    const CarvedLine& carved = carve_->Last();
+    if (carved.fate != LineFate::Written) {  // wrote nothing: its date is no QSO's of the file
+        AfterDropped(record);
+        return;
+    }
+    const QsoMark line = MarkOfLine(output_.qsoLine.View(), detail.call, carved.adifLine);
+    stretches_.CarvedLineWritten(FirstByteOf(record), EndOf(record, report), report.end == isd::RecordEnd::CutShort,
+                                 line);
+    lastAdifLine_ = carved.adifLine;
 }
 
 // Every record start passes here, most of them dropped in a damaged or

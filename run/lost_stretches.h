@@ -19,12 +19,21 @@
 #include "adif/adif_writer.h"
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
+#include "run/carve_lines.h"
 
 namespace tolvane::run {
 
 // A stretch shorter than this is no stretch: a record is at most 1000 bytes
 // long, so two neighbouring lines are never this far apart.
 inline constexpr std::int64_t kShortestLostStretch = 2048;
+
+// In a carve, a found log ends where this many bytes of the image or more
+// pass with no QSO line written, and the next line begins another: the bytes
+// between two found logs, and those before the first and after the last,
+// are the rest of the disk, not parts of a log that could not be read. A
+// shorter stretch with no line inside a found log is told as a normal run
+// tells it.
+inline constexpr std::int64_t kFoundLogGap = std::int64_t{1} << 20;
 
 // A QSO line as a stretch names its neighbours.
 struct QsoMark {
@@ -60,6 +69,18 @@ struct LostStretch {
     std::int64_t droppedStarts = 0;  // record starts inside that wrote nothing
     QsoMark before;                  // none: the stretch is the log's head
     QsoMark after;                   // none: the stretch is the log's tail
+};
+
+// Where a carve found QSO lines on the image: a run of lines written, no two
+// of them kFoundLogGap bytes or more apart.
+struct FoundLog {
+    std::int64_t firstByte = 0;
+    std::int64_t endByte = 0;  // where the scan went on after its last line's record
+    std::int64_t qsos = 0;     // lines written
+    QsoMark first;             // its first line and its last, in the image's order
+    QsoMark last;
+    QsoMark earliest;  // the lines of its earliest and its latest date
+    QsoMark latest;
 };
 
 // What a cell of the map's bytes gave, by the rule of LogCells::What.
@@ -164,6 +185,21 @@ private:
 class LostStretches {
 public:
     static constexpr std::size_t kKeptStretches = 300;
+    static constexpr std::size_t kKeptFoundLogs = 300;
+
+    // A carve: the stretches are told only inside the logs found, each line
+    // is fed by CarvedLineWritten, and no stretch is closed at the image's
+    // start or end.
+    void ForCarve() { carve_ = true; }
+    bool Carve() const { return carve_; }
+    // A line the carve wrote, with its mark: it begins a found log, or closes
+    // a stretch inside the one it belongs to, or neither.
+    void CarvedLineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, const QsoMark& line);
+    // The found logs before the last, the first kKeptFoundLogs of them; the
+    // last, which lines may still join, apart.
+    const std::vector<FoundLog>& FoundLogs() const { return foundLogs_; }
+    const FoundLog& LastFoundLog() const { return lastFoundLog_; }
+    std::int64_t FoundLogCount() const { return foundLogCount_; }
 
     // Whether a stretch lies open in front of a record whose first byte is
     // `firstByte`, with the line before it not yet kept: the feeder then
@@ -245,7 +281,28 @@ private:
     std::int64_t keepLineFrom_ = INT64_MAX;
     LogCells cells_;
     MonthCounts months_;
+    bool carve_ = false;
+    std::vector<FoundLog> foundLogs_;
+    FoundLog lastFoundLog_;  // the one that lines are added to, kept or not
+    std::int64_t foundLogCount_ = 0;
 };
+
+// The found logs of a carve in words, as a note gives them: "QSOs were found
+// in 2 places on disk.img: bytes 0 to 1048575, 2985 QSOs from 2008-05-11 to
+// 2010-12-22; and bytes ...". Empty when none was found.
+std::string FoundLogsSentence(const LostStretches& stretches, const std::string& imageName);
+
+// One line per found log kept, as tolvane-cli --verbose prints them: "QSOs
+// found in bytes 0 to 1048575: 2985, from 2008-05-11 00:17 DL1ABC (ADIF line
+// 4) to 2010-12-22 ..."; and a last line for those not kept.
+std::vector<std::string> FoundLogLines(const LostStretches& stretches);
+
+// Every found log kept, the last one included.
+std::vector<FoundLog> FoundLogsOf(const LostStretches& stretches);
+
+// A found log's bytes and QSOs in words, with its earliest and latest dates:
+// "bytes 0 to 1048575, 2985 QSOs from 2008-05-11 to 2010-12-22".
+std::string FoundLogDetail(const FoundLog& log);
 
 // The sentence the completion text gains when there are stretches with
 // dates on either side, with the room of them all: "Parts of the log could
@@ -276,16 +333,26 @@ public:
     // a few steps; a line's date, time and CALL are read out of line, only
     // next to a stretch.
     //
+    // In a carve: only the lines it wrote are lines here, each with its line
+    // in the ADIF file; a copy and a rejected line wrote nothing.
+    void FollowCarve(const CarveLines& carve) {
+        carve_ = &carve;
+        stretches_.ForCarve();
+    }
+
     // Before the chain decodes the record: the line before a stretch that
-    // lies open in front of it is kept while the chain still holds it.
+    // lies open in front of it is kept while the chain still holds it. (A
+    // carve keeps each line it writes at once: the chain's last line may be
+    // a copy or a rejected one.)
     void BeforeRecord(const isd::RecordStart& record, const convert::RecordDetail& lastLine) {
-        if (stretches_.OpensBefore(FirstByteOf(record))) KeepLineBefore(lastLine);
+        if (carve_ == nullptr && stretches_.OpensBefore(FirstByteOf(record))) KeepLineBefore(lastLine);
     }
     // `adifLine` is the line the record's QSO starts on in the ADIF file; 0
-    // when not counted.
+    // when not counted. A carve knows its own.
     void AfterRecord(const isd::RecordStart& record, const isd::RecordReport& report,
                      const convert::RecordDetail& detail, std::int64_t adifLine) {
         if (report.end == isd::RecordEnd::Dropped) AfterDropped(record);
+        else if (carve_ != nullptr) AfterCarvedLine(record, report, detail);
         else AfterLine(record, report, detail, adifLine);
     }
     // A record start that wrote nothing: noise gives one every few bytes.
@@ -293,10 +360,7 @@ public:
     // A record that wrote a line.
     void AfterLine(const isd::RecordStart& record, const isd::RecordReport& report, const convert::RecordDetail& detail,
                    std::int64_t adifLine) {
-        // Where the scan goes on after the record, counted from its marker as
-        // for a record in place; for a straddled one that is where the record's
-        // own bytes end, not the start of the next block.
-        const std::int64_t end = record.sourceOffset + isd::ResumeAfterInPlace(record.marker, report) - record.marker;
+        const std::int64_t end = EndOf(record, report);
         const std::int64_t firstByte = FirstByteOf(record);
         const bool cutShort = report.end == isd::RecordEnd::CutShort;
         if (stretches_.ClosesAt(firstByte)) LineClosingStretch(firstByte, end, cutShort, detail, adifLine);
@@ -315,6 +379,14 @@ private:
         const std::int64_t firstByte = record.sourceOffset - kHeaderBeforeMarker;
         return firstByte > 0 ? firstByte : 0;
     }
+    // Where the scan goes on after the record, counted from its marker as
+    // for a record in place; for a straddled one that is where the record's
+    // own bytes end, not the start of the next block.
+    static std::int64_t EndOf(const isd::RecordStart& record, const isd::RecordReport& report) {
+        return record.sourceOffset + isd::ResumeAfterInPlace(record.marker, report) - record.marker;
+    }
+    void AfterCarvedLine(const isd::RecordStart& record, const isd::RecordReport& report,
+                         const convert::RecordDetail& detail);
     void KeepLineBefore(const convert::RecordDetail& lastLine);
     void LineClosingStretch(std::int64_t firstByte, std::int64_t end, bool cutShort,
                             const convert::RecordDetail& detail, std::int64_t adifLine);
@@ -322,6 +394,7 @@ private:
     LostStretches& stretches_;
     const adif::AdifOutput& output_;
     std::int64_t lastAdifLine_ = 0;
+    const CarveLines* carve_ = nullptr;
 };
 
 // The field chain with the stretches noted, for a run without a report
@@ -336,6 +409,7 @@ public:
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
     void LogEnd(std::int64_t logBytes) { feeder_.LogEnd(logBytes, chain_.LastRecord()); }
+    void FollowCarve(const CarveLines& carve) { feeder_.FollowCarve(carve); }
 
 private:
     void NoteLine(const isd::RecordStart& record, const isd::RecordReport& report);

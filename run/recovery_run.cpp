@@ -391,6 +391,7 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
         outcome.report = report.Finish();
     } else {
         StretchNoting noting(chain, output, outcome.lost, request.nameAdifLines);
+        if (carve) noting.FollowCarve(*carve);
         scan(noting);
         sourceFile.Close();
         if (!stopped()) {

@@ -129,6 +129,7 @@ std::vector<std::string> SummaryLines(const RunOutcome& outcome, const std::stri
     if (regionalSymbolReplaced)
         lines.emplace_back("the regional decimal symbol is neither \".\" nor \",\": \".\" stands in its place");
     for (std::string& line : StretchLines(outcome.lost)) lines.push_back(std::move(line));
+    for (std::string& line : FoundLogLines(outcome.lost)) lines.push_back(std::move(line));
     return lines;
 }
 
@@ -228,6 +229,10 @@ std::vector<std::string> RunNotes(const RunOutcome& outcome, const NoteWords& wo
     std::vector<std::string> notes;
     if (CutShortLines(outcome) > 0) notes.push_back(CutShortNote(outcome, words));
     if (!outcome.carved && outcome.suspect.Lines() > 0) notes.push_back(SuspectNote(outcome, words));
+    if (outcome.carved && outcome.qsoCount > 0) {
+        std::string found = FoundLogsSentence(outcome.lost, words.sourceName);
+        if (!found.empty()) notes.push_back(std::move(found));
+    }
     if (outcome.qsoCount > 0) return notes;
     if (outcome.carved) {
         // An image holds much besides a log: no hint at what it might be.

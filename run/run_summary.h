@@ -69,7 +69,8 @@ std::string SymbolLine(const DecimalSymbolChoice& choice, const std::string& nam
 
 // The summary of tolvane-cli --verbose: the counts, the symbol (`namedHow`
 // as for SymbolLine), a line when the regional symbol was neither "." nor ","
-// and "." stood in for it, then a line per stretch with no readable QSO.
+// and "." stood in for it, then a line per stretch with no readable QSO and,
+// in a carve, one per place on the image where QSOs were found.
 std::vector<std::string> SummaryLines(const RunOutcome& outcome, const std::string& namedHow,
                                       bool regionalSymbolReplaced);
 
@@ -114,8 +115,9 @@ struct NoteWords {
 };
 
 // The notes of a run that was not stopped, in order: the lines cut short by
-// damage and what lists them; then a log or image that gave no QSO, or an
-// empty log.
+// damage and what lists them; in a carve that wrote QSOs, where on the image
+// it found them (FoundLogsSentence); then a log or image that gave no QSO,
+// or an empty log.
 std::vector<std::string> RunNotes(const RunOutcome& outcome, const NoteWords& words);
 
 // A run the user interrupted (by a signal), after the program's name: what

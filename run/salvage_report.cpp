@@ -273,6 +273,28 @@ void SalvageReport::PutStretchRow() {
     ++pendingRows_;
 }
 
+// A carve's found logs, after the rows of their records: where on the image
+// QSO lines were written, with the first line of each.
+void SalvageReport::PutFoundLogRows() {
+    if (carve_ == nullptr || stretches_ == nullptr) return;
+    for (const FoundLog& log : FoundLogsOf(*stretches_)) {
+        AppendNumber(pending_, log.firstByte);
+        pending_.append(",found log,");
+        AppendNumber(pending_, log.first.adifLine);
+        pending_.push_back(',');
+        pending_.append(log.first.Date());
+        pending_.push_back(',');
+        pending_.append(log.first.Time());
+        pending_.push_back(',');
+        AppendPrintableField(pending_, "", log.first.Call());
+        pending_.append(",,");
+        AppendPrintableField(pending_, "", FoundLogDetail(log));
+        pending_.append("\r\n");
+        ++pendingRows_;
+        pendingLastOffset_ = log.firstByte;
+    }
+}
+
 void SalvageReport::StopWith(const RunError& error) {
     if (stop_.error.empty()) stop_.error = error.what();
 }
@@ -309,7 +331,10 @@ void SalvageReport::PutInPlace() {
 
 ReportStop SalvageReport::Finish() {
     finished_ = true;
-    if (stop_.error.empty()) PutStretchRow();
+    if (stop_.error.empty()) {
+        PutStretchRow();
+        PutFoundLogRows();
+    }
     Flush();
     if (!stop_.error.empty() || !file_.InPlace()) return stop_;
     // Told as the ADIF file's removal is: in the system's words.

@@ -107,7 +107,10 @@ public:
 
     // In a carve run: the rows tell what became of each line (written, a
     // copy, rejected) and the ADIF lines it gives.
-    void FollowCarve(const CarveLines& carve) { carve_ = &carve; }
+    void FollowCarve(const CarveLines& carve) {
+        carve_ = &carve;
+        if (feeder_) feeder_->FollowCarve(carve);
+    }
     // In a normal run: the rows of suspect lines say why.
     void FollowSuspects(const SuspectLines& suspects) { suspects_ = &suspects; }
 
@@ -130,6 +133,7 @@ public:
 private:
     void Flush();
     void PutStretchRow();
+    void PutFoundLogRows();
     void StopWith(const RunError& error);
 
     // The rows of record starts dropped since the latest line are held back

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "isd/piece_blocks.h"
 #include "run/carve_lines.h"
+#include "run/log_map_svg.h"
 #include "run/recovery_run.h"
+#include "run/run_summary.h"
 #include "support/memory_io.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
@@ -280,8 +283,140 @@ TEST(CarveRun, ReportRowsOfCopiesAndRejections) {
                                  "613,rejected,,20061010,120000,X,,the CALL is not shaped like a call sign: X\r\n"
                                  "761,cut short,6,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n"
                                  // The copy of a QSO cut short says where it was cut, as its line's row does.
-                                 "913,copy,6,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n";
+                                 "913,copy,6,20061010,120000,K2XYZ,9,length 8448 is over the limit of 100\r\n"
+                                 // Where the QSOs written were found, after the rows of their records.
+                                 "0,found log,4,20061010,120000,DL1ABC,,\"bytes 0 to 791, 3 QSOs from 2006-10-10 to "
+                                 "2006-10-11\"\r\n";
     EXPECT_EQ(report, expected);
+}
+
+// A generated log of about `bytes`, made from `seed`.
+std::vector<std::uint8_t> GeneratedLog(std::uint64_t seed, std::int64_t bytes) {
+    tools::LogOptions options;
+    options.seed = seed;
+    options.targetBytes = bytes;
+    return tools::GenerateLog(options);
+}
+
+std::vector<std::uint8_t> RandomImage(std::size_t size) {
+    std::mt19937_64 random(77);
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& byte : bytes) {
+        byte = static_cast<std::uint8_t>(random());
+        if (byte == 0xFE) byte = 0;  // markers come from the records laid in below
+    }
+    return bytes;
+}
+
+void Append(std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& bytes) {
+    image.insert(image.end(), bytes.begin(), bytes.end());
+}
+
+// Every "ADIF line N" of a text, each of which must be a line of the file.
+std::vector<std::int64_t> AdifLinesNamed(const std::string& text) {
+    std::vector<std::int64_t> lines;
+    const std::regex named("ADIF line ([0-9]+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it)
+        lines.push_back(std::stoll((*it)[1].str()));
+    return lines;
+}
+
+std::int64_t Count(const std::string& text, const std::string& what) {
+    std::int64_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// What a carve tells of what it found: the bytes around and between the logs
+// are the rest of the disk, not losses; each place where QSOs were found is
+// told in the notes, the verbose lines, the report and the map; no date of a
+// rejected or copied record; every ADIF line named is a line of the file.
+TEST(CarveRun, TellsWhereOnTheImageItFoundQsos) {
+    const std::vector<std::uint8_t> logA = GeneratedLog(5, 64 * 1024);
+    const std::vector<std::uint8_t> logB = GeneratedLog(6, 48 * 1024);
+    const std::vector<std::uint8_t> rejected = Record("0.5", "DL1ABC");  // dated 1899-12-30
+    struct TellCase {
+        std::vector<std::uint8_t> image;
+        std::int64_t foundLogs;
+        const char* why;
+    };
+    std::vector<TellCase> cases;
+    {
+        std::vector<std::uint8_t> image = logA;
+        image.resize(image.size() + 2 * 1024 * 1024, 0);
+        cases.push_back({image, 1, "a log followed by zeros: nothing after it is missing"});
+    }
+    {
+        std::vector<std::uint8_t> image = RandomImage(1024 * 1024);
+        Append(image, rejected);
+        Append(image, RandomImage(64 * 1024));
+        cases.push_back({image, 0, "foreign bytes and a rejected record: no QSO, no date"});
+    }
+    {
+        std::vector<std::uint8_t> image(4096, 0);
+        Append(image, logA);
+        Append(image, rejected);
+        Append(image, logA);  // a copy: its lines are not written again
+        image.resize(image.size() + 1536 * 1024, 0);
+        Append(image, logB);
+        Append(image, RandomImage(8192));
+        cases.push_back({image, 2, "two logs with a gap, a copy and a rejected record after the first"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::TempDir dir;
+        testing::WriteBytes(dir.File("disk.img"), c.image);
+        run::RunRequest request;
+        request.sourceName = dir.File("disk.img");
+        request.outputName = dir.File("out.adi");
+        request.reportName = dir.File("report.csv");
+        request.namedDecimalSymbol = '.';
+        request.carve = true;
+        SilentFrontEnd frontEnd;
+        const run::RunOutcome outcome = run::RecoveryRun(request, frontEnd);
+        const std::string adif = testing::ReadBytes(dir.File("out.adi"));
+        const std::int64_t fileLines = Count(adif, "\r\n");
+        ASSERT_EQ(fileLines, adif::kHeaderLineCount + outcome.qsoCount);
+
+        run::NoteWords words;
+        words.sourceName = "disk.img";
+        std::string told = run::CompletionText(outcome) + "\n";
+        for (const std::string& line : run::SummaryLines(outcome, "named", false)) told += line + "\n";
+        for (const std::string& line : run::RunNotes(outcome, words)) told += line + "\n";
+        for (const std::string& line : run::LossWarnings(outcome, "disk.img")) told += line + "\n";
+        const std::string report = testing::ReadBytes(dir.File("report.csv"));
+        const std::string map = run::LogMapSvg(outcome.lost, "disk.img");
+
+        EXPECT_EQ(Count(told, "QSOs found in bytes "), c.foundLogs) << told;
+        EXPECT_EQ(Count(report, ",found log,"), c.foundLogs) << report;
+        EXPECT_EQ(Count(told, "may be missing"), 0) << told;
+        EXPECT_EQ(Count(told, "no readable QSO"), 0) << told;
+        EXPECT_EQ(Count(report, ",unread,"), 0);
+        EXPECT_EQ(Count(told, "1899"), 0) << "no date of the rejected record: " << told;
+        EXPECT_EQ(Count(map, "1899"), 0);
+        EXPECT_NE(map.find(" " + std::to_string(outcome.qsoCount) + " QSO lines written"), std::string::npos);
+        for (const std::int64_t line : AdifLinesNamed(told + map)) {
+            EXPECT_GT(line, adif::kHeaderLineCount);
+            EXPECT_LE(line, fileLines);
+        }
+        if (c.foundLogs == 0) {
+            EXPECT_EQ(outcome.qsoCount, 0);
+            EXPECT_NE(told.find("No QSOs were found on disk.img."), std::string::npos) << told;
+            EXPECT_NE(map.find("No QSO was found on the image."), std::string::npos);
+        } else {
+            EXPECT_NE(told.find("QSOs were found in " +
+                                std::string(c.foundLogs == 1 ? "one place" : std::to_string(c.foundLogs) + " places") +
+                                " on disk.img: bytes "),
+                      std::string::npos)
+                << told;
+            EXPECT_NE(map.find("Where QSOs were found on the image (" + std::to_string(c.foundLogs) + ")"),
+                      std::string::npos);
+            // The first place's first line is the file's first QSO; the last
+            // place's last line its last.
+            EXPECT_NE(told.find("(ADIF line 4) to "), std::string::npos) << told;
+            EXPECT_NE(told.find("(ADIF line " + std::to_string(fileLines) + ")\n"), std::string::npos) << told;
+        }
+    }
 }
 
 }  // namespace
