@@ -138,13 +138,15 @@ void LostStretches::Finish(std::int64_t logBytes) {
 }
 
 void LostStretches::CarvedLineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, const QsoMark& line) {
-    const bool newLog = lines_ == 0 || firstByte - lineEnd_ >= kFoundLogGap;
+    const std::int64_t gap = firstByte - lineEnd_;
+    const bool newLog = lines_ == 0 || gap >= kFoundLogGap ||
+                        (gap >= kShortestLostStretch && line.Date() < lastLine_.Date());
     if (newLog) {
         justClosed_ = false;
         if (foundLogCount_ > 0 && foundLogs_.size() < kKeptFoundLogs) foundLogs_.push_back(lastFoundLog_);
         ++foundLogCount_;
         lastFoundLog_ = {firstByte, end, 0, line, line, line, line};
-    } else if (firstByte - lineEnd_ >= kShortestLostStretch) {
+    } else if (gap >= kShortestLostStretch) {
         Close(firstByte, &line);  // inside the found log: told as a normal run tells it
     } else {
         justClosed_ = false;
@@ -216,7 +218,7 @@ std::string FoundLogsSentence(const LostStretches& stretches, const std::string&
     std::string text = "QSOs were found in " + (count == 1 ? std::string("one place") : std::to_string(count) + " places") +
                        " on " + imageName + ": ";
     for (std::int64_t i = 0; i < named; ++i) {
-        if (i > 0) text += (i + 1 == named && count == named) ? " and " : "; ";
+        if (i > 0) text += (i + 1 == named && count == named) ? "; and " : "; ";
         text += FoundLogDetail(logs[static_cast<std::size_t>(i)]);
     }
     if (count > named) text += "; and " + std::to_string(count - named) + " more";
@@ -338,7 +340,7 @@ void StretchNoting::NoteLine(const isd::RecordStart& record, const isd::RecordRe
         adifLine = adifLineBreaks_ + 1;
         adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
     }
-    feeder_.AfterLine(record, report, chain_.LastRecord(), adifLine);
+    feeder_.AfterRecord(record, report, chain_.LastRecord(), adifLine);
 }
 
 }  // namespace tolvane::run

@@ -28,11 +28,14 @@ namespace tolvane::run {
 inline constexpr std::int64_t kShortestLostStretch = 2048;
 
 // In a carve, a found log ends where this many bytes of the image or more
-// pass with no QSO line written, and the next line begins another: the bytes
-// between two found logs, and those before the first and after the last,
-// are the rest of the disk, not parts of a log that could not be read. A
-// shorter stretch with no line inside a found log is told as a normal run
-// tells it.
+// pass with no QSO line written, and the next line begins another; so does
+// a line after a stretch of kShortestLostStretch bytes or more with none,
+// when it is dated before the line in front of the stretch (a logger writes
+// its QSOs in the order of their dates, so the bytes after are another
+// log's). The bytes between two found logs, and those before the first and
+// after the last, are the rest of the disk, not parts of a log that could
+// not be read. Any other stretch with no line inside a found log is told as
+// a normal run tells it.
 inline constexpr std::int64_t kFoundLogGap = std::int64_t{1} << 20;
 
 // A QSO line as a stretch names its neighbours.

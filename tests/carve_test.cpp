@@ -2,6 +2,7 @@
 // bytes, each QSO once, and the report's rows of copies and rejections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <regex>
 #include <string>
@@ -338,19 +339,20 @@ TEST(CarveRun, TellsWhereOnTheImageItFoundQsos) {
     struct TellCase {
         std::vector<std::uint8_t> image;
         std::int64_t foundLogs;
+        std::int64_t stretches;  // with no readable QSO, inside a found log
         const char* why;
     };
     std::vector<TellCase> cases;
     {
         std::vector<std::uint8_t> image = logA;
         image.resize(image.size() + 2 * 1024 * 1024, 0);
-        cases.push_back({image, 1, "a log followed by zeros: nothing after it is missing"});
+        cases.push_back({image, 1, 0, "a log followed by zeros: nothing after it is missing"});
     }
     {
         std::vector<std::uint8_t> image = RandomImage(1024 * 1024);
         Append(image, rejected);
         Append(image, RandomImage(64 * 1024));
-        cases.push_back({image, 0, "foreign bytes and a rejected record: no QSO, no date"});
+        cases.push_back({image, 0, 0, "foreign bytes and a rejected record: no QSO, no date"});
     }
     {
         std::vector<std::uint8_t> image(4096, 0);
@@ -360,7 +362,19 @@ TEST(CarveRun, TellsWhereOnTheImageItFoundQsos) {
         image.resize(image.size() + 1536 * 1024, 0);
         Append(image, logB);
         Append(image, RandomImage(8192));
-        cases.push_back({image, 2, "two logs with a gap, a copy and a rejected record after the first"});
+        cases.push_back({image, 2, 0, "two logs with a gap, a copy and a rejected record after the first"});
+    }
+    {
+        std::vector<std::uint8_t> image = logA;
+        image.resize(image.size() + 4096, 0);
+        Append(image, logB);
+        cases.push_back({image, 2, 0, "a log of older QSOs close behind: another log, not a loss"});
+    }
+    {
+        std::vector<std::uint8_t> image = logA;
+        std::fill_n(image.begin() + 20000, 8192, std::uint8_t{0});
+        image.resize(image.size() + 65536, 0);
+        cases.push_back({image, 1, 1, "a destroyed part inside a log: told as a normal run tells it"});
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -387,11 +401,20 @@ TEST(CarveRun, TellsWhereOnTheImageItFoundQsos) {
         const std::string report = testing::ReadBytes(dir.File("report.csv"));
         const std::string map = run::LogMapSvg(outcome.lost, "disk.img");
 
+        // Without a report the run notes the same (its verbose lines name
+        // the ADIF lines), and draws the same map.
+        request.reportName.clear();
+        request.nameAdifLines = true;
+        const run::RunOutcome withoutReport = run::RecoveryRun(request, frontEnd);
+        EXPECT_EQ(run::SummaryLines(withoutReport, "named", false), run::SummaryLines(outcome, "named", false));
+        EXPECT_EQ(run::RunNotes(withoutReport, words), run::RunNotes(outcome, words));
+        EXPECT_EQ(run::LogMapSvg(withoutReport.lost, "disk.img"), map);
+
         EXPECT_EQ(Count(told, "QSOs found in bytes "), c.foundLogs) << told;
         EXPECT_EQ(Count(report, ",found log,"), c.foundLogs) << report;
-        EXPECT_EQ(Count(told, "may be missing"), 0) << told;
-        EXPECT_EQ(Count(told, "no readable QSO"), 0) << told;
-        EXPECT_EQ(Count(report, ",unread,"), 0);
+        EXPECT_EQ(Count(told, "may be missing"), c.stretches == 0 ? 0 : 2) << "the completion and the warning";
+        EXPECT_EQ(Count(told, "no readable QSO in "), c.stretches) << told;
+        EXPECT_EQ(Count(report, ",unread,"), c.stretches);
         EXPECT_EQ(Count(told, "1899"), 0) << "no date of the rejected record: " << told;
         EXPECT_EQ(Count(map, "1899"), 0);
         EXPECT_NE(map.find(" " + std::to_string(outcome.qsoCount) + " QSO lines written"), std::string::npos);

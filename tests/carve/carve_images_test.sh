@@ -4,8 +4,12 @@
 # them and foreign files (text, a zip, a PNG, random bytes), with one log
 # deleted by the file system's own tool. The carve must find every QSO of
 # both logs once (the lines of normal runs on the logs themselves), no other
-# line, and count the backup's QSOs as copies. Then the ext4 image through a
-# loop device, where one may be made, and the refusals of what is no image.
+# line, and count the backup's QSOs as copies. The same on an ext4 of 1 KB
+# blocks, where the logs' records meet the carve's 2048-byte blocks at other
+# places. Then, where a loop device may be made, the ext4 image through it,
+# and three logs written in turns through a loop mount of a 1 KB-block ext4,
+# so that their blocks lie interleaved on the image: every QSO of every log
+# must come out once. Last, the refusals of what is no image.
 #
 #   carve_images_test.sh TOLVANE_CLI ISDGEN
 #
@@ -24,7 +28,9 @@ export PATH="$PATH:/usr/sbin:/sbin"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tolvane-carve.XXXXXX")"
 loop=""
+mounted=""
 cleanup() {
+    if [ -n "$mounted" ]; then umount "$mounted" || true; fi
     if [ -n "$loop" ]; then losetup -d "$loop" || true; fi
     rm -rf "$work"
 }
@@ -95,6 +101,12 @@ debugfs -w -R "rm /second.isd" "$ext4" >/dev/null 2>&1
 debugfs -R "ls /" "$ext4" 2>/dev/null | grep -q 'second\.isd' && fail "ext4: second.isd is still listed"
 check_carve "$ext4" ext4
 
+# ---- ext4 (1 KB blocks, the default below 512 MB) -----------------------------
+ext4small="$work/ext4-1k.img"
+mke2fs -q -F -t ext4 -b 1024 -d "$files" "$ext4small" 32M >/dev/null
+debugfs -w -R "rm /second.isd" "$ext4small" >/dev/null 2>&1
+check_carve "$ext4small" ext4-1k
+
 # ---- FAT32 (4 KB clusters), filled with mtools; the second log deleted -----
 fat="$work/fat32.img"
 truncate -s 300M "$fat"
@@ -117,6 +129,54 @@ else
     "$cli" --carve --quiet "$loop" >"$work/loop.out" 2>&1 && fail "loop device: carved without an OUTPUT name"
     grep -q "name the OUTPUT file when carving a disk" "$work/loop.out" || fail "loop device: $(cat "$work/loop.out")"
     echo "loop device: $loop gives the lines of the image file"
+fi
+
+# ---- Three logs written in turns through a loop mount of a 1 KB-block ext4 ----
+interleaved="$work/interleaved.img"
+mke2fs -q -F -t ext4 -b 1024 "$interleaved" 16M >/dev/null
+mnt="$work/mnt"
+mkdir "$mnt"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "interleaved logs: skipped, a loop mount needs root"
+elif ! mount -o loop "$interleaved" "$mnt" 2>"$work/mount.err"; then
+    echo "interleaved logs: skipped, the loop mount failed: $(cat "$work/mount.err")"
+else
+    mounted="$mnt"
+    for seed in 281 282 283; do "$isdgen" --quiet --seed "$seed" --kind realistic --size 600K "$work/log$seed.isd"; done
+    # Each log appended a piece at a time in turn, as three loggers writing
+    # at once: 1 to 7 KB each turn, through the page cache, so that the
+    # file system lays out their 1 KB blocks as it lays out a logger's.
+    offset=0
+    piece=1
+    while [ "$offset" -lt $((600 * 1024)) ]; do
+        for seed in 281 282 283; do
+            dd if="$work/log$seed.isd" bs=1024 skip=$((offset / 1024)) count="$piece" status=none >>"$mnt/log$seed.isd"
+        done
+        offset=$((offset + piece * 1024))
+        piece=$((piece % 7 + 1))
+    done
+    sync
+    for seed in 281 282 283; do
+        cmp -s "$mnt/log$seed.isd" "$work/log$seed.isd" || fail "interleaved logs: log$seed.isd was not written whole"
+    done
+    umount "$mnt"
+    mounted=""
+    : >"$work/interleaved.expected"
+    for seed in 281 282 283; do
+        "$cli" --quiet "$work/log$seed.isd" "$work/log$seed.adi" >/dev/null
+        qsos "$work/log$seed.adi" >>"$work/interleaved.expected"
+    done
+    sort -o "$work/interleaved.expected" "$work/interleaved.expected"
+    "$cli" --carve --quiet "$interleaved" "$work/interleaved.adi" >"$work/interleaved.out" ||
+        fail "interleaved logs: the carve failed: $(cat "$work/interleaved.out")"
+    qsos "$work/interleaved.adi" | sort >"$work/interleaved.sorted"
+    [ -z "$(uniq -d "$work/interleaved.sorted")" ] || fail "interleaved logs: a QSO was written twice"
+    if ! cmp -s "$work/interleaved.sorted" "$work/interleaved.expected"; then
+        diff "$work/interleaved.expected" "$work/interleaved.sorted" | head -n 5 >&2
+        fail "interleaved logs: $(wc -l <"$work/interleaved.sorted") QSOs found," \
+            "not the $(wc -l <"$work/interleaved.expected") of the three logs"
+    fi
+    echo "interleaved logs: $(wc -l <"$work/interleaved.sorted") QSOs found, every QSO of the three logs once"
 fi
 
 # ---- What is no image is refused, as for a log --------------------------------
