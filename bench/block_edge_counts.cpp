@@ -39,7 +39,8 @@ using namespace tolvane;
 
 using Bytes = std::vector<std::uint8_t>;
 
-enum Cause { BlankRecordLength, MarkerInFirstFive, RescannedContinuation, PastRecordLength, Other, kCauses };
+enum Cause { BlankRecordLength, MarkerInFirstFive, RescannedContinuation, PastRecordLength, Other };
+constexpr int kCauses = Other + 1;
 constexpr const char* kCauseNames[kCauses] = {
     "record length with a blank low byte", "marker among a block's first five bytes",
     "0xFE rescanned in a straddled record's continuation", "straddled record read past its record length", "other"};
@@ -172,7 +173,7 @@ void Count(const char* name, const tools::LogOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::int64_t bytes = argc > 1 ? std::atoll(argv[1]) : 128 * 1024;
+    const std::int64_t bytes = argc > 1 ? std::atoll(argv[1]) : std::int64_t{128} * 1024;
     tools::LogOptions options;
     options.seed = 3;
     options.targetBytes = bytes;

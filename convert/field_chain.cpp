@@ -30,12 +30,9 @@ constexpr ChainSteps JoinSteps() {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const isd::FieldLayout& layout = isd::kFieldLayout[i];
         const FieldMapping& mapping = kFieldMapping[i];
-        steps[i] = {layout.place,
-                    static_cast<std::uint32_t>(layout.limit),
-                    layout.rule,
-                    static_cast<std::uint32_t>(2 + layout.bytesAfterText),
-                    mapping.handling,
-                    &mapping.tag};
+        steps[i] = {layout.place,     static_cast<std::uint32_t>(layout.limit),
+                    layout.rule,      static_cast<std::uint32_t>(2 + layout.bytesAfterText),
+                    mapping.handling, &mapping.tag};
     }
     return steps;
 }

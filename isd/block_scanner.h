@@ -52,7 +52,7 @@ struct RecordStart {
     ByteArea area;                // the block, or the carry area of a straddled record
     std::int64_t marker;          // the marker's position in `area`, counted from 1
     std::uint8_t dateLengthByte;  // the byte in front of the marker
-    std::int64_t sourceOffset;  // the marker's offset in the source, counted from 0
+    std::int64_t sourceOffset;    // the marker's offset in the source, counted from 0
 
     // The date text: the dateLengthByte - 1 bytes after the marker (none for
     // a date-length byte of 0 or 1), each as the area's At() gives it. A view

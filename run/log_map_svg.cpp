@@ -235,8 +235,9 @@ std::int64_t DrawWords(std::string& out, const LostStretches& stretches, std::in
     std::int64_t y = top + 12;
     if (stretches.Count() == 0) {
         Text(out, kGridLeft, y,
-             stretches.Carve() ? "Every part of the places found gave QSOs: no stretch of 2048 bytes or more without one."
-                               : "Every part of the log gave QSOs: no stretch of 2048 bytes or more without one.");
+             stretches.Carve()
+                 ? "Every part of the places found gave QSOs: no stretch of 2048 bytes or more without one."
+                 : "Every part of the log gave QSOs: no stretch of 2048 bytes or more without one.");
         return kLineHeight;
     }
     const std::string what = stretches.Count() == 1 ? " stretch" : " stretches";
@@ -290,7 +291,8 @@ std::int64_t DrawFoundLogs(std::string& out, const LostStretches& stretches, std
     if (stretches.FoundLogCount() > static_cast<std::int64_t>(number)) {
         y += kLineHeight;
         Text(out, kMargin + 8, y,
-             "and " + N(stretches.FoundLogCount() - static_cast<std::int64_t>(number)) + " more, each a row of the report");
+             "and " + N(stretches.FoundLogCount() - static_cast<std::int64_t>(number)) +
+                 " more, each a row of the report");
     }
     return y + 8 - top;
 }
@@ -300,7 +302,8 @@ std::string Summary(const LostStretches& stretches, const std::string& logName) 
                        N(stretches.LogBytes()) + " bytes: " + N(stretches.Lines()) + " QSO lines written, " +
                        N(stretches.Count()) + " stretches with no readable QSO";
     if (stretches.Carve())
-        text += ", QSOs found in " + N(stretches.FoundLogCount()) + (stretches.FoundLogCount() == 1 ? " place" : " places");
+        text +=
+            ", QSOs found in " + N(stretches.FoundLogCount()) + (stretches.FoundLogCount() == 1 ? " place" : " places");
     return text + ". " + Shown(LostStretchesSentence(stretches));
 }
 

@@ -139,8 +139,8 @@ void LostStretches::Finish(std::int64_t logBytes) {
 
 void LostStretches::CarvedLineWritten(std::int64_t firstByte, std::int64_t end, bool cutShort, const QsoMark& line) {
     const std::int64_t gap = firstByte - lineEnd_;
-    const bool newLog = lines_ == 0 || gap >= kFoundLogGap ||
-                        (gap >= kShortestLostStretch && line.Date() < lastLine_.Date());
+    const bool newLog =
+        lines_ == 0 || gap >= kFoundLogGap || (gap >= kShortestLostStretch && line.Date() < lastLine_.Date());
     if (newLog) {
         justClosed_ = false;
         if (foundLogCount_ > 0 && foundLogs_.size() < kKeptFoundLogs) foundLogs_.push_back(lastFoundLog_);
@@ -197,7 +197,8 @@ std::int64_t LostStretches::RoomSoFar(const LostStretch& stretch) const {
 
 std::vector<FoundLog> FoundLogsOf(const LostStretches& stretches) {
     std::vector<FoundLog> logs = stretches.FoundLogs();
-    if (stretches.FoundLogCount() > 0 && logs.size() < LostStretches::kKeptFoundLogs) logs.push_back(stretches.LastFoundLog());
+    if (stretches.FoundLogCount() > 0 && logs.size() < LostStretches::kKeptFoundLogs)
+        logs.push_back(stretches.LastFoundLog());
     return logs;
 }
 
@@ -215,8 +216,9 @@ std::string FoundLogsSentence(const LostStretches& stretches, const std::string&
     if (logs.empty()) return {};
     const std::int64_t count = stretches.FoundLogCount();
     const std::int64_t named = std::min<std::int64_t>(count, static_cast<std::int64_t>(kRangesNamed));
-    std::string text = "QSOs were found in " + (count == 1 ? std::string("one place") : std::to_string(count) + " places") +
-                       " on " + imageName + ": ";
+    std::string text = "QSOs were found in " +
+                       (count == 1 ? std::string("one place") : std::to_string(count) + " places") + " on " +
+                       imageName + ": ";
     for (std::int64_t i = 0; i < named; ++i) {
         if (i > 0) text += (i + 1 == named && count == named) ? "; and " : "; ";
         text += FoundLogDetail(logs[static_cast<std::size_t>(i)]);

@@ -184,9 +184,8 @@ TEST(FieldChain, HandlingsAndOmissions) {
     record.field[49] = "hidden too";
     record.field[5] = "   ";  // county of blanks: STATE with count 0
     record.field[62] = "20M";
-    EXPECT_EQ(RunChain(record).line,
-              Line(" <APP_LOGGER32_CNTY:0> <STATE:0> <FREQ:0> <NAME:0> <QSL_SENT:1>n"
-                   " <TIME_OFF:6>180000 <APP_LOGGER32_QSO_NUMBER:2>42 <BAND_RX:3>20M"));
+    EXPECT_EQ(RunChain(record).line, Line(" <APP_LOGGER32_CNTY:0> <STATE:0> <FREQ:0> <NAME:0> <QSL_SENT:1>n"
+                                          " <TIME_OFF:6>180000 <APP_LOGGER32_QSO_NUMBER:2>42 <BAND_RX:3>20M"));
 }
 
 TEST(FieldChain, TimeOffThatIsNoNumberIsLeftOut) {

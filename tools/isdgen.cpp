@@ -92,10 +92,14 @@ enum class OptionId { Seed, Kind, Size, DecimalSymbol, Damage, LostHead, ImageOf
 constexpr int Id(OptionId id) { return static_cast<int>(id); }
 
 const std::vector<tolvane::platform::OptionDefinition> kOptions = {
-    {"seed", 0, true, Id(OptionId::Seed)},     {"kind", 0, true, Id(OptionId::Kind)},
-    {"size", 0, true, Id(OptionId::Size)},     {"decimal-symbol", 0, true, Id(OptionId::DecimalSymbol)},
-    {"damage", 0, true, Id(OptionId::Damage)}, {"lost-head", 0, true, Id(OptionId::LostHead)},
-    {"image-offset", 0, true, Id(OptionId::ImageOffset)}, {"quiet", 'q', false, Id(OptionId::Quiet)},
+    {"seed", 0, true, Id(OptionId::Seed)},
+    {"kind", 0, true, Id(OptionId::Kind)},
+    {"size", 0, true, Id(OptionId::Size)},
+    {"decimal-symbol", 0, true, Id(OptionId::DecimalSymbol)},
+    {"damage", 0, true, Id(OptionId::Damage)},
+    {"lost-head", 0, true, Id(OptionId::LostHead)},
+    {"image-offset", 0, true, Id(OptionId::ImageOffset)},
+    {"quiet", 'q', false, Id(OptionId::Quiet)},
     {"help", 'h', false, Id(OptionId::Help)},
 };
 

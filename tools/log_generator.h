@@ -36,7 +36,7 @@ struct LogOptions {
 
 // What went into a log.
 struct LogSummary {
-    std::int64_t bytes = 0;  // of the log as made, before its head is left out or it is placed in an image
+    std::int64_t bytes = 0;       // of the log as made, before its head is left out or it is placed in an image
     std::int64_t records = 0;     // records begun, damaged ones included
     std::int64_t straddling = 0;  // records the scanner reassembles from two blocks, in the log as made
     std::int64_t damaged = 0;     // records that got damage
