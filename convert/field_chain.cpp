@@ -23,8 +23,6 @@ std::string_view AsText(const std::uint8_t* bytes, std::size_t size) {
     return {reinterpret_cast<const char*>(bytes), size};
 }
 
-using ChainSteps = std::array<ChainStep, isd::kFieldPlaces>;
-
 constexpr ChainSteps JoinSteps() {
     ChainSteps steps{};
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -37,10 +35,15 @@ constexpr ChainSteps JoinSteps() {
     return steps;
 }
 
+}  // namespace
+
 // The steps, joined when compiling. A record reassembled from two blocks is
 // read by the same steps as one in its block: which of the two a record is
 // depends only on where the reader's blocks fall, which its writer never knew.
 constexpr ChainSteps kChainSteps = JoinSteps();
+const ChainSteps* const FieldChain::kSteps = &kChainSteps;
+
+namespace {
 
 // The most bytes a record's fields may read from its first length word on:
 // the fields at their greatest, and a value's read-ahead past its end.
@@ -206,7 +209,7 @@ template <typename Reader>
 isd::RecordReport FieldChain::WalkFields(Reader& reader, std::int64_t firstLengthWordAt) {
     adif::FieldWriter writer(output_.qsoLine, GreatestFieldsLine());
     std::uint32_t lastStep = 0;  // from the last length word to this one
-    for (const ChainStep& step : kChainSteps) {
+    for (const ChainStep& step : *steps_) {
         reader.MoveOn(lastStep);
         std::uint32_t length = 0;
         if (!isd::LengthWithinLimit(step.rule, step.limit, reader.Word(), length)) [[unlikely]] {

@@ -4,6 +4,7 @@
 // straddled (from the carry area it was reassembled in).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -59,6 +60,8 @@ struct ChainStep {
     const adif::FieldTag* tag;
 };
 
+using ChainSteps = std::array<ChainStep, isd::kFieldPlaces>;
+
 // Reads the date text and TIME_OFF with the run's decimal symbol first and,
 // when a text does not read with it, with the other one: a log that was
 // moved to a machine of the other symbol and written on holds both.
@@ -84,6 +87,11 @@ private:
     bool TimeOfDay(std::string_view text, TimeDigits& time);
     isd::RecordReport EndLine(isd::RecordEnd end, std::int64_t lengthWordAt, int place);
 
+    // The walk takes its steps through a pointer: where GCC sees the table's
+    // values it folds them into the walk's code, which then costs more
+    // (1.7% more instructions on the realistic log).
+    static const ChainSteps* const kSteps;
+    const ChainSteps* steps_ = kSteps;
     char decimalSymbol_;
     char otherSymbol_;
     adif::AdifOutput& output_;
