@@ -297,5 +297,34 @@ TEST(LostStretches, TheMapIsBoundedWhateverTheLog) {
     EXPECT_NE(svg.find("and 3960 more"), std::string::npos);
 }
 
+// A carve's map marks each place where QSOs were found, at least three
+// pixels wide, wherever it lies on an image of any size: a few lines at the
+// start, in the middle and at the very end of a terabyte.
+TEST(LostStretches, TheCarveMapShowsEachFoundLogWhateverTheImage) {
+    run::LostStretches lost;
+    lost.ForCarve();
+    constexpr std::int64_t kImage = std::int64_t{1} << 40;
+    std::int64_t adifLine = 4;
+    for (const std::int64_t from : {std::int64_t{0}, kImage / 2, kImage - 4096}) {
+        for (std::int64_t offset = from; offset < from + 3000; offset += 300) {
+            const std::string text = "<QSO_DATE:8>20190305 <TIME_ON:6>120000 <EOR>";
+            lost.CarvedLineWritten(offset, offset + 300, false, run::MarkOfLine(text, "DL1ABC", adifLine++));
+        }
+    }
+    lost.Finish(kImage);
+    EXPECT_EQ(lost.Count(), 0) << "between the found logs is the rest of the disk";
+    EXPECT_EQ(lost.FoundLogCount(), 3);
+    const std::string svg = run::LogMapSvg(lost, "disk.img");
+    EXPECT_NE(svg.find("Where QSOs were found on the image (3)"), std::string::npos);
+    // The band is 704 pixels wide from x = 104: a mark at its start, its
+    // middle and its end.
+    for (const char* mark : {"<rect x=\"104\" y=\"", "<rect x=\"456\" y=\"", "<rect x=\"805\" y=\""}) {
+        const std::size_t at = svg.find(std::string(mark));
+        ASSERT_NE(at, std::string::npos) << mark;
+        EXPECT_NE(svg.find("width=\"3\" height=\"11\" fill=\"#0072B2\"", at), std::string::npos) << mark;
+    }
+    EXPECT_NE(svg.find("3. bytes 1099511623680 to 1099511626679, 10 QSOs of 2019-03-05"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tolvane
