@@ -63,9 +63,10 @@ tools::LogOptions CleanLog() {
 
 // A log that lost its first bytes: each record that lies wholly after the
 // cut gives the line it gives in the whole log, and so may the record the
-// cut went through, when no more than its record length was lost (a marker
-// among a block's first five bytes reads as a record in place). Nothing is
-// cut short and no other line appears.
+// cut went through, when it lost no more than the four bytes in front of its
+// date-length byte (its marker then lies among the block's first five bytes,
+// whose record length reads 0: a record in place). Nothing is cut short and
+// no other line appears.
 TEST(BlockAlignment, LogThatLostItsHeadKeepsEveryIntactQso) {
     const tools::LogOptions whole = CleanLog();
     const std::vector<std::uint8_t> log = tools::GenerateLog(whole);
