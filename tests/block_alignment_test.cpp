@@ -4,6 +4,7 @@
 // holds; two copies of it in one image give each line once.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,7 +78,7 @@ TEST(BlockAlignment, LogThatLostItsHeadKeepsEveryIntactQso) {
         tools::LogOptions options = whole;
         options.lostHeadBytes = cut;
         const std::vector<std::uint8_t> cutLog = tools::GenerateLog(options);
-        ASSERT_EQ(cutLog, std::vector<std::uint8_t>(log.begin() + cut, log.end()));
+        ASSERT_EQ(cutLog, std::vector<std::uint8_t>(log.begin() + static_cast<std::ptrdiff_t>(cut), log.end()));
         std::vector<std::string> expected;
         std::string recordCutThrough;
         for (const PlacedLine& placed : intact) {

@@ -682,7 +682,7 @@ public:
                 headLeft_ -= size;
                 continue;
             }
-            piece.erase(piece.begin(), piece.begin() + headLeft_);
+            piece.erase(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(headLeft_));
             headLeft_ = 0;
             return true;
         }
