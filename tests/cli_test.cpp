@@ -611,7 +611,9 @@ std::uint64_t Digest(const std::string& bytes) {
 
 // Clean, damaged and comma logs, each in both forms. The default form is
 // the one it always was: its bytes' digests are those of tolvane-cli before
-// the strict form came (January 2027). The strict form holds printable
+// the strict form came (January 2027), made again when the generator came to
+// write texts up to their limits wherever a record lies, and one table to
+// read every record. The strict form holds printable
 // ASCII and CR LF only, no empty field, its header, the same QSOs, and says
 // what it changed.
 TEST(Cli, BothFormsOfCleanDamagedAndCommaLogs) {
@@ -622,9 +624,9 @@ TEST(Cli, BothFormsOfCleanDamagedAndCommaLogs) {
         int damage;
         std::uint64_t defaultDigest;
     } cases[] = {
-        {tools::LogKind::Realistic, 5, '.', 8, 0x08c7983916b083cfULL},
-        {tools::LogKind::Damaged, 6, '.', 25, 0xe993a30ee4b80618ULL},
-        {tools::LogKind::Damaged, 7, ',', 8, 0x3b83a44272f53572ULL},
+        {tools::LogKind::Realistic, 5, '.', 8, 0xf92932dd76b706c8ULL},
+        {tools::LogKind::Damaged, 6, '.', 25, 0x397b84d34f2c5ad1ULL},
+        {tools::LogKind::Damaged, 7, ',', 8, 0xe45af5571071c44cULL},
     };
     ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "1767225600", 1), 0);
     for (const auto& c : cases) {
