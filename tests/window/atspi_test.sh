@@ -17,6 +17,8 @@ fi
 tolvane=$(realpath "$1")
 log=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/lib/xvfb.sh
+source "$here/../../scripts/lib/xvfb.sh"
 
 workdir=$(mktemp -d)
 pids=()
@@ -35,16 +37,7 @@ fail() {
     exit 1
 }
 
-display=80
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-pids+=("$!")
-export DISPLAY=":$display"
-for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+start_xvfb "$workdir" || fail "Xvfb did not start"
 
 # A session bus of this test alone, and the accessibility bus on it.
 eval "$(dbus-launch --sh-syntax)"
@@ -54,16 +47,10 @@ pids+=("$!")
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # The window's own settings (its dialogs' folders) stay in the test's folder.
 export HOME=$workdir XDG_CONFIG_HOME=$workdir/config
-# A freshly started Xvfb has been seen to refuse the window's first
-# connection although it answered xdotool: a window that ends at once is
-# started again, a few times.
-for _ in 1 2 3 4 5; do
-    "$tolvane" "$log" >"$workdir/tolvane.log" 2>&1 &
-    tolvane_pid=$!
-    pids+=("$tolvane_pid")
-    sleep 1
-    kill -0 "$tolvane_pid" 2>/dev/null && break
-done
+# The server answers from the moment start_xvfb returns (-displayfd), so
+# the window is started once.
+"$tolvane" "$log" >"$workdir/tolvane.log" 2>&1 &
+pids+=("$!")
 
 # Debian's Python, which has pyatspi.
 /usr/bin/python3 "$here/atspi_read.py" "$log" || fail "the window read over AT-SPI"

@@ -21,6 +21,8 @@
 # WINE_RUN is cmake/wine-run.sh. The window needs a display: a virtual X
 # server is started here.
 set -euo pipefail
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 
 if [ "$#" -ne 6 ]; then
     echo "usage: msi_test.sh WINE_RUN PREFIX MSI OLDER_MSI ACCESSIBILITY_TEST_EXE LOG" >&2
@@ -84,16 +86,9 @@ echo "msi test: $version and $older_version share the upgrade code $upgrade_code
 wineserver -k 2>/dev/null || true  # one left by an earlier run of this prefix
 rm -rf "$prefix"
 run_wine cmd /c exit >/dev/null 2>&1
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-pids+=("$!")
-export DISPLAY=":$display"
-for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+# Wine started after this finds the display ready: one started before it
+# would run without a display for good.
+start_xvfb "$workdir" || fail "Xvfb did not start"
 # The prefix's programs started without the display would hold on to that.
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true

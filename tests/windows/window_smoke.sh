@@ -28,6 +28,8 @@
 # WINE_RUN is cmake/wine-run.sh. Wine draws no frame without a window
 # manager, so the X window of the main window is its client area.
 set -euo pipefail
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 
 wine_run=$1
 prefix=$2
@@ -74,19 +76,9 @@ fail() {
     exit 1
 }
 
-# A display number no other X server holds.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-pids+=("$!")
-export DISPLAY=":$display"
-# Ready when it answers, not when its socket appears: a Wine started before
-# that runs without a display for good.
-for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+# Wine started after this finds the display ready: one started before it
+# would run without a display for good.
+start_xvfb "$workdir" || fail "Xvfb did not start"
 
 # Wine's desktop process holds the display it was started with, and one
 # left from programs run without a display would keep the window off the
