@@ -16,8 +16,6 @@ constexpr std::string_view kHeaderLines[kHeaderLineCount] = {
     "<EOH>",
 };
 
-void AdifFileSink::WriteLine(const char* bytes, std::size_t size) { platform::AppendAndClose(name_, bytes, size); }
-
 std::string HeaderText() {
     std::string header;
     for (const std::string_view line : kHeaderLines) {
@@ -66,17 +64,6 @@ std::string StrictHeaderText(std::int64_t createdSeconds) {
     AppendHeaderField(header, "CREATED_TIMESTAMP", TimestampText(createdSeconds));
     header.append("<EOH>\r\n");
     return header;
-}
-
-void WriteAdifHeader(const std::string& outputName) {
-    std::string header;
-    std::size_t pieces[kHeaderLineCount];
-    for (int i = 0; i < kHeaderLineCount; ++i) {
-        header.append(kHeaderLines[i]);
-        header.append("\r\n");
-        pieces[i] = kHeaderLines[i].size() + 2;
-    }
-    platform::CreateAndWrite(outputName, header.data(), pieces, kHeaderLineCount);
 }
 
 }  // namespace tolvane::adif

@@ -24,28 +24,14 @@ extern const std::string_view kHeaderLines[kHeaderLineCount];  // without their 
 // begins with: how an earlier salvage is known.
 inline constexpr std::string_view kSalvageHeaderFirstLine = "Log recovered from Logger32 log file (ISD).";
 
-// Where finished record lines go. The file-backed one is what a run uses;
-// tests and the fuzzer hold lines in memory.
+// Where finished record lines go: a run's own sink (run/) places each one
+// in the output file; tests and the fuzzer hold lines in memory.
 class LineSink {
 public:
     virtual ~LineSink() = default;
     // One whole line, its CR LF included, handed over with one request.
     virtual void WriteLine(const char* bytes, std::size_t size) = 0;
 };
-
-// Appends each line to an existing file: open, one write, close. The name
-// is put in the system's form once, when the sink is made.
-class AdifFileSink final : public LineSink {
-public:
-    explicit AdifFileSink(std::string path) : name_(std::move(path)) {}
-    void WriteLine(const char* bytes, std::size_t size) override;
-
-private:
-    platform::SystemName name_;
-};
-
-// Creates the output file, or empties it, and writes the header.
-void WriteAdifHeader(const std::string& outputName);
 
 // The three header lines, each with its CR LF.
 std::string HeaderText();

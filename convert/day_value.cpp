@@ -272,12 +272,6 @@ void TimeDigitsOf(const DayAndTime& split, TimeDigits& out) {
 
 }  // namespace
 
-DayValueStatus FormatQsoDate(double dayValue, DateDigits& out) {
-    DayAndTime split{};
-    if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;
-    return DateDigitsOf(split, out);
-}
-
 DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out) {
     DayAndTime split{};
     if (const auto status = SplitDayValue(dayValue, split); status != DayValueStatus::Ok) return status;

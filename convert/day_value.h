@@ -51,7 +51,6 @@ struct TimeDigits {
     std::string_view View() const { return {text, 6}; }
 };
 
-DayValueStatus FormatQsoDate(double dayValue, DateDigits& out);
 DayValueStatus FormatQsoTime(double dayValue, TimeDigits& out);
 
 // A text's date and time, or its time alone: what ParseDayValue and then
@@ -62,8 +61,8 @@ DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSym
                                           TimeDigits& time);
 DayValueStatus FormatQsoTimeOfText(std::string_view text, char decimalSymbol, TimeDigits& time);
 
-// Both of a record's date and time, the day value split once: the status
-// FormatQsoDate gives, and when it is Ok, the time as FormatQsoTime gives it.
+// Both of a record's date and time, the day value split once: the status of
+// the date and, when it is Ok, the time as FormatQsoTime gives it.
 DayValueStatus FormatQsoDateAndTime(double dayValue, DateDigits& date, TimeDigits& time);
 
 }  // namespace tolvane::convert

@@ -1,6 +1,6 @@
 // The inner steps of the day-value conversions, shared by day_value.cpp and
 // the tests that hold them to known results. Not for use elsewhere:
-// ParseDayValue, FormatQsoDate and FormatQsoTime are the interface.
+// ParseDayValue, FormatQsoDateAndTime and FormatQsoTime are the interface.
 //
 // The numbers are those of x87 extended arithmetic (a 64-bit significand,
 // rounding to nearest with ties to even, an exponent range far beyond the

@@ -205,11 +205,11 @@ inline std::string TakenOverText(const std::string& path) {
 // When the name is taken, the new file is made beside it (a hidden
 // ".NAME.tolvane-XXXXXXXX", NAME cut short where the whole would not fit in
 // a file name) and claimed too, so the claim covers the name before and
-// after PutInPlace() puts the new file in the old one's place with one
+// after Place() puts the new file in the old one's place with one
 // rename; it gets the old file's owner and group (where this user may give
 // them), permissions, ACL and extended attributes, and NotKept() names what
 // could not be kept. When the name is free, the new file is made under the
-// name itself. Either way, a claim that is let go before PutInPlace()
+// name itself. Either way, a claim that is let go before Place()
 // removes the file this run made, and only that one (it is checked to be
 // still the one under its name): an existing file stays as it was, and no
 // file is made. A symbolic link is followed: the file it leads to is the
@@ -241,15 +241,15 @@ public:
     void AppendByName(const SystemName& name, const char* data, std::size_t size);
     // The new file takes the name (a rename over the file it replaces),
     // unless the name no longer leads to the file claimed (TakenOverText).
-    void PutInPlace();
-    bool InPlace() const { return inPlace_; }
+    void Place();
+    bool Placed() const { return placed_; }
     // False when the name no longer denotes the file written (it was
     // removed or replaced by another program).
     bool StillUnderItsName() const;
     // What was written to the file through any handle reaches the device;
     // so does its name, when it is new, where the system allows it.
     void SyncToDevice();
-    // Lets the claim go; a new file not yet in place is removed.
+    // Lets the claim go; a new file not yet placed is removed.
     void Release();
     // What of the replaced file the new one could not be given, each as
     // "its owner and group", "its extended attribute user.note", ...
@@ -272,7 +272,7 @@ private:
     FileIdentity stagedIdentity_;
     std::vector<std::string> notKept_;
     bool created_ = false;  // the name was free: the new file was made under it
-    bool inPlace_ = false;
+    bool placed_ = false;
     bool nameIsNew_ = false;  // the folder gained or changed a name: synced with the file
 };
 
@@ -284,11 +284,6 @@ std::string StagedFileName(const std::string& fileName, const std::string& suffi
 // True when `fileName` is one StagedFileName gives for `outputFileName`,
 // whatever its suffix.
 bool IsStagedFileNameOf(const std::string& fileName, const std::string& outputFileName, std::size_t nameLimit = 255);
-
-// Creates the file, or empties an existing one, then writes `size` bytes in
-// pieces of the given lengths (one write per piece), and closes it. A piece
-// that fails part-way is cut off again, so the file ends with a whole piece.
-void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount);
 
 // Opens an existing file for appending (never creates it), writes the bytes
 // with one request, hands them to the system and closes the file. When the

@@ -230,7 +230,7 @@ void CarveLines::WriteLine(const char* bytes, std::size_t size) {
 }
 
 CarveCounts CarveLines::Counts() const {
-    return {written_, writtenCutShort_, copies_, rejected_, digests_.MemoryBytes()};
+    return {written_, writtenCutShort_, copies_, rejected_};
 }
 
 void AppendCarvedRecordRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,

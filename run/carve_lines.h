@@ -127,7 +127,6 @@ struct CarveCounts {
     std::int64_t writtenCutShort = 0;  // of the lines written, those of records cut short
     std::int64_t copies = 0;
     std::int64_t rejected = 0;
-    std::size_t digestBytes = 0;  // the memory the digests took at the end
 };
 
 // Stands between the chain and the output file in a carve run: rejects the

@@ -312,17 +312,17 @@ public:
     void PlaceAlongside(SalvageReport* report) { report_ = report; }
 
     void WriteLine(const char* bytes, std::size_t size) override {
-        if (claim_.InPlace()) {
+        if (claim_.Placed()) {
             claim_.AppendByName(outputName_, bytes, size);
             return;
         }
         claim_.Write(bytes, size);
-        PutInPlace();
+        Place();
     }
 
-    void PutInPlace() {
-        claim_.PutInPlace();
-        if (report_ != nullptr) report_->PutInPlace();
+    void Place() {
+        claim_.Place();
+        if (report_ != nullptr) report_->Place();
     }
 
 private:
@@ -361,7 +361,7 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
     // and nothing takes the place of an existing output. The request is read
     // once, where it decides: one that comes later finds the run complete,
     // and it is told as complete.
-    const auto stopped = [&outcome] {
+    const auto stopAsked = [&outcome] {
         outcome.stopRequest = platform::StopRequested();
         return outcome.stopRequest != platform::StopRequest::None;
     };
@@ -379,12 +379,12 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
         try {
             scan(report);
             sourceFile.Close();
-            if (!stopped()) {
+            if (!stopAsked()) {
                 report.LogEnd(state.totalBytesRead);
-                sink.PutInPlace();
+                sink.Place();
             }
         } catch (const RunError& error) {
-            if (report.Stopped()) ThrowWithReportStop(error, request, report.Stop());
+            if (report.Failed()) ThrowWithReportStop(error, request, report.Stop());
             throw;
         }
         sink.PlaceAlongside(nullptr);
@@ -394,9 +394,9 @@ void ScanWithSink(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanSta
         if (carve) noting.FollowCarve(*carve);
         scan(noting);
         sourceFile.Close();
-        if (!stopped()) {
+        if (!stopAsked()) {
             noting.LogEnd(state.totalBytesRead);
-            sink.PutInPlace();
+            sink.Place();
         }
     }
     outcome.qsoCount = output.qsoCount;
@@ -417,7 +417,7 @@ void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, isd::Scan
     PlacingLineSink sink(request.outputName, claims.output);
     ScanWithSink(request, frontEnd, state, outcome, sink, claims.report);
 
-    outcome.outputWritten = claims.output.InPlace();
+    outcome.outputWritten = claims.output.Placed();
     outcome.counts = state.counts;
     outcome.sourceBytes = state.totalBytesRead;
     outcome.sourceShrank =
@@ -430,10 +430,10 @@ void WriteMap(const RunRequest& request, const RunOutcome& outcome, platform::Ou
     const std::string svg = LogMapSvg(outcome.lost, request.sourceName);
     try {
         claim.Write(svg.data() + kLogMapStart.size(), svg.size() - kLogMapStart.size());
-        claim.PutInPlace();
+        claim.Place();
         claim.SyncToDevice();
     } catch (const RunError& error) {
-        const char* what = claim.InPlace() ? " The map may not have reached the disk whole"
+        const char* what = claim.Placed() ? " The map may not have reached the disk whole"
                                            : " The map was not written, and what was under its name was left as it was";
         throw RunError(
             ShownErrorText(error.what()) + what + "; the ADIF file is complete: " + CompletionText(outcome.qsoCount),
@@ -443,7 +443,7 @@ void WriteMap(const RunRequest& request, const RunOutcome& outcome, platform::Ou
 
 // What the new file under `name` could not be given of the one it replaced.
 void NoteNotKept(const platform::OutputClaim& claim, const std::string& name, RunOutcome& outcome) {
-    if (!claim.InPlace() || claim.NotKept().empty()) return;
+    if (!claim.Placed() || claim.NotKept().empty()) return;
     std::string what;
     for (const std::string& phrase : claim.NotKept()) what += (what.empty() ? "" : ", ") + phrase;
     outcome.notKept.push_back(name + ": " + what + " could not be kept from the file it replaced");
@@ -472,7 +472,7 @@ RunOutcome RunRecovery(const RunRequest& request, RunFrontEnd& frontEnd) {
     ScanIntoOutputs(request, frontEnd, *state, outcome, claims);
     // Each line reached the system as it was written; before the run says it
     // is done, the whole file reaches the device, once.
-    if (claims.output.InPlace()) claims.output.SyncToDevice();
+    if (claims.output.Placed()) claims.output.SyncToDevice();
     if (!request.mapName.empty() && outcome.stopRequest == platform::StopRequest::None)
         WriteMap(request, outcome, claims.map);
     NoteNotKept(claims.output, request.outputName, outcome);

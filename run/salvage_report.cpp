@@ -319,10 +319,10 @@ void SalvageReport::LogEnd(std::int64_t logBytes) {
     if (feeder_) feeder_->LogEnd(logBytes, chain_.LastRecord());
 }
 
-void SalvageReport::PutInPlace() {
+void SalvageReport::Place() {
     if (!stop_.error.empty()) return;
     try {
-        file_.PutInPlace();
+        file_.Place();
     } catch (const RunError& error) {
         StopWith(error);
         stop_.leftAsItWas = true;
@@ -336,7 +336,7 @@ ReportStop SalvageReport::Finish() {
         PutFoundLogRows();
     }
     Flush();
-    if (!stop_.error.empty() || !file_.InPlace()) return stop_;
+    if (!stop_.error.empty() || !file_.Placed()) return stop_;
     // Told as the ADIF file's removal is: in the system's words.
     if (!file_.StillUnderItsName()) {
         stop_.removed = true;

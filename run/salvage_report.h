@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "adif/adif_writer.h"
 #include "convert/field_chain.h"
@@ -103,7 +102,7 @@ public:
 
     // The report takes its name, with the ADIF file's first line or at the
     // end of a run; a failure stops the report (the old file stays).
-    void PutInPlace();
+    void Place();
 
     // In a carve run: the rows tell what became of each line (written, a
     // copy, rejected) and the ADIF lines it gives.
@@ -122,12 +121,13 @@ public:
     }
 
     // Writes the rows still held (and the row of a stretch that LogEnd
-    // closed) and, when the report is in place, checks that it is still
+    // closed) and, when the report is placed, checks that it is still
     // under its name and brings it to the device. What stopped the report,
     // if anything did, is in the result.
     ReportStop Finish();
 
-    bool Stopped() const { return !stop_.error.empty(); }
+    // A write of the report failed, which stopped it (Stop() says how).
+    bool Failed() const { return !stop_.error.empty(); }
     const ReportStop& Stop() const { return stop_; }
 
 private:
@@ -142,7 +142,6 @@ private:
     static constexpr std::size_t kHoldAtMost = std::size_t{512} * 1024;
 
     static constexpr std::size_t kFlushAt = std::size_t{60} * 1024;
-    static constexpr std::int64_t kHeaderLineBreaks = std::extent_v<decltype(adif::kHeaderLines)>;
 
     convert::FieldChain& chain_;
     const adif::AdifOutput& output_;
@@ -150,7 +149,7 @@ private:
     std::string pending_;
     std::int64_t pendingRows_ = 0;
     std::int64_t pendingLastOffset_ = -1;
-    std::int64_t adifLineBreaks_ = kHeaderLineBreaks;  // line breaks written to the ADIF file so far
+    std::int64_t adifLineBreaks_ = adif::kHeaderLineCount;  // line breaks written to the ADIF file so far
     LostStretches* stretches_;
     std::optional<StretchFeeder> feeder_;
     std::int64_t stretchRows_ = 0;

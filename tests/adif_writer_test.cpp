@@ -8,23 +8,37 @@
 #include "support/memory_io.h"
 #include "support/straightforward.h"
 #include "support/temp_dir.h"
+#include "tolvane_version.h"
 
 namespace tolvane {
 namespace {
 
-const std::string kHeader =
-    "Log recovered from Logger32 log file (ISD).\r\n"
-    "Written by Tolvane 1.01, the ISD log salvager of the Tolvane developers.\r\n"
-    "<EOH>\r\n";
+const std::string kHeader = "Log recovered from Logger32 log file (ISD).\r\n"
+                            "Written by Tolvane " TOLVANE_VERSION_TEXT
+                            ", the ISD log salvager of the Tolvane developers.\r\n"
+                            "<EOH>\r\n";
 
-TEST(AdifWriter, HeaderReplacesAnEarlierFile) {
-    testing::TempDir dir;
-    const auto out = dir.File("out.adi");
-    testing::WriteBytes(out, std::string(5000, 'x'));
-    adif::WriteAdifHeader(out);
-    EXPECT_EQ(testing::ReadBytes(out), kHeader);
-    EXPECT_EQ(adif::kHeaderLines[1].find('<'), std::string_view::npos) << "the credit line holds no tag";
+// The header as a run writes it, before the first record: an importer reads
+// everything up to <EOH> as comment, so no earlier line may hold a tag.
+TEST(AdifWriter, HeaderEndsAtItsOnlyTag) {
+    const std::string header = adif::HeaderText();
+    EXPECT_EQ(header, kHeader);
+    EXPECT_EQ(header.find('<'), header.size() - std::string("<EOH>\r\n").size()) << "the only tag is the last line";
+    std::size_t lineBreaks = 0;
+    for (std::size_t at = header.find("\r\n"); at != std::string::npos; at = header.find("\r\n", at + 2)) ++lineBreaks;
+    EXPECT_EQ(lineBreaks, static_cast<std::size_t>(adif::kHeaderLineCount));
+    EXPECT_EQ(header.find('\n'), header.find("\r\n") + 1) << "every line ends in CR LF";
 }
+
+// Lines appended as a run appends them after its first: open, write, close.
+class AppendingSink final : public adif::LineSink {
+public:
+    explicit AppendingSink(const std::string& path) : name_(path) {}
+    void WriteLine(const char* bytes, std::size_t size) override { platform::AppendAndClose(name_, bytes, size); }
+
+private:
+    platform::SystemName name_;
+};
 
 TEST(AdifWriter, WorkedLine) {
     testing::MemorySink sink;
@@ -85,8 +99,8 @@ TEST(AdifWriter, FullLineIsRefusedAndKeptWhole) {
 TEST(AdifWriter, LinesAreAppendedRawAfterTheLastByte) {
     testing::TempDir dir;
     const auto out = dir.File("out.adi");
-    adif::WriteAdifHeader(out);
-    adif::AdifFileSink file(out);
+    testing::WriteBytes(out, adif::HeaderText());
+    AppendingSink file(out);
     adif::AdifOutput output(file);
     const std::string odd("a\x1A<b>\0\r\n", 8);
     output.qsoLine.AppendField("<QSO_DATE:", "20030415");
@@ -103,7 +117,7 @@ TEST(AdifWriter, LinesAreAppendedRawAfterTheLastByte) {
 TEST(AdifWriter, MissingOutputIsNotCreatedAgain) {
     testing::TempDir dir;
     const auto out = dir.File("gone.adi");
-    adif::AdifFileSink file(out);
+    AppendingSink file(out);
     adif::AdifOutput output(file);
     output.qsoLine.Append("<QSO_DATE:8>20030415");
     try {

@@ -14,6 +14,7 @@
 #include "run/salvage_report.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
+#include "tolvane_version.h"
 #include "tools/record_builder.h"
 
 namespace tolvane {
@@ -26,7 +27,7 @@ using testing::WriteBytes;
 
 const std::string kHeader =
     "Log recovered from Logger32 log file (ISD).\r\n"
-    "Written by Tolvane 1.01, the ISD log salvager of the Tolvane developers.\r\n"
+    "Written by Tolvane " TOLVANE_VERSION_TEXT ", the ISD log salvager of the Tolvane developers.\r\n"
     "<EOH>\r\n";
 
 struct CliResult {
@@ -593,7 +594,7 @@ TEST(Cli, HelpVersionAndCombinedShortOptions) {
         EXPECT_EQ(result.out.rfind("Usage: tolvane-cli [options] SOURCE [OUTPUT]\n", 0), 0u) << help;
         EXPECT_EQ(result.err, "");
     }
-    EXPECT_EQ(RunCli(dir, {"--version"}).out, "tolvane-cli 1.01\n");
+    EXPECT_EQ(RunCli(dir, {"--version"}).out, "tolvane-cli " TOLVANE_VERSION_TEXT "\n");
 
     WriteBytes(dir.File("log.isd"), OneRecordLog());
     const auto result = RunCli(dir, {"-qv", "--decimal-symbol", ".", "--", dir.File("log.isd")});

@@ -839,37 +839,18 @@ TEST(FaultRun, EveryFileOperationFailingInTurnLosesNothing) {
     }
 }
 
-// Failed starts leave an existing output and report byte for byte: a
-// missing source, a source that cannot be read, too few file handles for
-// the run, and a stop before the first line.
-TEST(FaultRun, AFailedStartLeavesTheEarlierFilesAsTheyWere) {
-    TempFolder folder;
-    const std::string source = folder.File("log.isd");
-    WriteFile(source, SampleLog(50));
+// A failed start leaves an existing output and report byte for byte.
+struct FailedStart {
+    std::string source;
+    rlim_t openFiles;   // 0: no limit
+    std::string error;  // "": "Too many open files."
+    const char* why;
+};
+
+void ExpectEarlierFilesKept(const TempFolder& folder, const std::vector<FailedStart>& cases) {
     const std::string output = folder.File("keep.adi");
     const std::string report = folder.File("keep.csv");
-    const struct {
-        std::string source;
-        rlim_t openFiles;   // 0: no limit
-        std::string error;  // "": any
-        const char* why;
-    } cases[] = {
-        {folder.File("moved.isd"), 0, "tolvane-cli: " + folder.File("moved.isd") + ": File not found.\n", ""},
-        {"/proc/self/mem", 0, "tolvane-cli: /proc/self/mem: I/O error 5.\n", "a read error of the source"},
-        {source, 4, "", "the source opens, the output's claim does not"},
-        {source, 5, "", "the report's claim does not"},
-        {source, 6, "", "the new file beside the output does not"},
-        {source, 7, "", "the new file beside the report does not"},
-    };
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizers' runtime opens files of its own as it checks, and
-    // reports false faults without them.
-    constexpr bool kFewHandlesTold = false;
-#else
-    constexpr bool kFewHandlesTold = true;
-#endif
     for (const auto& c : cases) {
-        if (c.openFiles != 0 && !kFewHandlesTold) continue;
         SCOPED_TRACE(c.source + " " + std::to_string(c.openFiles) + " " + c.why);
         WriteFile(output, Bytes(kEarlierAdif.begin(), kEarlierAdif.end()));
         WriteFile(report, Bytes(kEarlierReport.begin(), kEarlierReport.end()));
@@ -884,6 +865,34 @@ TEST(FaultRun, AFailedStartLeavesTheEarlierFilesAsTheyWere) {
         EXPECT_EQ(ReadFile(report), kEarlierReport);
         EXPECT_EQ(NamesIn(folder.File("")), (std::vector<std::string>{"keep.adi", "keep.csv", "log.isd"}));
     }
+}
+
+// A missing source and a source that cannot be read.
+TEST(FaultRun, AFailedStartLeavesTheEarlierFilesAsTheyWere) {
+    TempFolder folder;
+    WriteFile(folder.File("log.isd"), SampleLog(50));
+    ExpectEarlierFilesKept(
+        folder, {
+                    {folder.File("moved.isd"), 0, "tolvane-cli: " + folder.File("moved.isd") + ": File not found.\n", ""},
+                    {"/proc/self/mem", 0, "tolvane-cli: /proc/self/mem: I/O error 5.\n", "a read error of the source"},
+                });
+}
+
+// Too few file handles for the run, at each file it opens in turn.
+TEST(FaultRun, TooFewFileHandlesLeaveTheEarlierFilesAsTheyWere) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime opens files of its own as it checks, and fails without them";
+#else
+    TempFolder folder;
+    const std::string source = folder.File("log.isd");
+    WriteFile(source, SampleLog(50));
+    ExpectEarlierFilesKept(folder, {
+                                       {source, 4, "", "the source opens, the output's claim does not"},
+                                       {source, 5, "", "the report's claim does not"},
+                                       {source, 6, "", "the new file beside the output does not"},
+                                       {source, 7, "", "the new file beside the report does not"},
+                                   });
+#endif
 }
 
 // The start takes every handle a later line needs: under any limit on open

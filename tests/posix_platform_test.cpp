@@ -223,7 +223,7 @@ std::vector<std::string> NamesIn(const testing::TempDir& dir) {
 // Over an existing file, the new one is written beside it and takes its name
 // with one rename; the claim keeps a second run out before and after, and
 // the new file has the old one's permissions.
-TEST(OutputClaim, ANewFileBesideTakesTheNameWhenPutInPlace) {
+TEST(OutputClaim, ANewFileBesideTakesTheNameWhenPlaced) {
     testing::TempDir dir;
     const std::string output = dir.File("out.adi");
     testing::WriteBytes(output, std::string("<old>"));
@@ -245,7 +245,7 @@ TEST(OutputClaim, ANewFileBesideTakesTheNameWhenPutInPlace) {
     ASSERT_EQ(NamesIn(dir).size(), 2u);
     EXPECT_EQ(NamesIn(dir)[0].rfind(".out.adi.tolvane-", 0), 0u) << NamesIn(dir)[0];
 
-    claim.PutInPlace();
+    claim.Place();
     EXPECT_EQ(testing::ReadBytes(output), "<new>");
     EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"out.adi"});
     EXPECT_TRUE(refused()) << "the claim covers the new file under the name";
@@ -307,7 +307,7 @@ TEST(OutputClaim, AFileGoneFromItsNameOnceLockedIsNotTheClaim) {
     platform::OutputClaim third;
     EXPECT_THROW(third.Take(output), RunError);
     second.Write("<h>", 3);
-    second.PutInPlace();
+    second.Place();
     second.Release();
     EXPECT_EQ(testing::ReadBytes(output), "<h>");
 }

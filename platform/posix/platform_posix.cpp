@@ -319,16 +319,6 @@ void WrittenFile::SyncToDevice() {
 
 void WrittenFile::Close() { handle_.Close(path_); }
 
-void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
-    FileHandle file(OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.IsOpen()) ThrowIoError(errno, path);
-    for (std::size_t i = 0; i < pieceCount; ++i) {
-        WriteWholeOrNothing(Fd(file), data, pieces[i], path);
-        data += pieces[i];
-    }
-    file.Close(path);
-}
-
 SystemName::SystemName(std::string path) : path_(std::move(path)) {}
 
 void ClaimGuard::Release() noexcept { held_ = 0; }  // no guard here: the lock is on the file's own handle
@@ -629,8 +619,8 @@ void OutputClaim::AppendByName(const SystemName& name, const char* data, std::si
     file.Close(path);
 }
 
-void OutputClaim::PutInPlace() {
-    if (inPlace_) return;
+void OutputClaim::Place() {
+    if (placed_) return;
     // The name must still lead to the file claimed: a file another program
     // put there since is not replaced. One removed meanwhile is not missed.
     struct stat named {};
@@ -647,14 +637,14 @@ void OutputClaim::PutInPlace() {
     // for the lines to come; the new file's lock goes on holding the claim.
     handle_ = FileHandle();
     reserve_ = FileHandle();
-    inPlace_ = true;
+    placed_ = true;
 }
 
 bool OutputClaim::StillUnderItsName() const { return staged_.IsOpen() && StillUnder(Fd(staged_), target_); }
 
 void OutputClaim::SyncToDevice() {
     if (SyncFile(Fd(staged_)) != 0) ThrowIoError(errno, path_);
-    if (nameIsNew_ && inPlace_) SyncFolder(FolderOf(target_), path_);
+    if (nameIsNew_ && placed_) SyncFolder(FolderOf(target_), path_);
 }
 
 void OutputClaim::Release() {
@@ -667,8 +657,8 @@ void OutputClaim::Release() {
 void OutputClaim::Withdraw() noexcept {
     // Only the file this run made and still holds under its name goes: the
     // lock keeps other runs from putting one of theirs there meanwhile.
-    if (!inPlace_ && staged_.IsOpen() && StillUnder(Fd(staged_), stagedName_)) (void)::unlink(stagedName_.c_str());
-    if (!inPlace_) staged_ = FileHandle();
+    if (!placed_ && staged_.IsOpen() && StillUnder(Fd(staged_), stagedName_)) (void)::unlink(stagedName_.c_str());
+    if (!placed_) staged_ = FileHandle();
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -202,14 +202,6 @@ void WrittenFile::Write(const char* data, std::size_t size) {
 
 void WrittenFile::Close() { handle_ = FileHandle(); }
 
-void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
-    OutputStream& output = StartOutput(path);
-    for (std::size_t i = 0; i < pieceCount; ++i) {
-        Append(output, data, pieces[i]);
-        data += pieces[i];
-    }
-}
-
 SystemName::SystemName(std::string path) : path_(std::move(path)) {}
 
 void ClaimGuard::Release() noexcept { held_ = 0; }  // no guard here: nothing else writes the page's outputs
@@ -241,7 +233,7 @@ void OutputClaim::Write(const char* data, std::size_t size) {
     if (output == nullptr) ThrowIoError(kFileMissing, path_);
     Append(*output, data, size);
 }
-void OutputClaim::PutInPlace() { inPlace_ = true; }
+void OutputClaim::Place() { placed_ = true; }
 bool OutputClaim::StillUnderItsName() const { return FindOutput(path_) != nullptr; }
 void OutputClaim::SyncToDevice() {}
 void OutputClaim::Release() { handle_ = FileHandle(); }

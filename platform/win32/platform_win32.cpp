@@ -377,18 +377,6 @@ std::string ReadFileStart(const std::string& path, std::size_t max) {
     return start;
 }
 
-void CreateAndWrite(const std::string& path, const char* data, const std::size_t* pieces, std::size_t pieceCount) {
-    FileHandle file = Owned(OpenOutput(WideName(path).c_str(), CREATE_ALWAYS));
-    if (!file.IsOpen()) ThrowLastError(path);
-    std::int64_t written = 0;
-    for (std::size_t i = 0; i < pieceCount; ++i) {
-        WriteWholeOrNothing(Raw(file), data, pieces[i], written, path);
-        data += pieces[i];
-        written += static_cast<std::int64_t>(pieces[i]);
-    }
-    file.Close(path);
-}
-
 void AppendAndClose(const SystemName& name, const char* data, std::size_t size) {
     // OPEN_EXISTING: an output file removed since the last line is not made
     // again. Nobody else can write while it is open, so the end found here
@@ -471,7 +459,7 @@ void OutputClaim::Write(const char* data, std::size_t size) {
     // through it (the report all the run, the ADIF file until its first
     // line); the claim's handle has read access only.
     if (!writer_.IsOpen()) {
-        writer_ = Owned(::CreateFileW(WideName(inPlace_ ? target_ : stagedName_).c_str(), GENERIC_WRITE, kShareAll,
+        writer_ = Owned(::CreateFileW(WideName(placed_ ? target_ : stagedName_).c_str(), GENERIC_WRITE, kShareAll,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!writer_.IsOpen()) ThrowLastError(path_);
     }
@@ -499,8 +487,8 @@ void OutputClaim::AppendByName(const SystemName& name, const char* data, std::si
     file.Close(path);
 }
 
-void OutputClaim::PutInPlace() {
-    if (inPlace_) return;
+void OutputClaim::Place() {
+    if (placed_) return;
     // The name must still lead to the file claimed: a file another program
     // put there since is not replaced. One removed meanwhile is not missed.
     BY_HANDLE_FILE_INFORMATION named{};
@@ -520,7 +508,7 @@ void OutputClaim::PutInPlace() {
     // (Wine's are inode numbers, which the system reuses at once): its mutex
     // goes, and the new file's goes on holding the name.
     if (!created_) guard_ = ClaimGuard();
-    inPlace_ = true;
+    placed_ = true;
 }
 
 namespace {
@@ -589,7 +577,7 @@ void OutputClaim::Release() {
 void OutputClaim::Withdraw() noexcept {
     // Only the file this run made and still holds under its name goes; the
     // mutex keeps other runs from putting one of theirs there meanwhile.
-    if (inPlace_ || !staged_.IsOpen()) return;
+    if (placed_ || !staged_.IsOpen()) return;
     writer_ = FileHandle();
     if (StillUnder(Raw(staged_), stagedName_)) (void)::DeleteFileW(WideName(stagedName_).c_str());
     staged_ = FileHandle();

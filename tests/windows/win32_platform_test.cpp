@@ -80,10 +80,13 @@ void OpenSource(const std::string& path) {
     platform::SourceFile file;
     file.Open(path);
 }
+// As a run makes its output: the claim, the header, the name taken.
 void CreateOutput(const std::string& path) {
     const char header[] = "header\r\n";
-    const std::size_t pieces[] = {sizeof header - 1};
-    platform::CreateAndWrite(path, header, pieces, 1);
+    platform::OutputClaim claim;
+    claim.Take(path);
+    claim.Write(header, sizeof header - 1);
+    claim.Place();
 }
 void AppendLine(const std::string& path) { platform::AppendAndClose(platform::SystemName(path), "line\r\n", 6); }
 
@@ -232,7 +235,7 @@ TEST(Win32Platform, AClaimedOutputRefusesASecondClaimOnly) {
     } catch (const RunError& error) {
         EXPECT_EQ(std::string(error.what()), dir.File("LOG.ADI") + " is being written by another run");
     }
-    first.PutInPlace();
+    first.Place();
     EXPECT_NO_THROW(first.SyncToDevice());
     EXPECT_EQ(testing::ReadBytes(output), "header\r\nline\r\n");
     first.Release();
