@@ -141,7 +141,12 @@ int BarValue(std::int64_t value) { return static_cast<int>(std::clamp<std::int64
 
 }  // namespace
 
-WindowRun::WindowRun(RunWindow& window) : window_(window) { ReadRegionalSettings(); }
+WindowRun::WindowRun(RunWindow& window) : WindowRun(window, platform::RegionalDecimalSymbol) {}
+
+WindowRun::WindowRun(RunWindow& window, char (*readRegionalSymbol)())
+    : window_(window), readRegionalSymbol_(readRegionalSymbol) {
+    ReadRegionalSettings();
+}
 
 std::string WindowTitle(const std::string& progressText) {
     return progressText.empty() ? kWindowCaption : progressText + " - " + kWindowCaption;
@@ -214,7 +219,7 @@ void WindowRun::RegionalSettingsChanged() {
 }
 
 void WindowRun::ReadRegionalSettings() {
-    regionalDecimalSymbol = platform::RegionalDecimalSymbol();
+    regionalDecimalSymbol = readRegionalSymbol_();
     regionalSettingsChangedDuringRun_ = false;
 }
 

@@ -219,6 +219,9 @@ public:
 class WindowRun final : private run::RunFrontEnd {
 public:
     explicit WindowRun(RunWindow& window);
+    // Reading the regional decimal symbol with `readRegionalSymbol`, where
+    // a test stands in for the system's settings.
+    WindowRun(RunWindow& window, char (*readRegionalSymbol)());
 
     // The regional decimal symbol as last read.
     char regionalDecimalSymbol = '.';
@@ -269,6 +272,7 @@ private:
     void SetQsosFound(std::int64_t count) override { qsosFound_ = count; }
 
     RunWindow& window_;
+    char (*readRegionalSymbol_)();
     PaintPacer pacer_;
     int barMaximum_ = 100;
     int barPosition_ = -1;  // where the run has got to, until the bar is moved there

@@ -273,6 +273,8 @@ TEST(CarveRun, ReportRowsOfCopiesAndRejections) {
     EXPECT_EQ(outcome.counts.cutShort, 2) << "the record starts cut short, the copy's too";
     EXPECT_EQ(outcome.carve.writtenCutShort, 1) << "the lines written cut short";
     EXPECT_EQ(outcome.carve.rejected, 2);
+    EXPECT_EQ(run::CarveCountsLine(outcome),
+              "2 copies of QSOs already saved were not written again; 2 records were rejected as no QSOs.");
     const std::string report = testing::ReadBytes(dir.File("report.csv"));
     const std::string expected = std::string(run::kReportHeader) +
                                  "\r\n"

@@ -283,5 +283,35 @@ TEST(FieldChain, DataBytesAreWrittenRawAndCounted) {
     EXPECT_EQ(RunChain(record).line, Line(" <QTH:11>" + record.field[30]));
 }
 
+// A QSL flag is left out when its trimmed text is exactly "N", on every
+// place that holds one; any other text is written as it stands.
+TEST(FieldChain, AQslFlagOfNoIsLeftOut) {
+    const struct {
+        std::string text;
+        bool written;
+        const char* why;
+    } cases[] = {
+        {"N", false, ""},
+        {" N ", false, "trimmed before the test"},
+        {"n", true, "case matters"},
+        {"NO", true, "the text as a whole, not its first letter"},
+        {"No", true, ""},
+        {"Y", true, ""},
+        {"   ", true, "blanks alone are no flag: written with count 0"},
+    };
+    const struct {
+        int place;
+        const char* tag;
+    } places[] = {{27, "QSL_RCVD"}, {28, "QSL_SENT"}, {46, "APP_LOGGER32_QSL"}, {60, "LOTW_QSL_RCVD"}};
+    for (const auto& where : places) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(where.tag) + " [" + c.text + "] " + c.why);
+            const std::string trimmed = c.text == " N " ? "N" : c.text == "   " ? "" : c.text;
+            const std::string field = std::string(" <") + where.tag + ":" + std::to_string(trimmed.size()) + ">" + trimmed;
+            EXPECT_EQ(RunChain(WithField(where.place, c.text), ChainForm::InPlace).line, Line(c.written ? field : ""));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

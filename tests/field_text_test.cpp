@@ -60,22 +60,6 @@ TEST(StripLeadingZeros, Table) {
     for (const auto& c : cases) EXPECT_EQ(StripLeadingZeros(c.in), c.out) << c.in;
 }
 
-TEST(IsNoFlag, ExactAndCaseSensitive) {
-    const struct {
-        const char* text;
-        bool noFlag;
-        const char* why;
-    } cases[] = {
-        {"N", true, ""},
-        {"n", false, "case matters"},
-        {"NO", false, "the text as a whole, not its first letter"},
-        {"No", false, ""},
-        {"Y", false, ""},
-        {"", false, "an empty text is no flag"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsNoFlag(c.text), c.noFlag) << "[" << c.text << "] " << c.why;
-}
-
 TEST(StateFromCounty, Table) {
     const struct {
         std::string county, state;

@@ -206,7 +206,9 @@ TEST(RunSummary, AStoppedRunOrReportSaysWhatTheFilesHold) {
         << "without a full stop: the run's error that follows it, or the front end, adds one";
 }
 
-TEST(RunSummary, TheVerboseSummaryAndACarvesCounts) {
+// The regional symbol's fall-back is said whenever it happened, even when
+// the run took a named symbol: a later run without one would meet it.
+TEST(RunSummary, AFallenBackRegionalSymbolIsSaidWhateverSymbolTheRunTook) {
     run::RunOutcome outcome = Outcome(12, 3, 4096);
     outcome.counts.dropped = 1;
     outcome.decimalSymbol = {',', run::SymbolSource::Named};
@@ -218,11 +220,6 @@ TEST(RunSummary, TheVerboseSummaryAndACarvesCounts) {
     EXPECT_EQ(lines[2], "the regional decimal symbol is neither \".\" nor \",\": \".\" stands in its place");
     EXPECT_EQ(lines[3].rfind("no readable QSO in 8,192 bytes from byte 100", 0), 0u) << lines[3];
     EXPECT_EQ(run::SummaryLines(outcome, "named", false).size(), 3u) << "a regional symbol of its own: no line";
-
-    outcome.carve.copies = 7;
-    outcome.carve.rejected = 2;
-    EXPECT_EQ(run::CarveCountsLine(outcome),
-              "7 copies of QSOs already saved were not written again; 2 records were rejected as no QSOs.");
 }
 
 TEST(RunSummary, NumbersGroupedByThousandsTheSameEverywhere) {

@@ -274,10 +274,15 @@ TEST(SalvageReport, AdifLinesCountTheLineBreaksInsideValues) {
         const bool lineBreak = adif[i] == '\n' || (adif[i] == '\r' && (i + 1 == adif.size() || adif[i + 1] != '\n'));
         if (lineBreak) lineStarts.push_back(i + 1);
     }
-    for (const auto& [line, call] : {std::pair{4, "DL1ABC"}, {8, "K2XYZ"}, {9, "W1AW"}, {12, "K2XYZ"}})
-        EXPECT_NE(adif.substr(lineStarts[static_cast<std::size_t>(line - 1)]).rfind("<QSO_DATE:8>", 0),
-                  std::string::npos)
-            << line << " " << call;
+    lineStarts.push_back(adif.size());
+    for (const auto& [line, call] : {std::pair{4, "DL1ABC"}, {8, "K2XYZ"}, {9, "W1AW"}, {12, "K2XYZ"}}) {
+        const auto index = static_cast<std::size_t>(line - 1);
+        ASSERT_LT(index + 1, lineStarts.size()) << line;
+        const std::string text = adif.substr(lineStarts[index], lineStarts[index + 1] - lineStarts[index]);
+        const std::string callField = "<CALL:" + std::to_string(std::string(call).size()) + ">" + call + " ";
+        EXPECT_EQ(text.rfind("<QSO_DATE:8>", 0), 0u) << line << ": " << text;
+        EXPECT_NE(text.find(callField), std::string::npos) << line << " holds " << call << ": " << text;
+    }
 }
 
 TEST(SalvageReport, AReportThatCannotBeCreatedTouchesNothing) {

@@ -342,24 +342,41 @@ TEST_F(WindowRunTest, AStopBetweenRunsDoesNotCarryOver) {
               "and the map of the log log-map.svg are beside the ADIF file.");
 }
 
-TEST_F(WindowRunTest, RegionalSettingsAreTakenUpBetweenRunsOnly) {
-    run.regionalDecimalSymbol = '#';  // a symbol no regional setting gives
+// The system's regional decimal symbol, as the test sets it.
+char gRegionalSymbol = '.';
+char ReadTestRegionalSymbol() { return gRegionalSymbol; }
+
+TEST(WindowRun, RegionalSettingsAreTakenUpBetweenRunsOnly) {
+    testing::TempDir dir;
+    RecordingWindow window;
+    gRegionalSymbol = '.';
+    app::WindowRun run(window, ReadTestRegionalSymbol);
+    window.run = &run;
+    run.SetPaintInterval(std::chrono::milliseconds(0));
+    EXPECT_EQ(run.regionalDecimalSymbol, '.') << "read when the window starts";
+
+    gRegionalSymbol = ',';
+    EXPECT_EQ(run.regionalDecimalSymbol, '.') << "read only when the system announces a change";
     run.RegionalSettingsChanged();
-    const char regional = run.regionalDecimalSymbol;
-    EXPECT_NE(regional, '#');
-    EXPECT_EQ(run.regionalDecimalSymbol, regional);
+    EXPECT_EQ(run.regionalDecimalSymbol, ',') << "between runs: taken up at once";
 
     testing::WriteBytes(dir.File("log.isd"), SmallLog(60));
-    char duringRun = 0;
+    std::vector<char> duringRun;
     window.whilePainting = [&] {
-        run.regionalDecimalSymbol = '#';
+        gRegionalSymbol = '.';
         run.RegionalSettingsChanged();
-        duringRun = run.regionalDecimalSymbol;
+        duringRun.push_back(run.regionalDecimalSymbol);
     };
     run.Recover({dir.File("log.isd"), dir.File("log.adi")});
 
-    EXPECT_EQ(duringRun, '#');
-    EXPECT_EQ(run.regionalDecimalSymbol, regional);
+    ASSERT_FALSE(duringRun.empty());
+    for (const char symbol : duringRun) EXPECT_EQ(symbol, ',') << "a run keeps the symbol it started with";
+    EXPECT_EQ(run.regionalDecimalSymbol, '.') << "the change announced during the run, taken up at its end";
+
+    window.whilePainting = nullptr;
+    gRegionalSymbol = ',';
+    run.Recover({dir.File("log.isd"), dir.File("log.adi")});
+    EXPECT_EQ(run.regionalDecimalSymbol, '.') << "no change announced: the symbol stays";
 }
 
 }  // namespace
