@@ -15,6 +15,9 @@ namespace tolvane::isd {
 
 constexpr int kBlockSize = 2048;
 constexpr int kLargestRecord = 1000;
+// A record's first bytes, its record length word, lie this far in front of
+// its marker (the two unused bytes and the date-length byte between).
+constexpr int kRecordLengthBeforeMarker = 5;
 constexpr std::uint8_t kMarker = 0xFE;
 
 // Zeros kept after the block and after the carry area, never written: as many
@@ -116,8 +119,8 @@ void ScanSource(BlockSource& source, ScanState& state, RecordDecoder& decoder, S
 // 0 when it would begin in front of the block. From p = 6 on, both its bytes
 // lie in the block.
 inline int RecordLengthAt(const std::uint8_t* block, std::int64_t p) {
-    if (p < 6) return 0;
-    return SpaceAsZeroLength(block[p - 6], block[p - 5]);
+    if (p <= kRecordLengthBeforeMarker) return 0;
+    return SpaceAsZeroLength(block[p - 1 - kRecordLengthBeforeMarker], block[p - kRecordLengthBeforeMarker]);
 }
 
 // The first position from `from` to `delivered` (counted from 1) where a

@@ -374,12 +374,8 @@ public:
     void LogEnd(std::int64_t logBytes, const convert::RecordDetail& lastLine);
 
 private:
-    // The record's length word lies this far in front of its marker: the
-    // first byte of the record as the log holds it.
-    static constexpr std::int64_t kHeaderBeforeMarker = 5;
-
     static std::int64_t FirstByteOf(const isd::RecordStart& record) {
-        const std::int64_t firstByte = record.sourceOffset - kHeaderBeforeMarker;
+        const std::int64_t firstByte = record.sourceOffset - isd::kRecordLengthBeforeMarker;  // its length word
         return firstByte > 0 ? firstByte : 0;
     }
     // Where the scan goes on after the record, counted from its marker as

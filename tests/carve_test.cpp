@@ -13,6 +13,7 @@
 #include "run/log_map_svg.h"
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
+#include "support/recording_front_end.h"
 #include "support/memory_io.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
@@ -223,16 +224,6 @@ TEST(CarveLines, RandomBytesGiveNoLine) {
                 static_cast<long long>(carve.Counts().rejected));
 }
 
-class SilentFrontEnd final : public run::RunFrontEnd {
-public:
-    void ShowErrorMessage(const std::string& text) override { errors.push_back(text); }
-    void ShowCompletion(const std::string& /*text*/) override {}
-    void SetProgressMaximum(std::int64_t /*maximum*/) override {}
-    void ShowProgress() override {}
-    void SetProgressPosition(std::int64_t /*position*/) override {}
-    void HideProgress() override {}
-    std::vector<std::string> errors;
-};
 
 std::vector<std::uint8_t> Record(const std::string& dateText, const std::string& call) {
     tools::IsdRecord record;
@@ -266,7 +257,7 @@ TEST(CarveRun, ReportRowsOfCopiesAndRejections) {
     request.outputName = dir.File("out.adi");
     request.reportName = dir.File("report.csv");
     request.carve = true;
-    SilentFrontEnd frontEnd;
+    testing::RecordingFrontEnd frontEnd;
     const run::RunOutcome outcome = run::RecoveryRun(request, frontEnd);
     EXPECT_EQ(outcome.qsoCount, 3);
     EXPECT_EQ(outcome.carve.copies, 2);

@@ -36,12 +36,15 @@
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
 #include "run/salvage_report.h"
+#include "support/recording_front_end.h"
 #include "support/adif_check.h"
 #include "support/memory_io.h"
 #include "tools/record_builder.h"
 
 namespace tolvane {
 namespace {
+
+using testing::RecordingFrontEnd;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -157,21 +160,6 @@ OutputShape CompareOutput(const std::string& file, const std::vector<std::string
 
 // Records what the run asks of its front end; `onProgress` stands for
 // another program acting while the run goes on.
-class RecordingFrontEnd final : public run::RunFrontEnd {
-public:
-    void ShowErrorMessage(const std::string& text) override { refusal = text; }
-    void ShowCompletion(const std::string& text) override { completion = text; }
-    void SetProgressMaximum(std::int64_t) override {}
-    void ShowProgress() override {}
-    void SetProgressPosition(std::int64_t position) override {
-        if (onProgress) onProgress(position);
-    }
-    void HideProgress() override {}
-
-    std::function<void(std::int64_t)> onProgress;
-    std::string refusal;
-    std::string completion;
-};
 
 // Runs and gives the error's text, "" when the run did not fail.
 std::string RunForError(const std::string& source, const std::string& output, RecordingFrontEnd& frontEnd) {
@@ -210,7 +198,7 @@ TEST(FaultRun, SourcesWithoutRecordsGiveTheHeaderAlone) {
 
         EXPECT_TRUE(outcome.finished);
         EXPECT_EQ(outcome.qsoCount, 0);
-        EXPECT_EQ(frontEnd.completion, "0 QSOs were recovered and saved in the ADIF file.");
+        EXPECT_EQ(frontEnd.Completion(), "0 QSOs were recovered and saved in the ADIF file.");
         EXPECT_EQ(ReadFile(output), testing::AdifHeaderText());
         EXPECT_EQ(FileHash(source), sourceHash);
     }
@@ -238,7 +226,7 @@ TEST(FaultRun, OutputDeletedBetweenTwoLinesEndsTheRunWithFileNotFound) {
     EXPECT_EQ(RunForError(source, output, frontEnd), "File not found");
 
     EXPECT_FALSE(fs::exists(output)) << "the next line must not make the file again";
-    EXPECT_TRUE(frontEnd.completion.empty());
+    EXPECT_TRUE(frontEnd.Completion().empty());
     const OutputShape shape = CompareOutput(ReadFile(keptLink), expected);
     EXPECT_TRUE(shape.headerIntact);
     EXPECT_GT(shape.completeLines, 0u);
@@ -333,7 +321,7 @@ TEST(FaultRun, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
         EXPECT_TRUE(outcome.finished);
         EXPECT_EQ(static_cast<std::size_t>(outcome.qsoCount), expected.size());
         EXPECT_TRUE(outcome.sourceShrank);
-        EXPECT_EQ(frontEnd.completion, run::CompletionText(outcome.qsoCount) +
+        EXPECT_EQ(frontEnd.Completion(), run::CompletionText(outcome.qsoCount) +
                                            " The log shrank while it was read: the QSOs past the point where it was "
                                            "cut are missing.");
         const OutputShape shape = CompareOutput(ReadFile(output), expected);
@@ -1064,15 +1052,8 @@ TEST(FaultRun, AStopBeforeTheFirstLineLeavesTheEarlierFiles) {
     // after the run clears it for the tests that follow.
     auto watch = std::make_unique<platform::StopRequestWatch>();
     // The bar's maximum is set just before the symbol is learnt.
-    class StopWhileLearning final : public run::RunFrontEnd {
-    public:
-        void ShowErrorMessage(const std::string&) override {}
-        void ShowCompletion(const std::string&) override {}
-        void SetProgressMaximum(std::int64_t) override { ::raise(SIGINT); }
-        void ShowProgress() override {}
-        void SetProgressPosition(std::int64_t) override {}
-        void HideProgress() override {}
-    } frontEnd;
+    testing::RecordingFrontEnd frontEnd;
+    frontEnd.onMaximum = [](std::int64_t) { ::raise(SIGINT); };
     const auto outcome = run::RecoveryRun({source, output, report, std::nullopt}, frontEnd);
     watch.reset();
     watch = std::make_unique<platform::StopRequestWatch>();
@@ -1102,7 +1083,7 @@ TEST(FaultRun, AReportRemovedDuringTheRunIsTold) {
     };
     const auto outcome = run::RecoveryRun({source, folder.File("log.adi"), report, '.'}, frontEnd);
 
-    EXPECT_EQ(frontEnd.refusal, "");
+    EXPECT_EQ(frontEnd.Refusal(), "");
     EXPECT_EQ(outcome.report.error, "File not found");
     EXPECT_TRUE(outcome.report.removed);
     EXPECT_EQ(run::ReportStopSentence(outcome.report),

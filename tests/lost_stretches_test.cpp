@@ -12,6 +12,7 @@
 #include "run/log_map_svg.h"
 #include "run/plain_numbers.h"
 #include "run/recovery_run.h"
+#include "support/recording_front_end.h"
 #include "support/memory_io.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
@@ -99,21 +100,13 @@ struct RunResult {
 };
 
 RunResult RunOn(const std::vector<std::uint8_t>& log, bool withReport = true) {
-    class Silent final : public run::RunFrontEnd {
-    public:
-        void ShowErrorMessage(const std::string& text) override { ADD_FAILURE() << text; }
-        void ShowCompletion(const std::string& text) override { completion = text; }
-        void SetProgressMaximum(std::int64_t) override {}
-        void ShowProgress() override {}
-        void SetProgressPosition(std::int64_t) override {}
-        void HideProgress() override {}
-        std::string completion;
-    } frontEnd;
+    testing::RecordingFrontEnd frontEnd;
     testing::TempDir dir;
     testing::WriteBytes(dir.File("log.isd"), log);
     run::RunRequest request{dir.File("log.isd"), dir.File("log.adi"), withReport ? dir.File("report.csv") : "", '.'};
     RunResult result{run::RecoveryRun(request, frontEnd), "", ""};
-    result.completion = frontEnd.completion;
+    EXPECT_TRUE(frontEnd.errors.empty()) << frontEnd.Refusal();
+    result.completion = frontEnd.Completion();
     if (withReport) result.report = testing::ReadBytes(dir.File("report.csv"));
     return result;
 }

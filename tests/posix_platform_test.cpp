@@ -23,6 +23,7 @@
 #include "run/recovery_run.h"
 #include "run/salvage_report.h"
 #include "support/adif_check.h"
+#include "support/recording_front_end.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
 
@@ -89,31 +90,21 @@ TEST(OutputClaim, AMissingFileIsCreatedAndSaysSo) {
 // maximum (before it learns the decimal symbol) or moves the bar for the
 // `atPosition`-th time (after a read); the signal is handled before raise()
 // returns, so the request comes at a known point of the run.
-class InterruptingFrontEnd final : public run::RunFrontEnd {
-public:
-    explicit InterruptingFrontEnd(int atPosition, std::function<void()> whenSent = {})
-        : atPosition_(atPosition), whenSent_(std::move(whenSent)) {}
-    void ShowErrorMessage(const std::string& /*text*/) override {}
-    void ShowCompletion(const std::string& text) override { completions.push_back(text); }
-    void SetProgressMaximum(std::int64_t /*maximum*/) override {
-        if (atPosition_ == 0) Interrupt();
-    }
-    void ShowProgress() override {}
-    void SetProgressPosition(std::int64_t /*position*/) override {
-        if (++positions_ == atPosition_) Interrupt();
-    }
-    void HideProgress() override {}
-    std::vector<std::string> completions;
-
-private:
-    void Interrupt() {
-        if (whenSent_) whenSent_();
+// A front end that sends the program SIGINT, as Ctrl+C does, at the
+// `atPosition`th position of the bar (0: when its maximum is set), after
+// `whenSent`.
+testing::RecordingFrontEnd InterruptingFrontEnd(int atPosition, std::function<void()> whenSent = {}) {
+    testing::RecordingFrontEnd frontEnd;
+    const auto interrupt = [whenSent] {
+        if (whenSent) whenSent();
         std::raise(SIGINT);
-    }
-    int atPosition_;
-    int positions_ = 0;
-    std::function<void()> whenSent_;
-};
+    };
+    if (atPosition == 0) frontEnd.onMaximum = [interrupt](std::int64_t) { interrupt(); };
+    frontEnd.onProgress = [interrupt, atPosition, positions = 0](std::int64_t) mutable {
+        if (++positions == atPosition) interrupt();
+    };
+    return frontEnd;
+}
 
 std::string LogOfRecords(int count) {
     std::string log;
@@ -145,7 +136,7 @@ TEST(StopRequest, AStopBeforeTheHeaderLeavesTheOutputsAsTheyWere) {
         if (c.earlier)
             for (const auto& [name, bytes] : earlier) testing::WriteBytes(dir.File(name), bytes);
         const platform::StopRequestWatch watch;
-        InterruptingFrontEnd frontEnd(0);
+        testing::RecordingFrontEnd frontEnd = InterruptingFrontEnd(0);
         run::RunRequest request{dir.File("log.isd"), dir.File("log.adi"), dir.File("log.csv"), c.named, '.'};
         const auto outcome = run::RecoveryRun(request, frontEnd);
         EXPECT_TRUE(outcome.finished);
@@ -199,8 +190,8 @@ TEST(StopRequest, AStopDuringTheScanIsAnsweredWithinOneRecord) {
         testing::WriteBytes(dir.File("log.isd"), c.log);
         const platform::StopRequestWatch watch;
         std::size_t linesAtTheRequest = 0;
-        InterruptingFrontEnd frontEnd(c.atPosition,
-                                      [&] { linesAtTheRequest = LinesIn(testing::ReadBytes(dir.File("log.adi"))); });
+        testing::RecordingFrontEnd frontEnd = InterruptingFrontEnd(
+            c.atPosition, [&] { linesAtTheRequest = LinesIn(testing::ReadBytes(dir.File("log.adi"))); });
         const auto outcome = run::RecoveryRun({dir.File("log.isd"), dir.File("log.adi"), "", '.'}, frontEnd);
         EXPECT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
         EXPECT_TRUE(outcome.outputWritten);

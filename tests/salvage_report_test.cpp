@@ -11,6 +11,7 @@
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
 #include "run/salvage_report.h"
+#include "support/recording_front_end.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
 
@@ -23,24 +24,6 @@ using testing::TempDir;
 using testing::WriteBytes;
 using tools::IsdRecord;
 
-class QuietFrontEnd final : public run::RunFrontEnd {
-public:
-    void ShowErrorMessage(const std::string& text) override { refusals.push_back(text); }
-    void ShowCompletion(const std::string&) override {}
-    void SetProgressMaximum(std::int64_t) override {}
-    void ShowProgress() override {}
-    void SetProgressPosition(std::int64_t) override {}
-    void HideProgress() override {}
-    std::vector<std::string> refusals;
-};
-
-// Lays the record with its marker at the file offset `markerOffset`.
-void Place(Bytes& file, std::size_t markerOffset, const IsdRecord& record) {
-    const Bytes encoded = tools::EncodeRecord(record);
-    const std::size_t start = markerOffset - 5;
-    if (file.size() < start + encoded.size()) file.resize(start + encoded.size(), 0);
-    std::copy(encoded.begin(), encoded.end(), file.begin() + static_cast<std::ptrdiff_t>(start));
-}
 
 // A complete record, one cut short in place, one dropped for its date and
 // one cut short across the first two blocks, at known offsets.
@@ -48,21 +31,21 @@ Bytes HandLaidLog() {
     Bytes file(4096, 0);
     IsdRecord complete;
     complete.field[4] = "DL1ABC";
-    Place(file, 99, complete);
+    tools::PlaceRecord(file, 99, complete);
 
     IsdRecord cutInPlace;
     cutInPlace.field[4] = "K2XYZ";
     cutInPlace.rawLength[9] = {{0x00, 0x21}};  // CQZ: 8448
-    Place(file, 999, cutInPlace);
+    tools::PlaceRecord(file, 999, cutInPlace);
 
     IsdRecord dropped;
     dropped.dateText = "39,000.5";  // a number with neither symbol
-    Place(file, 1499, dropped);
+    tools::PlaceRecord(file, 1499, dropped);
 
     IsdRecord straddled;
     straddled.field[4] = "AB,C\"D\xD6";
     straddled.field[19] = std::string(150, 'n');  // NAME: 100 at most
-    Place(file, 1999, straddled);
+    tools::PlaceRecord(file, 1999, straddled);
     return file;
 }
 
@@ -86,7 +69,7 @@ run::RunRequest Request(const TempDir& dir, const std::string& report) {
 TEST(SalvageReport, RowsOfAHandLaidLog) {
     TempDir dir;
     WriteBytes(dir.File("log.isd"), HandLaidLog());
-    QuietFrontEnd frontEnd;
+    testing::RecordingFrontEnd frontEnd;
     const auto outcome = run::RecoveryRun(Request(dir, dir.File("report.csv")), frontEnd);
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.qsoCount, 3);
@@ -183,9 +166,9 @@ TEST(SalvageReport, DroppedDatesSayWhy) {
         Bytes file(200, 0);
         IsdRecord record;
         record.dateText = c.dateText;
-        Place(file, 9, record);
+        tools::PlaceRecord(file, 9, record);
         WriteBytes(dir.File("log.isd"), file);
-        QuietFrontEnd frontEnd;
+        testing::RecordingFrontEnd frontEnd;
         run::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
         const std::string report = ReadBytes(dir.File("r.csv"));
         EXPECT_NE(report.find("9,dropped,,,,,," + c.detail + "\r\n"), std::string::npos) << report;
@@ -220,11 +203,11 @@ TEST(SalvageReport, TextsReadWithTheOtherSymbolAreSaid) {
         record.field[4] = "DL1ABC";  // a QSO: no suspect line
         record.field[41] = c.timeOff;
         if (c.cutShort) record.rawLength[42] = {{0x00, 0x21}};  // TX_PWR: 8448
-        Place(file, 9, record);
+        tools::PlaceRecord(file, 9, record);
         WriteBytes(dir.File("log.isd"), file);
         run::RunRequest request = Request(dir, dir.File("r.csv"));
         request.namedDecimalSymbol = c.symbol;
-        QuietFrontEnd frontEnd;
+        testing::RecordingFrontEnd frontEnd;
         run::RecoveryRun(request, frontEnd);
         EXPECT_EQ(ReadBytes(dir.File("r.csv")), std::string(run::kReportHeader) + "\r\n9," + c.row + "\r\n");
     }
@@ -249,17 +232,17 @@ TEST(SalvageReport, AdifLinesCountTheLineBreaksInsideValues) {
     IsdRecord withBreaks;
     withBreaks.field[4] = "DL1ABC";
     withBreaks.field[20] = "one\ntwo\r\nthree\rfour";  // NOTES: three breaks
-    Place(file, 99, withBreaks);
+    tools::PlaceRecord(file, 99, withBreaks);
     IsdRecord plain;
     plain.field[4] = "K2XYZ";
-    Place(file, 999, plain);
+    tools::PlaceRecord(file, 999, plain);
     IsdRecord emptyLine;
     emptyLine.field[4] = "W1AW";
     emptyLine.field[20] = "x\n\ny";  // two breaks: an empty line between
-    Place(file, 1499, emptyLine);
-    Place(file, 1999, plain);
+    tools::PlaceRecord(file, 1499, emptyLine);
+    tools::PlaceRecord(file, 1999, plain);
     WriteBytes(dir.File("log.isd"), file);
-    QuietFrontEnd frontEnd;
+    testing::RecordingFrontEnd frontEnd;
     run::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
     EXPECT_EQ(ReadBytes(dir.File("r.csv")),
               "offset,outcome,adif_line,qso_date,time_on,call,field,detail\r\n"
@@ -288,7 +271,7 @@ TEST(SalvageReport, AdifLinesCountTheLineBreaksInsideValues) {
 TEST(SalvageReport, AReportThatCannotBeCreatedTouchesNothing) {
     TempDir dir;
     WriteBytes(dir.File("log.isd"), HandLaidLog());
-    QuietFrontEnd frontEnd;
+    testing::RecordingFrontEnd frontEnd;
     try {
         run::RecoveryRun(Request(dir, dir.File("no-folder/r.csv")), frontEnd);
         FAIL() << "the run went on";

@@ -19,18 +19,6 @@ using tools::IsdRecord;
 
 constexpr std::size_t kBlock = 2048;
 
-// Lays the record so that its marker stands at the 1-based file position
-// `marker`; header bytes that would fall in front of the file are dropped.
-void Place(Bytes& file, std::size_t marker, const IsdRecord& record) {
-    const Bytes encoded = tools::EncodeRecord(record);
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        const long offset = static_cast<long>(marker) - 6 + static_cast<long>(i);
-        if (offset < 0) continue;
-        if (static_cast<std::size_t>(offset) >= file.size()) file.resize(static_cast<std::size_t>(offset) + 1);
-        file[static_cast<std::size_t>(offset)] = encoded[i];
-    }
-}
-
 IsdRecord CallRecord(const std::string& call, const std::string& eqslSent = "") {
     IsdRecord record;
     record.field[4] = call;
@@ -58,7 +46,7 @@ TEST(Scanner, RecordInPlaceGivesOneLine) {
     record.field[12] = "0014.025";
     record.field[27] = "N";
     record.field[5] = "NY,Kings";
-    Place(file, 100, record);
+    tools::PlaceRecord(file, 99, record);
     EXPECT_EQ(Salvage(file), std::vector<std::string>{Line(" <BAND:3>20M <CALL:6>DL1ABC"
                                                            " <APP_LOGGER32_CNTY:8>NY,Kings <STATE:2>NY"
                                                            " <FREQ:6>14.025")});
@@ -105,7 +93,7 @@ TEST(Scanner, MarkerPositions) {
         Bytes file(3 * kBlock, 0);
         IsdRecord record = CallRecord("K1AB", "Y");
         record.recordLength = c.recordLength;
-        Place(file, c.marker, record);
+        tools::PlaceRecord(file, c.marker - 1, record);  // a position counts from 1
         const auto lines = Salvage(file);
         if (c.expected.empty()) {
             EXPECT_TRUE(lines.empty());
@@ -143,7 +131,7 @@ TEST(Scanner, StraddledRecordInTheLastBlockIsStillWritten) {
     Bytes file(kBlock, 0);
     IsdRecord record = CallRecord("K1AB", "Y");
     record.recordLength = 900;
-    Place(file, 2000, record);
+    tools::PlaceRecord(file, 1999, record);
     file.resize(kBlock);
     isd::SalvageCounts counts;
     EXPECT_EQ(Salvage(file, &counts), std::vector<std::string>{Line(" <CALL:4>K1AB")});
@@ -158,7 +146,7 @@ TEST(Scanner, RecordCutOffByTheEndOfTheFileMeetsZerosNotOldBytes) {
     IsdRecord record = CallRecord("K1AB", "Y");
     record.recordLength = 0;
     Bytes second;
-    Place(second, 10, record);
+    tools::PlaceRecord(second, 9, record);
     second.resize(29);
     file.insert(file.end(), second.begin(), second.end());
     isd::SalvageCounts counts;
@@ -168,7 +156,7 @@ TEST(Scanner, RecordCutOffByTheEndOfTheFileMeetsZerosNotOldBytes) {
 
 TEST(Scanner, ShortLastBlockScansOnlyDeliveredBytes) {
     Bytes file(kBlock + 100, 0);
-    Place(file, 1500, CallRecord("K1AB"));  // in block 1; its stale copy would sit at 1500 of block 2
+    tools::PlaceRecord(file, 1499, CallRecord("K1AB"));  // in block 1; its stale copy would sit at 1500 of block 2
     EXPECT_EQ(Salvage(file).size(), 1u);
 }
 
@@ -178,10 +166,10 @@ TEST(Scanner, CompleteRecordResumesAtTheTextOfItsLastField) {
     IsdRecord outer = CallRecord("OUTER");
     IsdRecord inner = CallRecord("INNER");
     const Bytes innerBytes = tools::EncodeRecord(inner);
-    const std::size_t innerHead = 5 + 1 + inner.dateText.size();  // header, marker, date
+    const std::size_t innerHead = tools::kMarkerOffsetInRecord + 1 + inner.dateText.size();  // header, marker, date
     outer.field[62] = std::string(innerBytes.begin(), innerBytes.begin() + static_cast<long>(innerHead));
     Bytes file;
-    Place(file, 100, outer);
+    tools::PlaceRecord(file, 99, outer);
     file.insert(file.end(), innerBytes.begin() + static_cast<long>(innerHead), innerBytes.end());
     file.resize(file.size() + 50, 0);
     const auto lines = Salvage(file);
@@ -198,7 +186,7 @@ Bytes CutShortAtMarker(int place) {
     record.rawLength[place] = {{0xFE, 0x20}};
     record.field[place] = "39000.5";
     Bytes file;
-    Place(file, 100, record);
+    tools::PlaceRecord(file, 99, record);
     file.resize(file.size() + 200, 0);
     return file;
 }
@@ -237,7 +225,7 @@ TEST(Scanner, StraddledRecordResumesAtTheStartOfTheNextBlock) {
     const std::size_t body = tools::RecordBodySize(outer);
     const std::size_t marker = kBlock + 2 - body + outer.field[62].size();  // 1-based
     Bytes file(2 * kBlock, 0);
-    Place(file, marker, outer);
+    tools::PlaceRecord(file, marker - 1, outer);
     const auto lines = Salvage(file);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(" <CALL:5>OUTER"), std::string::npos);
@@ -251,8 +239,8 @@ TEST(Scanner, RecordWithoutADateIsDroppedAndScanningGoesOn) {
     Bytes file(600, 0);
     IsdRecord bad = CallRecord("BAD");
     bad.dateText = "abc";
-    Place(file, 100, bad);
-    Place(file, 400, CallRecord("GOOD"));
+    tools::PlaceRecord(file, 99, bad);
+    tools::PlaceRecord(file, 399, CallRecord("GOOD"));
     isd::SalvageCounts counts;
     EXPECT_EQ(Salvage(file, &counts), std::vector<std::string>{Line(" <CALL:4>GOOD")});
     EXPECT_EQ(counts.dropped, 1);
@@ -264,7 +252,7 @@ TEST(Scanner, FieldsPastTheBlockEndReadAsZeros) {
     Bytes file(kBlock, 0);
     IsdRecord record = CallRecord("K1AB");
     record.recordLength = 0x2020;
-    Place(file, 2030, record);
+    tools::PlaceRecord(file, 2029, record);
     file.resize(kBlock);
     file.resize(2 * kBlock, 'A');
     EXPECT_EQ(Salvage(file), std::vector<std::string>{Line(" <CALL:1>K")});
@@ -311,7 +299,7 @@ Bytes StraddlingChain(std::size_t blocks) {
     Bytes file(blocks * kBlock, 0);
     IsdRecord record = CallRecord("K1AB");
     record.recordLength = 1000;
-    for (std::size_t block = 0; block < blocks; ++block) Place(file, block * kBlock + 1900, record);
+    for (std::size_t block = 0; block < blocks; ++block) tools::PlaceRecord(file, block * kBlock + 1899, record);
     return file;
 }
 

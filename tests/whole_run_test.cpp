@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run/recovery_run.h"
+#include "support/recording_front_end.h"
 #include "support/adif_check.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
@@ -16,21 +17,9 @@
 namespace tolvane {
 namespace {
 
-// Records everything the run asks of its front end.
-class RecordingFrontEnd final : public run::RunFrontEnd {
-public:
-    void ShowErrorMessage(const std::string& text) override { errors.push_back(text); }
-    void ShowCompletion(const std::string& text) override { completions.push_back(text); }
-    void SetProgressMaximum(std::int64_t value) override { maximum = value; }
-    void ShowProgress() override { visible = true; }
-    void SetProgressPosition(std::int64_t value) override { positions.push_back(value); }
-    void HideProgress() override { visible = false; }
+using testing::RecordingFrontEnd;
 
-    std::vector<std::string> errors, completions;
-    std::vector<std::int64_t> positions;
-    std::int64_t maximum = -1;
-    bool visible = false;
-};
+// Records everything the run asks of its front end.
 
 TEST(WholeRun, DamagedLogGivesWellFormedLinesAndTheirCount) {
     testing::TempDir dir;

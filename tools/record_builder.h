@@ -4,7 +4,9 @@
 // length-prefixed fields.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,8 +36,12 @@ inline std::size_t RecordBodySize(const IsdRecord& record) {
     return size + 2;
 }
 
-// The whole record: the five header bytes, then the body. The marker sits at
-// offset 5 of the result.
+// The marker's offset in the bytes EncodeRecord gives: the five header bytes
+// (the record length, two unused bytes, the date-length byte) lie in front.
+constexpr std::size_t kMarkerOffsetInRecord = 5;
+
+// The whole record: the five header bytes, then the body, the marker at
+// kMarkerOffsetInRecord.
 inline std::vector<std::uint8_t> EncodeRecord(const IsdRecord& record) {
     std::vector<std::uint8_t> out;
     const std::size_t body = RecordBodySize(record);
@@ -60,6 +66,18 @@ inline std::vector<std::uint8_t> EncodeRecord(const IsdRecord& record) {
         if (place == 2) out.insert(out.end(), record.afterDistance, record.afterDistance + 2);
     }
     return out;
+}
+
+// Lays the record into `file` with its marker at the file offset
+// `markerOffset` (counted from 0), growing the file as it needs; header
+// bytes that would lie in front of the file are left out.
+inline void PlaceRecord(std::vector<std::uint8_t>& file, std::size_t markerOffset, const IsdRecord& record) {
+    const std::vector<std::uint8_t> encoded = EncodeRecord(record);
+    const std::size_t skipped = markerOffset < kMarkerOffsetInRecord ? kMarkerOffsetInRecord - markerOffset : 0;
+    const std::size_t start = markerOffset + skipped - kMarkerOffsetInRecord;
+    if (file.size() < start + encoded.size() - skipped) file.resize(start + encoded.size() - skipped, 0);
+    std::copy(encoded.begin() + static_cast<std::ptrdiff_t>(skipped), encoded.end(),
+              file.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
 }  // namespace tolvane::tools

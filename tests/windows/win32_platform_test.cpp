@@ -12,11 +12,14 @@
 #include "adif/adif_writer.h"
 #include "platform/platform.h"
 #include "run/recovery_run.h"
+#include "support/recording_front_end.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
 
 namespace tolvane {
 namespace {
+
+using testing::RecordingFrontEnd;
 
 // What an earlier salvage left under the output's name: a file Tolvane wrote.
 const std::string kEarlierSalvage =
@@ -25,20 +28,6 @@ const std::string kEarlierSalvage =
 using testing::TempDir;
 
 // A run front end that keeps what it is told.
-class RecordingFrontEnd final : public run::RunFrontEnd {
-public:
-    void ShowErrorMessage(const std::string& text) override { errors.push_back(text); }
-    void ShowCompletion(const std::string& text) override { completions.push_back(text); }
-    void SetProgressMaximum(std::int64_t) override {}
-    void ShowProgress() override {}
-    void SetProgressPosition(std::int64_t position) override {
-        if (onProgress) onProgress(position);
-    }
-    void HideProgress() override {}
-
-    std::vector<std::string> errors, completions;
-    std::function<void(std::int64_t)> onProgress;
-};
 
 std::wstring Wide(const std::string& utf8) {
     const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
