@@ -308,6 +308,14 @@ inline char RegionalDecimalSymbol() { return ReadRegionalDecimalSymbol().symbol;
 // Separators that end the folder part of a path on this system.
 bool IsPathSeparator(char c);
 
+// The file name of a path: what follows its last separator, the whole path
+// when it has none.
+inline std::string FileNameOf(const std::string& path) {
+    std::size_t nameStart = path.size();
+    while (nameStart > 0 && !IsPathSeparator(path[nameStart - 1])) --nameStart;
+    return path.substr(nameStart);
+}
+
 // True for the system's own way of asking a program for help ("/?" on
 // Windows); options of the "--help" kind are the program's.
 bool IsSystemHelpSwitch(const std::string& argument);

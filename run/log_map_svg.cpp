@@ -156,13 +156,11 @@ std::int64_t BarCount(const MonthCounts& months, const Periods& periods, std::in
     return count;
 }
 
-// The bar a date's digits fall in, or -1 / bars when outside.
+// The bar a date's digits fall in (its month as the chart counts it), or
+// -1 / bars when outside.
 std::int64_t BarOf(const Periods& periods, std::string_view digits) {
-    if (digits.size() < 5) return -1;
-    std::int64_t year = 0;
-    for (const char c : digits.substr(0, digits.size() - 4)) year = year * 10 + (c - '0');
-    const std::size_t at = digits.size() - 4;
-    const std::int64_t month = year * 12 + std::int64_t{digits[at] - '0'} * 10 + (digits[at + 1] - '0') - 1;
+    const int month = MonthIndex(digits);
+    if (month < 0) return -1;
     return std::clamp<std::int64_t>((month - periods.first) / periods.months, 0, periods.bars - 1);
 }
 
@@ -307,18 +305,12 @@ std::string Summary(const LostStretches& stretches, const std::string& logName) 
     return text + ". " + Shown(LostStretchesSentence(stretches));
 }
 
-// The log's file name without its folder: the same picture for the same log
-// wherever it lies and whichever front end drew it.
-std::string FileNameOf(const std::string& path) {
-    std::size_t nameStart = path.size();
-    while (nameStart > 0 && !platform::IsPathSeparator(path[nameStart - 1])) --nameStart;
-    return path.substr(nameStart);
-}
-
 }  // namespace
 
 std::string LogMapSvg(const LostStretches& stretches, const std::string& logPath) {
-    const std::string logName = FileNameOf(logPath);
+    // Without its folder: the same picture for the same log wherever it lies
+    // and whichever front end drew it.
+    const std::string logName = platform::FileNameOf(logPath);
     std::string body;
     std::int64_t y = kMargin;
     Text(body, kMargin, y + 14, "Map of " + Shown(logName), " font-size=\"16\" font-weight=\"bold\"");

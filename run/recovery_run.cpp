@@ -20,8 +20,6 @@
 namespace tolvane::run {
 namespace {
 
-constexpr std::int64_t kProgressUnit = 128;
-
 // The source file as the scanner reads it.
 class FileBlockSource final : public isd::BlockSource {
 public:
@@ -56,16 +54,16 @@ public:
     bool StopRequested() override { return platform::StopRequested() != platform::StopRequest::None; }
 };
 
-// The scan's bar counts the bytes read so far in units of 128 bytes, so it
-// is full exactly when the whole file has been read; the QSO lines written
-// so far go with it.
+// The scan's bar counts the bytes read so far in units of
+// RunFrontEnd::kProgressUnit, so it is full exactly when the whole file has
+// been read; the QSO lines written so far go with it.
 class BarProgress final : public StopCheck {
 public:
     BarProgress(RunFrontEnd& frontEnd, std::function<std::int64_t()> linesWritten)
         : frontEnd_(frontEnd), linesWritten_(std::move(linesWritten)) {}
     void BytesScanned(std::int64_t total) override {
         frontEnd_.SetQsosFound(linesWritten_());
-        frontEnd_.SetProgressPosition(total / kProgressUnit);
+        frontEnd_.SetProgressPosition(total / RunFrontEnd::kProgressUnit);
     }
 
 private:
@@ -293,7 +291,7 @@ bool PrepareRun(const RunRequest& request, RunFrontEnd& frontEnd, isd::ScanState
     OpenSource(request, sourceFile);
     outcome.sourceSizeAtStart = sourceFile.Size();
     if (!TakeClaims(request, claims, frontEnd)) return false;
-    frontEnd.SetProgressMaximum(outcome.sourceSizeAtStart / kProgressUnit);
+    frontEnd.SetProgressMaximum(outcome.sourceSizeAtStart / RunFrontEnd::kProgressUnit);
     outcome.decimalSymbol = ChooseDecimalSymbol(request, sourceFile, state);
     sourceFile.Close();
     return true;
@@ -514,8 +512,7 @@ std::string ErrorBoxText(const std::exception& error) {
 }
 
 std::string DeriveOutputName(const std::string& sourceName) {
-    std::size_t nameStart = sourceName.size();
-    while (nameStart > 0 && !platform::IsPathSeparator(sourceName[nameStart - 1])) --nameStart;
+    const std::size_t nameStart = sourceName.size() - platform::FileNameOf(sourceName).size();
     const std::size_t dot = sourceName.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && dot >= nameStart;
     return (hasExtension ? sourceName.substr(0, dot) : sourceName) + ".adi";

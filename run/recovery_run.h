@@ -22,6 +22,11 @@ namespace tolvane::run {
 // What a run asks of its front end.
 class RunFrontEnd {
 public:
+    // The bar's maximum and its positions count the source's bytes in units
+    // of this many: the maximum is the size at the start / kProgressUnit,
+    // each position the bytes read so far / kProgressUnit.
+    static constexpr std::int64_t kProgressUnit = 128;
+
     virtual ~RunFrontEnd() = default;
     virtual void ShowErrorMessage(const std::string& text) = 0;  // a refusal, before anything is touched
     virtual void ShowCompletion(const std::string& text) = 0;    // the count of lines written

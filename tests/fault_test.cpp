@@ -55,7 +55,7 @@ std::string Grouped(Count count) {
     return run::GroupedNumber(static_cast<std::int64_t>(count));
 }
 
-constexpr std::int64_t kProgressUnit = 128;  // bytes per progress position
+constexpr std::int64_t kProgressUnit = run::RunFrontEnd::kProgressUnit;  // bytes per progress position
 
 // A folder of its own for each test, removed with everything in it.
 class TempFolder {

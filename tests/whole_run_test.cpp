@@ -43,9 +43,9 @@ TEST(WholeRun, DamagedLogGivesWellFormedLinesAndTheirCount) {
     EXPECT_TRUE(frontEnd.errors.empty());
 
     // The bar counts bytes read and is full exactly at the end, then hidden.
-    EXPECT_EQ(frontEnd.maximum, options.targetBytes / 128);
+    EXPECT_EQ(frontEnd.maximum, options.targetBytes / run::RunFrontEnd::kProgressUnit);
     ASSERT_FALSE(frontEnd.positions.empty());
-    EXPECT_EQ(frontEnd.positions.back(), options.targetBytes / 128);
+    EXPECT_EQ(frontEnd.positions.back(), options.targetBytes / run::RunFrontEnd::kProgressUnit);
     EXPECT_FALSE(frontEnd.visible);
 
     const std::string adif = testing::ReadBytes(dir.File("log.adi"));

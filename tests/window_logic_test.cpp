@@ -245,7 +245,7 @@ TEST_F(WindowRunTest, TheBarNeverPassesItsMaximumWhenTheLogGrows) {
 
     run.Recover({dir.File("log.isd"), dir.File("log.adi")});
 
-    const int maximum = static_cast<int>(log.size() / 128);
+    const int maximum = static_cast<int>(log.size() / static_cast<std::size_t>(run::RunFrontEnd::kProgressUnit));
     EXPECT_EQ(window.maximum, maximum);
     ASSERT_FALSE(window.positions.empty());
     for (int position : window.positions) EXPECT_LE(position, maximum);

@@ -206,7 +206,7 @@ private:
     static constexpr int kBarWidth = 20;
     static constexpr int kLineWidth = 78;  // the widest progress line, the bar's or a carve's, within 80 columns
     static constexpr const char* kFull = "####################";
-    static constexpr std::int64_t kProgressUnit = 128;  // bytes per position
+    static constexpr std::int64_t kProgressUnit = tolvane::run::RunFrontEnd::kProgressUnit;  // bytes per position
     static constexpr std::int64_t kMegabyte = std::int64_t{1000} * 1000;
 
     // A carve's progress, which may take hours: the bytes done, the speed

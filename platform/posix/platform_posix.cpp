@@ -351,11 +351,6 @@ std::string LinkTarget(const std::string& path) {
     return target;
 }
 
-std::string FileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The longest file name the folder takes, at most the usual 255 bytes.
 std::size_t NameLimitIn(const std::string& folder) {
     constexpr std::size_t kUsualLimit = 255;

@@ -88,8 +88,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // null device), and every name in the device namespace ("\\.\...").
 bool IsDeviceName(const std::string& path) {
     if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) return true;
-    const std::size_t slash = path.find_last_of("\\/:");
-    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string base = FileNameOf(path);
     base = base.substr(0, base.find('.'));
     while (!base.empty() && base.back() == ' ') base.pop_back();  // "CON .txt" is CON too
     for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);

@@ -23,6 +23,9 @@
 
 namespace app = tolvane::app;
 
+// The bytes of the log each step of the bar stands for.
+constexpr qsizetype kProgressUnit = tolvane::run::RunFrontEnd::kProgressUnit;
+
 namespace {
 
 struct ShownMessage {
@@ -434,7 +437,7 @@ private slots:
 
     void recoveryWritesAndCountsTheQsos() {
         const QByteArray log = SmallLog(3);
-        QVERIFY(log.size() >= 3 * 128);
+        QVERIFY(log.size() >= 3 * kProgressUnit);
         WriteFile(InDir("log.isd"), log);
         WriteFile(InDir("log.adi"), "Log recovered from Logger32 log file (ISD).\r\n<EOH>\r\nan earlier salvage\r\n");
         window->sourceEdit->setText(InDir("log.isd"));
@@ -443,7 +446,7 @@ private slots:
         Click(window->recoveryButton);
 
         ExpectOneInformationBox(Completion(3));
-        QCOMPARE(window->progressBar->maximum(), static_cast<int>(log.size() / 128));
+        QCOMPARE(window->progressBar->maximum(), static_cast<int>(log.size() / kProgressUnit));
         QCOMPARE(window->progressBar->value(), window->progressBar->maximum());
         QVERIFY(window->progressBar->isHidden());
         QVERIFY(!window->Running());
@@ -513,7 +516,7 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(dialogs->messages[0].text, expected + "\n" + InDir(source == "missing.isd" ? source : output));
         QCOMPARE(window->progressBar->isVisible(), barShown);
-        QCOMPARE(window->progressBar->maximum(), barShown ? static_cast<int>(log.size() / 128) : 100);
+        QCOMPARE(window->progressBar->maximum(), barShown ? static_cast<int>(log.size() / kProgressUnit) : 100);
         QVERIFY(!QFile::exists(InDir("out.adi")));
         QVERIFY(!window->Running());
 
@@ -592,7 +595,7 @@ private slots:
 
         QCOMPARE(dialogs->messages.size(), std::size_t{1});
         QCOMPARE(dialogs->messages[0].text, Completion(120));
-        QCOMPARE(window->progressBar->maximum(), static_cast<int>(log.size() / 128));
+        QCOMPARE(window->progressBar->maximum(), static_cast<int>(log.size() / kProgressUnit));
         QCOMPARE(window->progressBar->value(), window->progressBar->maximum());
     }
 
