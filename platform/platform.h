@@ -1,7 +1,7 @@
 // The platform layer: every call Tolvane makes on the operating system goes
 // through here, so that the core (isd/, convert/, adif/, the run) stays the
 // same code on every system. One implementation per system lives in a
-// subfolder (posix/, win32/).
+// subfolder (posix/, win32/, and web/ for a browser tab).
 #pragma once
 
 #include <cstddef>
