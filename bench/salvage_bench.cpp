@@ -136,6 +136,8 @@ BENCHMARK_CAPTURE(SalvageInMemory, markerless, -1)->Unit(benchmark::kMillisecond
 BENCHMARK(MemchrBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SalvageInMemory, realistic_noting_stretches, static_cast<int>(LogKind::Realistic), Stretches::Noted)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SalvageInMemory, damaged_noting_stretches, static_cast<int>(LogKind::Damaged), Stretches::Noted)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SalvageInMemory, realistic_noting_stretches_and_adif_lines, static_cast<int>(LogKind::Realistic),
                   Stretches::NotedWithAdifLines)
     ->Unit(benchmark::kMillisecond);
