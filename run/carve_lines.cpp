@@ -229,9 +229,7 @@ void CarveLines::WriteLine(const char* bytes, std::size_t size) {
     ++written_;
 }
 
-CarveCounts CarveLines::Counts() const {
-    return {written_, writtenCutShort_, copies_, rejected_};
-}
+CarveCounts CarveLines::Counts() const { return {written_, writtenCutShort_, copies_, rejected_}; }
 
 void AppendCarvedRecordRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
                            const convert::RecordDetail& detail, const CarvedLine& carved) {

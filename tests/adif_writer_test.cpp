@@ -13,10 +13,11 @@
 namespace tolvane {
 namespace {
 
-const std::string kHeader = "Log recovered from Logger32 log file (ISD).\r\n"
-                            "Written by Tolvane " TOLVANE_VERSION_TEXT
-                            ", the ISD log salvager of the Tolvane developers.\r\n"
-                            "<EOH>\r\n";
+const std::string kHeader =
+    "Log recovered from Logger32 log file (ISD).\r\n"
+    "Written by Tolvane " TOLVANE_VERSION_TEXT
+    ", the ISD log salvager of the Tolvane developers.\r\n"
+    "<EOH>\r\n";
 
 // The header as a run writes it, before the first record: an importer reads
 // everything up to <EOH> as comment, so no earlier line may hold a tag.

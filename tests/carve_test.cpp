@@ -13,8 +13,8 @@
 #include "run/log_map_svg.h"
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
-#include "support/recording_front_end.h"
 #include "support/memory_io.h"
+#include "support/recording_front_end.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
 #include "tools/record_builder.h"
@@ -223,7 +223,6 @@ TEST(CarveLines, RandomBytesGiveNoLine) {
                 static_cast<long long>(state->counts.complete + state->counts.cutShort + state->counts.dropped),
                 static_cast<long long>(carve.Counts().rejected));
 }
-
 
 std::vector<std::uint8_t> Record(const std::string& dateText, const std::string& call) {
     tools::IsdRecord record;

@@ -27,7 +27,8 @@ using testing::WriteBytes;
 
 const std::string kHeader =
     "Log recovered from Logger32 log file (ISD).\r\n"
-    "Written by Tolvane " TOLVANE_VERSION_TEXT ", the ISD log salvager of the Tolvane developers.\r\n"
+    "Written by Tolvane " TOLVANE_VERSION_TEXT
+    ", the ISD log salvager of the Tolvane developers.\r\n"
     "<EOH>\r\n";
 
 struct CliResult {

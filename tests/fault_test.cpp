@@ -36,9 +36,9 @@
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
 #include "run/salvage_report.h"
-#include "support/recording_front_end.h"
 #include "support/adif_check.h"
 #include "support/memory_io.h"
+#include "support/recording_front_end.h"
 #include "tools/record_builder.h"
 
 namespace tolvane {
@@ -322,8 +322,8 @@ TEST(FaultRun, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
         EXPECT_EQ(static_cast<std::size_t>(outcome.qsoCount), expected.size());
         EXPECT_TRUE(outcome.sourceShrank);
         EXPECT_EQ(frontEnd.Completion(), run::CompletionText(outcome.qsoCount) +
-                                           " The log shrank while it was read: the QSOs past the point where it was "
-                                           "cut are missing.");
+                                             " The log shrank while it was read: the QSOs past the point where it was "
+                                             "cut are missing.");
         const OutputShape shape = CompareOutput(ReadFile(output), expected);
         EXPECT_TRUE(shape.headerIntact);
         EXPECT_EQ(shape.completeLines, expected.size());
@@ -860,10 +860,11 @@ TEST(FaultRun, AFailedStartLeavesTheEarlierFilesAsTheyWere) {
     TempFolder folder;
     WriteFile(folder.File("log.isd"), SampleLog(50));
     ExpectEarlierFilesKept(
-        folder, {
-                    {folder.File("moved.isd"), 0, "tolvane-cli: " + folder.File("moved.isd") + ": File not found.\n", ""},
-                    {"/proc/self/mem", 0, "tolvane-cli: /proc/self/mem: I/O error 5.\n", "a read error of the source"},
-                });
+        folder,
+        {
+            {folder.File("moved.isd"), 0, "tolvane-cli: " + folder.File("moved.isd") + ": File not found.\n", ""},
+            {"/proc/self/mem", 0, "tolvane-cli: /proc/self/mem: I/O error 5.\n", "a read error of the source"},
+        });
 }
 
 // Too few file handles for the run, at each file it opens in turn.

@@ -307,7 +307,8 @@ TEST(FieldChain, AQslFlagOfNoIsLeftOut) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(where.tag) + " [" + c.text + "] " + c.why);
             const std::string trimmed = c.text == " N " ? "N" : c.text == "   " ? "" : c.text;
-            const std::string field = std::string(" <") + where.tag + ":" + std::to_string(trimmed.size()) + ">" + trimmed;
+            const std::string field =
+                std::string(" <") + where.tag + ":" + std::to_string(trimmed.size()) + ">" + trimmed;
             EXPECT_EQ(RunChain(WithField(where.place, c.text), ChainForm::InPlace).line, Line(c.written ? field : ""));
         }
     }

@@ -12,8 +12,8 @@
 #include "run/log_map_svg.h"
 #include "run/plain_numbers.h"
 #include "run/recovery_run.h"
-#include "support/recording_front_end.h"
 #include "support/memory_io.h"
+#include "support/recording_front_end.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
 

@@ -24,7 +24,6 @@ using testing::TempDir;
 using testing::WriteBytes;
 using tools::IsdRecord;
 
-
 // A complete record, one cut short in place, one dropped for its date and
 // one cut short across the first two blocks, at known offsets.
 Bytes HandLaidLog() {
@@ -113,7 +112,7 @@ TEST(SalvageReport, SuspectLinesOfAHandLaidLogAreCountedAndMarked) {
         record.dateText = c.dateText;
         record.field[4] = c.call;
         record.field[20] = c.notes;
-        Place(file, at, record);
+        tools::PlaceRecord(file, at, record);
         at = file.size() + 5;
     }
     WriteBytes(dir.File("log.isd"), file);

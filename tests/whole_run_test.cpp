@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "run/recovery_run.h"
-#include "support/recording_front_end.h"
 #include "support/adif_check.h"
+#include "support/recording_front_end.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
 #include "tools/record_builder.h"
