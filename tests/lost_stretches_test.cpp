@@ -262,6 +262,10 @@ TEST(LostStretches, TheDemoLogHasNone) {
     const RunResult run = RunOn(std::vector<std::uint8_t>(demo.begin(), demo.end()));
     EXPECT_GT(run.outcome.qsoCount, 0);
     EXPECT_EQ(run.outcome.lost.Count(), 0);
+    EXPECT_NE(run::LogMapSvg(run.outcome.lost, "demo.isd")
+                  .find("Every part of the log gave QSOs: no stretch of 2048 bytes or more without one."),
+              std::string::npos)
+        << "the map says there is nothing to show";
 }
 
 // The map stays small whatever the log: fed the events of a log of 400 GB
@@ -288,6 +292,13 @@ TEST(LostStretches, TheMapIsBoundedWhateverTheLog) {
     EXPECT_LT(svg.size(), 400u * 1024);
     EXPECT_EQ(svg.find("big <&>"), std::string::npos) << "the name is escaped";
     EXPECT_NE(svg.find("and 3960 more"), std::string::npos);
+    EXPECT_NE(svg.find("QSO lines written per period of their date"), std::string::npos)
+        << "two centuries of dates: a bar for each run of years";
+    const std::vector<std::string> lines = run::StretchLines(lost);
+    ASSERT_LT(lost.Kept().size(), 4000u);
+    EXPECT_EQ(lines.size(), lost.Kept().size() + 1);
+    EXPECT_EQ(lines.back(),
+              "and " + std::to_string(4000 - lost.Kept().size()) + " more stretches with no readable QSO");
 }
 
 // A carve's map marks each place where QSOs were found, at least three
