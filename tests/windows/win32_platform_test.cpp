@@ -97,7 +97,6 @@ TEST(Win32Platform, ErrorTextsFollowGetLastError) {
         {CreateOutput, dir.path().string(), "File access denied", "5: a folder cannot be the output"},
         {AppendLine, dir.File("gone.adi"), "File not found", "an output removed between lines is not made again"},
         {AppendLine, dir.File("held.adi"), "I/O error 32", "another program holds the output, denying writes"},
-        {CreateOutput, dir.File("held.adi"), "I/O error 32", "the same when the header is written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -215,7 +214,10 @@ TEST(Win32Platform, AClaimedOutputRefusesASecondClaimOnly) {
     platform::OutputClaim first;
     first.Take(output);
     EXPECT_TRUE(first.CreatedTheFile());
-    CreateOutput(output);
+    // As a run writes: the header and first line through the claim, which
+    // then places the file, and every later line by its name.
+    first.Write("header\r\n", 8);
+    first.Place();
     AppendLine(output);
     platform::OutputClaim second;
     try {
@@ -224,7 +226,6 @@ TEST(Win32Platform, AClaimedOutputRefusesASecondClaimOnly) {
     } catch (const RunError& error) {
         EXPECT_EQ(std::string(error.what()), dir.File("LOG.ADI") + " is being written by another run");
     }
-    first.Place();
     EXPECT_NO_THROW(first.SyncToDevice());
     EXPECT_EQ(testing::ReadBytes(output), "header\r\nline\r\n");
     first.Release();
