@@ -288,9 +288,10 @@ TEST(LostStretches, TheMapIsBoundedWhateverTheLog) {
     }
     lost.Finish(offset);
     EXPECT_EQ(lost.Count(), 4000);
-    const std::string svg = run::LogMapSvg(lost, "big <&> log.isd");
+    const std::string svg = run::LogMapSvg(lost, "big <&\"> log.isd");
     EXPECT_LT(svg.size(), 400u * 1024);
-    EXPECT_EQ(svg.find("big <&>"), std::string::npos) << "the name is escaped";
+    EXPECT_EQ(svg.find("big <&"), std::string::npos) << "the name is escaped";
+    EXPECT_NE(svg.find("big &lt;&amp;&quot;&gt; log.isd"), std::string::npos);
     EXPECT_NE(svg.find("and 3960 more"), std::string::npos);
     EXPECT_NE(svg.find("QSO lines written per period of their date"), std::string::npos)
         << "two centuries of dates: a bar for each run of years";
