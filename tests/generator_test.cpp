@@ -14,6 +14,7 @@
 #include "convert/field_chain.h"
 #include "isd/block_scanner.h"
 #include "support/memory_io.h"
+#include "support/temp_dir.h"
 #include "tools/log_generator.h"
 
 namespace tolvane::tools {
@@ -104,7 +105,10 @@ TEST(LogGenerator, SameSeedSameBytesOtherSeedOtherBytes) {
 }
 
 TEST(LogGenerator, WriteLogGivesTheBytesOfGenerateLog) {
-    const std::string path = ::testing::TempDir() + "generator_test_writelog.isd";
+    // A folder of this run's own: another test run on the machine writes its
+    // log at the same time.
+    const tolvane::testing::TempDir dir;
+    const std::string path = dir.File("writelog.isd");
     for (const auto& c : kKindCases) {
         SCOPED_TRACE(c.why);
         LogOptions options;

@@ -13,10 +13,13 @@ namespace tolvane::testing {
 class TempDir {
 public:
     TempDir() {
+        // A name no other test, here or in another run on the machine, holds:
+        // one that exists already is not taken.
         std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() /
-                ("tolvane-test-" + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(path_);
+        do {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("tolvane-test-" + std::to_string(seed()) + std::to_string(seed()));
+        } while (!std::filesystem::create_directory(path_));
     }
     ~TempDir() {
         std::error_code ignored;
