@@ -432,7 +432,7 @@ void WriteMap(const RunRequest& request, const RunOutcome& outcome, platform::Ou
         claim.SyncToDevice();
     } catch (const RunError& error) {
         const char* what = claim.Placed() ? " The map may not have reached the disk whole"
-                                           : " The map was not written, and what was under its name was left as it was";
+                                          : " The map was not written, and what was under its name was left as it was";
         throw RunError(
             ShownErrorText(error.what()) + what + "; the ADIF file is complete: " + CompletionText(outcome.qsoCount),
             error.Path());

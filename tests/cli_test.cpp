@@ -13,8 +13,8 @@
 #include "run/log_map_svg.h"
 #include "run/salvage_report.h"
 #include "support/temp_dir.h"
-#include "tools/log_generator.h"
 #include "tolvane_version.h"
+#include "tools/log_generator.h"
 #include "tools/record_builder.h"
 
 namespace tolvane {

@@ -267,7 +267,7 @@ TEST(FaultRun, ANameTakenOverBetweenTwoLinesGetsNothing) {
             error = runError.what();
         }
         EXPECT_EQ(ReadFile(name), theirs) << "nothing written into the other program's file";
-        EXPECT_TRUE(frontEnd.completion.empty() || taken == Taken::Report);
+        EXPECT_TRUE(frontEnd.Completion().empty() || taken == Taken::Report);
         if (taken == Taken::Output) {
             EXPECT_EQ(error, platform::TakenOverText(name));
             const OutputShape shape = CompareOutput(ReadFile(folder.File("moved")), expected);
@@ -994,10 +994,10 @@ TEST(FaultRun, AStopAtAnyOperationLeavesTheOldFileOrIsToldAsCompleted) {
         watch.reset();
         if (outcome.stopRequest != platform::StopRequest::None) {
             EXPECT_EQ(ReadFile(output), kEarlierAdif);
-            EXPECT_EQ(frontEnd.completion, "");
+            EXPECT_EQ(frontEnd.Completion(), "");
         } else {
             EXPECT_EQ(ReadFile(output), testing::AdifHeaderText());
-            EXPECT_EQ(frontEnd.completion, "0 QSOs were recovered and saved in the ADIF file.");
+            EXPECT_EQ(frontEnd.Completion(), "0 QSOs were recovered and saved in the ADIF file.");
         }
         EXPECT_EQ(NamesIn(folder.File("")), (std::vector<std::string>{"keep.adi", "log.isd"}));
         if (!stopMet) break;

@@ -370,7 +370,7 @@ TEST(OutputClaim, StaleHiddenFilesOfAKilledRunAreRemoved) {
         ASSERT_EQ(::flock(static_cast<int>(locks.back().Get()), LOCK_EX | LOCK_NB), 0);
     }
     testing::WriteBytes(dir.File("out.adi"), header);
-    InterruptingFrontEnd frontEnd(-1);
+    testing::RecordingFrontEnd frontEnd = InterruptingFrontEnd(-1);
     run::RecoveryRun({dir.File("log.isd"), dir.File("out.adi"), dir.File("out.csv"), '.'}, frontEnd);
     for (const auto& c : cases)
         EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), !c.removed) << c.name << ": " << c.why;
@@ -406,7 +406,7 @@ TEST(OutputClaim, TheReplacedFileKeepsOwnerModeAclAndAttributes) {
     struct stat before {};
     ASSERT_EQ(::stat(output.c_str(), &before), 0);
 
-    InterruptingFrontEnd frontEnd(-1);
+    testing::RecordingFrontEnd frontEnd = InterruptingFrontEnd(-1);
     const auto outcome = run::RecoveryRun({dir.File("log.isd"), output, "", '.'}, frontEnd);
 
     struct stat after {};
