@@ -19,7 +19,8 @@ configure_build() {
     local digest
     digest=$({
         printf '%s\n' "$@" "CI=${CI:-}"
-        cat CMakePresets.json cmake/*.cmake
+        # The toolchain files: the ones that name the system they build for.
+        cat CMakePresets.json $(grep -l CMAKE_SYSTEM_NAME cmake/*.cmake)
     } | sha256sum | cut -d' ' -f1)
     if [ -f "$dir/CMakeCache.txt" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$digest" ]; then return 0; fi
     if [ -f "$dir/CMakeCache.txt" ]; then echo "configure: $dir afresh (configured otherwise before)" >&2; fi
