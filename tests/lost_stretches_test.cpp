@@ -298,8 +298,8 @@ TEST(LostStretches, TheMapIsBoundedWhateverTheLog) {
     const std::vector<std::string> lines = run::StretchLines(lost);
     ASSERT_LT(lost.Kept().size(), 4000u);
     EXPECT_EQ(lines.size(), lost.Kept().size() + 1);
-    EXPECT_EQ(lines.back(),
-              "and " + std::to_string(4000 - lost.Kept().size()) + " more stretches with no readable QSO");
+    EXPECT_EQ(lines.back(), "and " + run::GroupedNumber(static_cast<std::int64_t>(4000 - lost.Kept().size())) +
+                                " more stretches with no readable QSO");
 }
 
 // A carve's map marks each place where QSOs were found, at least three

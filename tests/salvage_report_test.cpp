@@ -116,7 +116,7 @@ TEST(SalvageReport, SuspectLinesOfAHandLaidLogAreCountedAndMarked) {
         at = file.size() + 5;
     }
     WriteBytes(dir.File("log.isd"), file);
-    QuietFrontEnd frontEnd;
+    testing::RecordingFrontEnd frontEnd;
     const auto outcome = run::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
 
     EXPECT_EQ(outcome.qsoCount, 7) << "every line is written all the same";

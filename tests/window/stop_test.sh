@@ -11,6 +11,8 @@
 # ones of the whole run's (tolvane-cli's), and fewer. Enter closes the box;
 # "End" by its access key (Alt+E) ends the program.
 set -euo pipefail
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 
 if [ "$#" -ne 3 ]; then
     echo "usage: stop_test.sh TOLVANE TOLVANE_CLI LOG.isd" >&2
@@ -34,12 +36,7 @@ fail() {
     exit 1
 }
 
-# The X server picks a display number no other one holds, and says it.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-pids+=("$!")
-read -r -t 60 display <&"$displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$display"
+start_xvfb "$workdir" || fail "Xvfb did not start"
 
 # The first visible window whose title matches, within SECONDS; empty if none.
 wait_for_window() {  # PATTERN SECONDS
