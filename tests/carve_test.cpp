@@ -378,7 +378,7 @@ TEST(CarveRun, TellsWhereOnTheImageItFoundQsos) {
         request.reportName = dir.File("report.csv");
         request.namedDecimalSymbol = '.';
         request.carve = true;
-        SilentFrontEnd frontEnd;
+        testing::RecordingFrontEnd frontEnd;
         const run::RunOutcome outcome = run::RecoveryRun(request, frontEnd);
         const std::string adif = testing::ReadBytes(dir.File("out.adi"));
         const std::int64_t fileLines = Count(adif, "\r\n");

@@ -309,7 +309,7 @@ TEST(FieldChain, AQslFlagOfNoIsLeftOut) {
             const std::string trimmed = c.text == " N " ? "N" : c.text == "   " ? "" : c.text;
             const std::string field =
                 std::string(" <") + where.tag + ":" + std::to_string(trimmed.size()) + ">" + trimmed;
-            EXPECT_EQ(RunChain(WithField(where.place, c.text), ChainForm::InPlace).line, Line(c.written ? field : ""));
+            EXPECT_EQ(RunChain(WithField(where.place, c.text)).line, Line(c.written ? field : ""));
         }
     }
 }
