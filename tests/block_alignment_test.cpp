@@ -15,6 +15,7 @@
 #include "isd/block_scanner.h"
 #include "run/recovery_run.h"
 #include "support/memory_io.h"
+#include "support/recording_front_end.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
 
@@ -109,23 +110,13 @@ std::vector<std::string> QsoLinesOf(const std::string& path) {
     return lines;
 }
 
-class SilentFrontEnd final : public run::RunFrontEnd {
-public:
-    void ShowErrorMessage(const std::string& /*text*/) override {}
-    void ShowCompletion(const std::string& /*text*/) override {}
-    void SetProgressMaximum(std::int64_t /*maximum*/) override {}
-    void ShowProgress() override {}
-    void SetProgressPosition(std::int64_t /*position*/) override {}
-    void HideProgress() override {}
-};
-
 run::RunOutcome Recover(const std::string& source, const std::string& output, bool carve) {
     run::RunRequest request;
     request.sourceName = source;
     request.outputName = output;
     request.namedDecimalSymbol = '.';
     request.carve = carve;
-    SilentFrontEnd frontEnd;
+    testing::RecordingFrontEnd frontEnd;
     return run::RecoveryRun(request, frontEnd);
 }
 
