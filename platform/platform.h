@@ -33,7 +33,8 @@ private:
 
 namespace platform {
 
-// The user-facing text for an operating-system error code, mapped by meaning.
+// The user-facing text for an operating-system error code, mapped by meaning
+// onto the texts that are the same on every system (platform/io_failure.h).
 // `path` lets a missing entry be told apart from a missing folder.
 std::string IoErrorText(int code, const std::string& path);
 
@@ -46,7 +47,9 @@ std::string IoErrorText(int code, const std::string& path);
 // What a name denotes, looked at without opening it (so a pipe cannot block).
 // A symbolic link is followed; one that leads nowhere is a DanglingLink. On
 // Windows the reserved names of devices (CON, NUL, COM1, ..., any "\\.\"
-// name) are a Device whatever the folder and the extension.
+// name) are a Device whatever the folder and the extension. A name that
+// could not be looked at is Missing only when it denotes nothing, else a
+// RegularFile (KindOfFailure in platform/io_failure.h).
 enum class EntryKind { Missing, RegularFile, Folder, Pipe, Device, DanglingLink, Other };
 EntryKind KindOf(const std::string& path);
 
@@ -355,6 +358,12 @@ void RequestStop();
 // fails with an error the run reports, instead of ending the program with a
 // signal and no word (POSIX's SIGXFSZ). Nothing to do on Windows.
 void ReportFileSizeLimitAsError();
+
+// Called first thing in main: a write to a pipe whose reader is gone (the
+// output of `tolvane-cli ... | head`) fails with an error the program tells,
+// instead of ending it with a signal (POSIX's SIGPIPE) before its files are
+// brought to the device and its map is drawn. Nothing to do on Windows.
+void ReportClosedPipesAsErrors();
 
 // Called first thing in main: libraries are loaded from the system's own
 // folder only, never from the program's folder or the current one, where a

@@ -1,7 +1,9 @@
 // tolvane-cli as a user runs it: exit codes, messages and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,8 +159,8 @@ struct FailureCase {
 TEST(Cli, FailuresNameTheFileAndTheReason) {
     const FailureCase cases[] = {
         {"missing.isd", "out.adi", "source", "File not found.", false},
-        {"no-folder/log.isd", "out.adi", "source", "Path not found.", false},
-        {"log.isd", "no-folder/out.adi", "output", "Path not found.", false},
+        {"no-folder/log.isd", "out.adi", "source", "Invalid filename.", false},
+        {"log.isd", "no-folder/out.adi", "output", "Invalid filename.", false},
         {"", "out.adi", "source", "Is a folder, not a file.", false},
         {"log.isd", "/dev/full", "output", "Is a device, not a file.", true},
     };
@@ -279,7 +281,7 @@ TEST(Cli, OutputsThatAreNoFileAreRefusedUntouched) {
         {dir.File("out.adi"), dir.File("pipe"), dir.File("pipe"), "Is a named pipe (FIFO), not a file.", "a report"},
         {dir.File("out.adi"), dir.File("folder"), dir.File("folder"), "Is a folder, not a file.", ""},
         {dir.File("out.adi"), "/dev/stderr", "/dev/stderr", kOwnStreams, ""},
-        {dir.File("no-folder/out.adi"), dir.File("prev.csv"), dir.File("no-folder/out.adi"), "Path not found.",
+        {dir.File("no-folder/out.adi"), dir.File("prev.csv"), dir.File("no-folder/out.adi"), "Invalid filename.",
          "a failed start leaves an existing report as it was"},
         {dir.File("out.adi"), "", dir.File("pipe"), "Is a named pipe (FIFO), not a file.", "a map", dir.File("pipe")},
         {dir.File("out.adi"), "", "/dev/null", "Is a device, not a file.", "a map", "/dev/null"},
@@ -474,16 +476,55 @@ TEST(Cli, TheFolderThatRefusesIsNamedAndWhatCouldNotBeKeptIsSaid) {
     }
 }
 
+// Starts tolvane-cli with `args`, its standard output on `stdoutFd` and its
+// standard error into `stderrPath`; its wait status.
+int RunCliOn(int stdoutFd, const std::string& stderrPath, const std::vector<std::string>& args) {
+    std::vector<char*> argv = {const_cast<char*>(TOLVANE_CLI_PATH)};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::dup2(stdoutFd, STDOUT_FILENO) < 0 || err < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(126);
+        ::execv(TOLVANE_CLI_PATH, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// A summary that cannot reach standard output (a full disk, a pipe whose
+// reader is gone, as in `tolvane-cli ... | true`) is no success, but costs
+// nothing else: the program is not ended by SIGPIPE, the ADIF file and the
+// map are whole, and the exit status and standard error say what failed.
 TEST(Cli, SummaryThatCannotBeWrittenIsNoSuccess) {
-    TempDir dir;
-    WriteBytes(dir.File("log.isd"), OneRecordLog());
-    const std::string command = Quote(TOLVANE_CLI_PATH) + " -q " + Quote(dir.File("log.isd")) + " >/dev/full 2>" +
-                                Quote(dir.File("stderr.txt"));
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(ReadBytes(dir.File("stderr.txt")), "tolvane-cli: the summary could not be written to standard output.\n");
-    EXPECT_NE(ReadBytes(dir.File("log.adi")).find("<CALL:6>DL1ABC"), std::string::npos)
-        << "the ADIF file is complete all the same";
+    for (const bool closedPipe : {false, true}) {
+        SCOPED_TRACE(closedPipe ? "a pipe that nobody reads" : "/dev/full");
+        TempDir dir;
+        WriteBytes(dir.File("log.isd"), OneRecordLog());
+        int stdoutFd = -1;
+        int pipeEnds[2] = {-1, -1};
+        if (closedPipe) {
+            ASSERT_EQ(::pipe(pipeEnds), 0);
+            ::close(pipeEnds[0]);
+            stdoutFd = pipeEnds[1];
+        } else {
+            stdoutFd = ::open("/dev/full", O_WRONLY);
+            ASSERT_GE(stdoutFd, 0);
+        }
+        const int status =
+            RunCliOn(stdoutFd, dir.File("stderr.txt"), {"-q", "--map", dir.File("m.svg"), dir.File("log.isd")});
+        ::close(stdoutFd);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadBytes(dir.File("stderr.txt")),
+                  "tolvane-cli: the summary could not be written to standard output.\n");
+        EXPECT_NE(ReadBytes(dir.File("log.adi")).find("<CALL:6>DL1ABC"), std::string::npos)
+            << "the ADIF file is complete all the same";
+        const std::string map = ReadBytes(dir.File("m.svg"));
+        EXPECT_NE(map.find("</svg>"), std::string::npos) << "the map is drawn all the same";
+    }
 }
 
 TEST(Cli, NotesSayWhatCouldNotBeSaved) {

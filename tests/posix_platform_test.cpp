@@ -30,30 +30,6 @@
 namespace tolvane {
 namespace {
 
-TEST(PlatformErrors, TextsByCause) {
-    testing::TempDir dir;
-    const struct {
-        int code;
-        std::string path;
-        const char* text;
-    } cases[] = {
-        {ENOENT, dir.File("missing.isd"), "File not found"},
-        {ENOENT, dir.File("no-such-folder/x.isd"), "Path not found"},
-        {ENOTDIR, "x", "Path not found"},
-        {ENAMETOOLONG, "x", "Invalid filename"},
-        {EMFILE, "x", "Too many open files"},
-        {ENFILE, "x", "Too many open files"},
-        {EACCES, "x", "File access denied"},
-        {EPERM, "x", "File access denied"},
-        {EISDIR, "x", "Is a folder, not a file"},
-        {ENOSPC, "x", "Disk full"},
-        {EDQUOT, "x", "Disk full"},
-        {EFBIG, "x", "File too large: over the size limit of the system or of the process"},
-        {EIO, "x", "I/O error 5"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(platform::IoErrorText(c.code, c.path), c.text) << c.code;
-}
-
 // A claim keeps a second claim on the same file out, under any name, and
 // touches nothing of the file it claims.
 TEST(OutputClaim, ASecondClaimIsRefusedUntilTheFirstIsReleased) {

@@ -212,6 +212,70 @@ TEST(SalvageReport, TextsReadWithTheOtherSymbolAreSaid) {
     }
 }
 
+// A report cell read back as README says: its quotes taken off and
+// undoubled, the first single quote of a cell that begins with one dropped,
+// then "\\\\" a backslash and "\\xHH" the byte HH.
+std::string ReadCellBack(std::string cell) {
+    if (cell.size() >= 2 && cell.front() == '"') {
+        std::string unquoted;
+        for (std::size_t i = 1; i + 1 < cell.size(); ++i) {
+            unquoted.push_back(cell[i]);
+            if (cell[i] == '"') ++i;
+        }
+        cell = unquoted;
+    }
+    if (!cell.empty() && cell.front() == '\'') cell.erase(0, 1);
+    std::string value;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        if (cell[i] != '\\') {
+            value.push_back(cell[i]);
+        } else if (cell[i + 1] == '\\') {
+            value.push_back('\\');
+            ++i;
+        } else {
+            value.push_back(static_cast<char>(std::stoi(cell.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
+        }
+    }
+    return value;
+}
+
+// A spreadsheet runs a cell that begins like a formula: such a CALL is
+// written after a single quote, quoted, and every cell reads back as the
+// value it was.
+TEST(SalvageReport, CallsThatLookLikeFormulasAreWrittenAsText) {
+    const struct {
+        std::string call;
+        std::string cell;
+        const char* why;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x.example/\",\"Click\")", "\"'=HYPERLINK(\"\"http://x.example/\"\",\"\"Click\"\")\"", ""},
+        {"=cmd|' /C calc'!A0", "\"'=cmd|' /C calc'!A0\"", ""},
+        {"+1+1", "\"'+1+1\"", ""},
+        {"-2+3", "\"'-2+3\"", ""},
+        {"@SUM(1+1)", "\"'@SUM(1+1)\"", ""},
+        {"'DL1ABC", "\"''DL1ABC\"", "a cell that begins with the guard gets it too, so it reads back"},
+        {"DL=1", "DL=1", "only the first character counts"},
+        {"\\x41", "\\\\x41", "a backslash of the log is told from an escaped byte"},
+        {"\xE9=", "\\xE9=", "an escaped byte begins the cell with its backslash: no formula"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        TempDir dir;
+        Bytes file(600, 0);
+        IsdRecord record;
+        record.field[4] = c.call;
+        Place(file, 9, record);
+        WriteBytes(dir.File("log.isd"), file);
+        QuietFrontEnd frontEnd;
+        run::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
+        EXPECT_EQ(ReadBytes(dir.File("r.csv")),
+                  std::string(run::kReportHeader) + "\r\n9,complete,4,20061010,120000," + c.cell + ",,\r\n")
+            << c.why;
+        EXPECT_EQ(ReadCellBack(c.cell), c.call);
+    }
+}
+
 TEST(SalvageReport, LineBreaksAsAnEditorCountsThem) {
     const struct {
         std::string text;
@@ -275,7 +339,7 @@ TEST(SalvageReport, AReportThatCannotBeCreatedTouchesNothing) {
         run::RecoveryRun(Request(dir, dir.File("no-folder/r.csv")), frontEnd);
         FAIL() << "the run went on";
     } catch (const RunError& error) {
-        EXPECT_STREQ(error.what(), "Path not found");
+        EXPECT_STREQ(error.what(), "Invalid filename");
         EXPECT_EQ(error.Path(), dir.File("no-folder/r.csv"));
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("log.adi")));

@@ -323,18 +323,22 @@ int Run(const Options& options) {
         if (outcome.carved) std::printf("%s\n", tolvane::run::CarveCountsLine(outcome).c_str());
         if (options.strictAdif) std::printf("%s\n", tolvane::run::StrictFormSentence(outcome).c_str());
         PrintSummary(outcome, options, regional.fellBack);
-        // The summary is the run's report: one that cannot be written is no success.
-        if (std::fflush(stdout) != 0) {
-            PrintToStderr("the summary could not be written to standard output.");
-            return kExitRunError;
-        }
+        // The summary is the run's report: one that cannot be written (a
+        // full disk, a pipe whose reader is gone) is no success. The files
+        // and the map are whole and on the device all the same.
+        const bool summaryWritten = std::fflush(stdout) == 0;
         PrintWarnings(outcome, options);
         PrintNotes(outcome, options);
+        int status = 0;
         if (!outcome.report.error.empty()) {
             PrintToStderr(tolvane::run::ReportStopWarning(options.report, outcome.report));
-            return kExitRunError;
+            status = kExitRunError;
         }
-        return 0;
+        if (!summaryWritten) {
+            PrintToStderr("the summary could not be written to standard output.");
+            status = kExitRunError;
+        }
+        return status;
     } catch (const std::exception& error) {
         frontEnd.EndBarLine();
         PrintToStderr(tolvane::run::ErrorLineWithFile(error));
@@ -347,6 +351,7 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
     tolvane::platform::RestrictLibrarySearch();
     tolvane::platform::ReportFileSizeLimitAsError();
+    tolvane::platform::ReportClosedPipesAsErrors();
     Options options;
     try {
         options = ParseOptions(tolvane::platform::CommandLineArguments(argc, argv));

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <functional>
 #include <iterator>
 #include <langinfo.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, declared here
@@ -24,6 +23,7 @@
 #endif
 
 #include "platform/file_faults.h"
+#include "platform/io_failure.h"
 
 #ifndef O_NOATIME
 #define O_NOATIME 0  // a system without it: the access time follows its own rule
@@ -36,27 +36,14 @@
 namespace tolvane::platform {
 namespace {
 
-// ---- The file operations, each one counted, so that a test can make any
-// one of them fail (platform/file_faults.h). While no failure is set, the
-// cost is one increment and one comparison per system call.
-
-std::int64_t gOperationsCounted = 0;
-std::int64_t gFailingOperation = 0;  // 0: none
-int gFailingError = 0;
-std::int64_t gActionBefore = 0;  // 0: none
-std::function<void()>& ActionBefore() {
-    static std::function<void()> action;
-    return action;
-}
+// ---- The file operations, each one counted in a test build, so that a
+// test can make any one of them fail (platform/file_faults.h). In the
+// programs' build the check is a constant and goes.
 
 bool FailsNow() {
-    ++gOperationsCounted;
-    if (gActionBefore != 0 && gOperationsCounted == gActionBefore) {
-        gActionBefore = 0;
-        ActionBefore()();
-    }
-    if (gFailingOperation == 0 || gOperationsCounted != gFailingOperation) return false;
-    errno = gFailingError;
+    const int error = testing::FileOperationFault();
+    if (error == 0) return false;
+    errno = error;
     return true;
 }
 
@@ -143,27 +130,29 @@ EntryKind KindOfMode(mode_t mode) {
 
 int Fd(const FileHandle& handle) { return static_cast<int>(handle.Get()); }
 
-}  // namespace
-
-std::string IoErrorText(int code, const std::string& path) {
+IoFailure FailureOf(int code, const std::string& path) {
     switch (code) {
-    case ENOENT: return FolderExists(path) ? "File not found" : "Path not found";
-    case ENOTDIR: return "Path not found";
+    case ENOENT: return FolderExists(path) ? IoFailure::FileNotFound : IoFailure::InvalidFilename;
+    case ENOTDIR:  // a part of the folder's path is a file
     case ENAMETOOLONG:
-    case ELOOP: return "Invalid filename";
+    case ELOOP: return IoFailure::InvalidFilename;
     case EMFILE:
-    case ENFILE: return "Too many open files";
+    case ENFILE: return IoFailure::TooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY: return "File access denied";
-    case EISDIR: return "Is a folder, not a file";
+    case ETXTBSY:
+    case EISDIR: return IoFailure::AccessDenied;  // a folder opened for writing, as Windows tells it
     case ENOSPC:
-    case EDQUOT: return "Disk full";
-    case EFBIG: return "File too large: over the size limit of the system or of the process";
-    default: return "I/O error " + std::to_string(code);
+    case EDQUOT: return IoFailure::DiskFull;
+    case EFBIG: return IoFailure::FileTooLarge;
+    default: return IoFailure::Other;
     }
 }
+
+}  // namespace
+
+std::string IoErrorText(int code, const std::string& path) { return IoFailureText(FailureOf(code, path), code); }
 
 void ThrowIoError(int code, const std::string& path) { throw RunError(IoErrorText(code, path), path); }
 
@@ -172,9 +161,10 @@ void ThrowAccessDenied(const std::string& path) { ThrowIoError(EACCES, path); }
 EntryKind KindOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) return KindOfMode(info.st_mode);
+    const int error = errno;
     struct stat link {};
-    if (errno == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return EntryKind::DanglingLink;
-    return EntryKind::Missing;
+    if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return EntryKind::DanglingLink;
+    return KindOfFailure(FailureOf(error, path));
 }
 
 std::string ReadFileStart(const std::string& path, std::size_t max) {
@@ -721,21 +711,9 @@ void RequestStop() {
     NoteStopRequest(SIGINT);
 }
 
-void testing::FailFileOperation(std::int64_t nth, int error) {
-    gOperationsCounted = 0;
-    gFailingOperation = nth;
-    gFailingError = error;
-}
-
-std::int64_t testing::FileOperationsCounted() { return gOperationsCounted; }
-
-void testing::RunBeforeFileOperation(std::int64_t nth, std::function<void()> action) {
-    gOperationsCounted = 0;
-    gActionBefore = nth;
-    ActionBefore() = std::move(action);
-}
-
 void ReportFileSizeLimitAsError() { (void)::signal(SIGXFSZ, SIG_IGN); }
+
+void ReportClosedPipesAsErrors() { (void)::signal(SIGPIPE, SIG_IGN); }
 
 // The dynamic linker searches only the system's paths and the program's own
 // RUNPATH, never the current folder.

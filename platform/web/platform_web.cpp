@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/io_failure.h"
 #include "platform/platform.h"
 #include "platform/web/web_files.h"
 
@@ -129,9 +130,9 @@ void FlushOutputs() {
 
 std::string IoErrorText(int code, const std::string& /*path*/) {
     switch (code) {
-    case kFileMissing: return "File not found";
-    case kFileUnreadable: return "File access denied";
-    default: return "I/O error " + std::to_string(-code);
+    case kFileMissing: return IoFailureText(IoFailure::FileNotFound, code);
+    case kFileUnreadable: return IoFailureText(IoFailure::AccessDenied, code);
+    default: return IoFailureText(IoFailure::Other, -code);
     }
 }
 
@@ -260,6 +261,8 @@ void RequestStop() {
 }
 
 void ReportFileSizeLimitAsError() {}
+
+void ReportClosedPipesAsErrors() {}
 
 bool SameFile(const std::string& a, const std::string& b) { return a == b && KindOf(a) != EntryKind::Missing; }
 

@@ -1,6 +1,8 @@
 // The platform layer on Windows, through the Win32 API. Names arrive as
 // UTF-8 and are turned into UTF-16 right here, so a file of any name can be
 // read and written.
+#include "platform/file_faults.h"
+#include "platform/io_failure.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 
@@ -16,6 +18,54 @@
 
 namespace tolvane::platform {
 namespace {
+
+// ---- The file operations, each one counted in a test build, so that a
+// test can make any one of them fail (platform/file_faults.h), as the POSIX
+// layer's are: the opens, reads, writes, flushes, renames and replacements, and checked closes
+// of files, and the claim's mutex (the POSIX layer's lock). Each takes the
+// system call's own arguments. In the programs' build the check is a
+// constant and goes. Opens that only look at a file's identity or kind, as
+// POSIX's stat, and the best-effort look at stale hidden files, are not
+// counted.
+
+bool FailsNow() {
+    const int error = testing::FileOperationFault();
+    if (error == 0) return false;
+    ::SetLastError(static_cast<DWORD>(error));
+    return true;
+}
+
+HANDLE CountedCreateFile(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                         DWORD flags, HANDLE model) {
+    return FailsNow() ? INVALID_HANDLE_VALUE : ::CreateFileW(name, access, share, security, disposition, flags, model);
+}
+HANDLE CountedReOpenFile(HANDLE file, DWORD access, DWORD share, DWORD flags) {
+    return FailsNow() ? INVALID_HANDLE_VALUE : ::ReOpenFile(file, access, share, flags);
+}
+BOOL CountedReplaceFile(LPCWSTR replaced, LPCWSTR replacement, DWORD flags) {
+    return FailsNow() ? FALSE : ::ReplaceFileW(replaced, replacement, nullptr, flags, nullptr, nullptr);
+}
+BOOL CountedReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED overlapped) {
+    return FailsNow() ? FALSE : ::ReadFile(file, buffer, size, got, overlapped);
+}
+BOOL CountedWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    return FailsNow() ? FALSE : ::WriteFile(file, data, size, written, overlapped);
+}
+BOOL CountedFlushFileBuffers(HANDLE file) { return FailsNow() ? FALSE : ::FlushFileBuffers(file); }
+BOOL CountedMoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    return FailsNow() ? FALSE : ::MoveFileExW(from, to, flags);
+}
+HANDLE CountedCreateMutex(LPSECURITY_ATTRIBUTES security, BOOL owned, LPCWSTR name) {
+    return FailsNow() ? nullptr : ::CreateMutexW(security, owned, name);
+}
+// The handle is given up whatever the outcome, as a failed CloseHandle gives it up.
+BOOL CountedCloseHandle(HANDLE handle) {
+    const int error = testing::FileOperationFault();
+    const BOOL closed = ::CloseHandle(handle);
+    if (error == 0) return closed;
+    ::SetLastError(static_cast<DWORD>(error));
+    return FALSE;
+}
 
 std::wstring WideName(const std::string& name) { return WideText(name); }
 
@@ -33,7 +83,7 @@ DWORD WriteAll(HANDLE file, const char* data, std::size_t size) {
     while (size > 0) {
         const DWORD request = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!::WriteFile(file, data, request, &written, nullptr)) return ::GetLastError();
+        if (!CountedWriteFile(file, data, request, &written, nullptr)) return ::GetLastError();
         if (written == 0) return ERROR_DISK_FULL;
         data += written;
         size -= written;
@@ -67,8 +117,8 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
 
 // An output file, shared for reading only while it is open.
 HANDLE OpenOutput(const wchar_t* wideName, DWORD disposition) {
-    return ::CreateFileW(wideName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    return CountedCreateFile(wideName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
 }
 
 // The volume and file index of an existing file or folder.
@@ -115,7 +165,7 @@ ClaimGuard ClaimMutex(HANDLE file, const std::string& path) {
     (void)::swprintf(mutexName, 96, L"Global\\Tolvane output %08lX-%08lX%08lX", identity.dwVolumeSerialNumber,
                      identity.nFileIndexHigh, identity.nFileIndexLow);
     // A failed call gives no handle (0), which the guard then does not close.
-    ClaimGuard mutex(reinterpret_cast<std::intptr_t>(::CreateMutexW(nullptr, FALSE, mutexName)));
+    ClaimGuard mutex(reinterpret_cast<std::intptr_t>(CountedCreateMutex(nullptr, FALSE, mutexName)));
     const DWORD error = ::GetLastError();
     // ERROR_ACCESS_DENIED: it exists, made by a run of another user.
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED)
@@ -178,19 +228,29 @@ void RemoveStaleStagedFiles(const std::string& target, std::string_view mark) {
     ::FindClose(search);
 }
 
+IoFailure FailureOf(DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND: return IoFailure::FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DIRECTORY: return IoFailure::InvalidFilename;
+    case ERROR_TOO_MANY_OPEN_FILES: return IoFailure::TooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return IoFailure::AccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return IoFailure::DiskFull;
+    case ERROR_FILE_TOO_LARGE: return IoFailure::FileTooLarge;
+    default: return IoFailure::Other;
+    }
+}
+
 }  // namespace
 
 std::string IoErrorText(int code, const std::string& /*path*/) {
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND: return "File not found";
-    case ERROR_PATH_NOT_FOUND: return "Path not found";
-    case ERROR_TOO_MANY_OPEN_FILES: return "Too many open files";
-    case ERROR_ACCESS_DENIED: return "File access denied";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "Disk full";
-    case ERROR_FILE_TOO_LARGE: return "File too large: over the size limit of the system or of the process";
-    default: return "I/O error " + std::to_string(code);
-    }
+    return IoFailureText(FailureOf(static_cast<DWORD>(code)), code);
 }
 
 void ThrowIoError(int code, const std::string& path) {
@@ -209,12 +269,7 @@ EntryKind KindOf(const std::string& path) {
     const FileHandle entry =
         Owned(::CreateFileW(WideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!entry.IsOpen()) {
-        const DWORD error = ::GetLastError();
-        // Any other failure is left to the run's own open, which reports it.
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? EntryKind::Missing
-                                                                              : EntryKind::RegularFile;
-    }
+    if (!entry.IsOpen()) return KindOfFailure(FailureOf(::GetLastError()));
     BY_HANDLE_FILE_INFORMATION info{};
     switch (::GetFileType(Raw(entry))) {
     case FILE_TYPE_DISK: break;
@@ -273,7 +328,7 @@ void ClaimGuard::Release() noexcept {
 void FileHandle::Close(const std::string& path) {
     const HANDLE handle = reinterpret_cast<HANDLE>(value_);
     value_ = kNone;
-    if (!::CloseHandle(handle)) ThrowLastError(path);
+    if (!CountedCloseHandle(handle)) ThrowLastError(path);
 }
 
 void FileHandle::CloseQuietly() noexcept {
@@ -286,8 +341,8 @@ void SourceFile::Open(const std::string& path) {
     // Read access only: the log is never written. Other programs may go on
     // reading and writing it meanwhile. A folder does not open without
     // backup semantics and is refused with "File access denied".
-    const HANDLE file = ::CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE file = CountedCreateFile(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
     handle_ = Owned(file);
     // Only a file on disk is a log: a device or a pipe is refused.
@@ -328,7 +383,7 @@ int SourceFile::Read(std::uint8_t* buffer, int max) {
     int delivered = 0;
     while (delivered < max) {
         DWORD got = 0;
-        if (!::ReadFile(Raw(handle_), buffer + delivered, static_cast<DWORD>(max - delivered), &got, nullptr)) {
+        if (!CountedReadFile(Raw(handle_), buffer + delivered, static_cast<DWORD>(max - delivered), &got, nullptr)) {
             ThrowLastError(path_);
         }
         if (got == 0) break;
@@ -353,14 +408,14 @@ void WrittenFile::Write(const char* data, std::size_t size) {
 }
 
 void WrittenFile::SyncToDevice() {
-    if (!::FlushFileBuffers(Raw(handle_))) ThrowLastError(path_);
+    if (!CountedFlushFileBuffers(Raw(handle_))) ThrowLastError(path_);
 }
 
 void WrittenFile::Close() { handle_.Close(path_); }
 
 std::string ReadFileStart(const std::string& path, std::size_t max) {
-    const FileHandle file = Owned(::CreateFileW(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    const FileHandle file = Owned(CountedCreateFile(WideName(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsOpen()) ThrowLastError(path);
     if (::GetFileType(Raw(file)) != FILE_TYPE_DISK) ThrowAccessDenied(path);
     std::string start(max, '\0');
@@ -368,7 +423,7 @@ std::string ReadFileStart(const std::string& path, std::size_t max) {
     while (filled < max) {
         DWORD got = 0;
         const DWORD request = static_cast<DWORD>(max - filled > 0x40000000 ? 0x40000000 : max - filled);
-        if (!::ReadFile(Raw(file), start.data() + filled, request, &got, nullptr)) ThrowLastError(path);
+        if (!CountedReadFile(Raw(file), start.data() + filled, request, &got, nullptr)) ThrowLastError(path);
         if (got == 0) break;
         filled += got;
     }
@@ -405,14 +460,19 @@ void OutputClaim::Take(const std::string& path, std::string_view mark) {
     // run that let go of its claim may have removed it since it was opened.
     const std::wstring name = WideName(path);
     for (int attempt = 1;; ++attempt) {
-        HANDLE file =
-            ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CountedCreateFile(name.c_str(), GENERIC_READ, kShareAll, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         created_ = file != INVALID_HANDLE_VALUE;
         if (!created_ && ::GetLastError() == ERROR_FILE_EXISTS)
-            file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+            file = CountedCreateFile(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
         FileHandle handle = Owned(file);
+        // A file made here is this run's to remove, should its claim fail.
+        if (created_) {
+            staged_ = std::move(handle);
+            stagedName_ = target_;
+        }
         if (::GetFileType(file) != FILE_TYPE_DISK) ThrowAccessDenied(path);
         ClaimGuard mutex = ClaimMutex(file, path);
         if (!StillUnder(file, target_)) {
@@ -420,9 +480,7 @@ void OutputClaim::Take(const std::string& path, std::string_view mark) {
             throw RunError(path + " is being written by another run");
         }
         if (created_) {
-            staged_ = std::move(handle);
             stagedGuard_ = std::move(mutex);
-            stagedName_ = target_;
         } else {
             handle_ = std::move(handle);
             guard_ = std::move(mutex);
@@ -443,8 +501,8 @@ void OutputClaim::MakeStagedFile() {
                          static_cast<unsigned long>(::GetTickCount64() ^ (::GetCurrentProcessId() << 12) ^
                                                     (static_cast<unsigned long>(attempt) * 0x9E3779B9ul)));
         stagedName_ = target_.substr(0, folderLength) + StagedFileName(target_.substr(folderLength), Utf8Text(suffix));
-        const HANDLE file = ::CreateFileW(WideName(stagedName_).c_str(), GENERIC_READ, kShareAll, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CountedCreateFile(WideName(stagedName_).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS && attempt < kClaimAttempts) continue;
         if (file == INVALID_HANDLE_VALUE) ThrowLastError(path_);
         staged_ = Owned(file);
@@ -458,8 +516,8 @@ void OutputClaim::Write(const char* data, std::size_t size) {
     // through it (the report all the run, the ADIF file until its first
     // line); the claim's handle has read access only.
     if (!writer_.IsOpen()) {
-        writer_ = Owned(::CreateFileW(WideName(placed_ ? target_ : stagedName_).c_str(), GENERIC_WRITE, kShareAll,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        writer_ = Owned(CountedCreateFile(WideName(placed_ ? target_ : stagedName_).c_str(), GENERIC_WRITE, kShareAll,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!writer_.IsOpen()) ThrowLastError(path_);
     }
     LARGE_INTEGER end{};
@@ -513,8 +571,8 @@ void OutputClaim::Place() {
 namespace {
 
 HANDLE OpenToHold(const std::string& name) {
-    return ::CreateFileW(WideName(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    return CountedCreateFile(WideName(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -530,13 +588,13 @@ void OutputClaim::ReplaceWithStaged(const FileIdentity& replaced) {
     const std::wstring target = WideName(target_);
     const std::wstring staged = WideName(stagedName_);
     staged_ = FileHandle();
-    if (!::ReplaceFileW(target.c_str(), staged.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    if (!CountedReplaceFile(target.c_str(), staged.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS)) {
         const DWORD error = ::GetLastError();
         const bool oldNameKept = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
                                  error != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
                                  error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
         if (oldNameKept ||
-            !::MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            !CountedMoveFileEx(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             const DWORD failure = oldNameKept ? error : ::GetLastError();
             staged_ = Owned(OpenToHold(stagedName_));
             ThrowIoError(static_cast<int>(failure), path_);
@@ -555,12 +613,15 @@ void OutputClaim::ReplaceWithStaged(const FileIdentity& replaced) {
 bool OutputClaim::StillUnderItsName() const { return staged_.IsOpen() && StillUnder(Raw(staged_), target_); }
 
 void OutputClaim::SyncToDevice() {
-    // Flushing needs write access, which the claim's handle has not. The
-    // folder's names are the system's to flush: Windows has no call for it.
-    FileHandle file = Owned(::CreateFileW(WideName(target_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The file the claim holds is flushed, as the POSIX layer syncs the
+    // descriptor it holds; never a file found again by its name, which
+    // another program may have put there since. Flushing needs write access,
+    // which the claim's handle has not: a handle of the same file is made
+    // from it. The folder's names are the system's to flush: Windows has no
+    // call for it.
+    FileHandle file = Owned(CountedReOpenFile(Raw(staged_), GENERIC_WRITE, kShareAll, 0));
     if (!file.IsOpen()) ThrowLastError(path_);
-    if (!::FlushFileBuffers(Raw(file))) ThrowLastError(path_);
+    if (!CountedFlushFileBuffers(Raw(file))) ThrowLastError(path_);
     file.Close(path_);
 }
 
@@ -651,6 +712,8 @@ StopRequest StopRequested() { return static_cast<StopRequest>(gStopRequest); }
 void RequestStop() { (void)::InterlockedCompareExchange(&gStopRequest, static_cast<LONG>(StopRequest::Interrupt), 0); }
 
 void ReportFileSizeLimitAsError() {}
+
+void ReportClosedPipesAsErrors() {}
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     // argv holds the arguments in the ANSI code page, which cannot spell

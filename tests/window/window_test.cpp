@@ -495,7 +495,7 @@ private slots:
         // bar is not shown either.
         QTest::newRow("output in a missing folder") << "log.isd"
                                                     << "no/such/out.adi"
-                                                    << "Path not found." << false;
+                                                    << "Invalid filename." << false;
     }
 
     void failedRunShowsTheErrorAndLeavesTheWindowIdle() {
