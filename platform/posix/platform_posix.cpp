@@ -509,9 +509,18 @@ void RemoveStaleStagedFiles(const std::string& target, std::string_view mark) {
 // A second handle of the same file, held so that the handle a later line
 // opens is there already.
 FileHandle ReserveHandle(int fd, const std::string& path) {
+#if defined(__EMSCRIPTEN__)
+    // Node's file system, as emscripten reaches it, makes no second handle
+    // of an open file (F_DUPFD gives a number that is taken, dup fails with
+    // EEXIST), and has no limit of handles to keep one against.
+    (void)fd;
+    (void)path;
+    return FileHandle();
+#else
     FileHandle reserve(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (!reserve.IsOpen()) ThrowIoError(errno, path);
     return reserve;
+#endif
 }
 
 void SyncQuietly(const FileHandle& file) {
