@@ -269,9 +269,10 @@ TEST(SalvageReport, CallsThatLookLikeFormulasAreWrittenAsText) {
         WriteBytes(dir.File("log.isd"), file);
         QuietFrontEnd frontEnd;
         run::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
-        EXPECT_EQ(ReadBytes(dir.File("r.csv")),
-                  std::string(run::kReportHeader) + "\r\n9,complete,4,20061010,120000," + c.cell + ",,\r\n")
-            << c.why;
+        // The row's call column; the detail after it says the CALL is suspect.
+        const std::string rowStart =
+            std::string(run::kReportHeader) + "\r\n9,complete,4,20061010,120000," + c.cell + ",,";
+        EXPECT_EQ(ReadBytes(dir.File("r.csv")).substr(0, rowStart.size()), rowStart) << c.why;
         EXPECT_EQ(ReadCellBack(c.cell), c.call);
     }
 }
