@@ -265,9 +265,9 @@ TEST(SalvageReport, CallsThatLookLikeFormulasAreWrittenAsText) {
         Bytes file(600, 0);
         IsdRecord record;
         record.field[4] = c.call;
-        Place(file, 9, record);
+        tools::PlaceRecord(file, 9, record);
         WriteBytes(dir.File("log.isd"), file);
-        QuietFrontEnd frontEnd;
+        testing::RecordingFrontEnd frontEnd;
         run::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
         // The row's call column; the detail after it says the CALL is suspect.
         const std::string rowStart =
