@@ -109,4 +109,23 @@ bool IsAdifIotaReference(std::string_view text) {
            AllDigits(text.substr(3)) && text.substr(3) != "000";
 }
 
+bool ShapedLikeCallSign(std::string_view call) {
+    if (call.size() < 3 || call.size() > 20 || call.front() == '/' || call.back() == '/') return false;
+    bool letter = false;
+    bool digit = false;
+    for (std::size_t i = 0; i < call.size(); ++i) {
+        const char c = call[i];
+        if (c == '/') {
+            if (call[i - 1] == '/') return false;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            letter = true;
+        } else if (c >= '0' && c <= '9') {
+            digit = true;
+        } else {
+            return false;
+        }
+    }
+    return letter && digit;
+}
+
 }  // namespace tolvane::adif

@@ -29,4 +29,11 @@ bool IsAdifGridSquare(std::string_view text);
 // An IOTA reference: a continent, "-", three digits ("EU-005"), in any case.
 bool IsAdifIotaReference(std::string_view text);
 
+// A value shaped like a call sign: 3 to 20 characters, ASCII letters, digits
+// and "/", with at least one letter and one digit, and a "/" only between two
+// other characters ("DL1ABC", "EA8/DL1ABC/P"). The carve keeps only lines
+// whose CALL has this shape, and the strict form writes only such a CALL as
+// CALL: LoTW's signing and most loggers refuse any other.
+bool ShapedLikeCallSign(std::string_view call);
+
 }  // namespace tolvane::adif

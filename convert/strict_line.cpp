@@ -16,7 +16,20 @@ constexpr double kNoBound = std::numeric_limits<double>::infinity();
 // How the strict form writes each field the field chain writes. A field of
 // no row (the APP_LOGGER32_ fields, STATE) is text.
 struct StrictFieldRule {
-    enum class Type { Text, MultilineText, Number, Integer, Date, Time, Band, Mode, Listed, GridSquare, Iota };
+    enum class Type {
+        Text,
+        MultilineText,
+        Number,
+        Integer,
+        Date,
+        Time,
+        Band,
+        Mode,
+        Listed,
+        GridSquare,
+        Iota,
+        CallSign
+    };
 
     std::string_view name;
     Type type;
@@ -37,6 +50,7 @@ constexpr StrictFieldRule kStrictFieldRules[] = {
     {"ADDRESS", ValueType::MultilineText},
     {"DISTANCE", ValueType::Number, 0},
     {"BAND", ValueType::Band, 0, kNoBound, Enumeration::Continent, "APP_TOLVANE_BAND"},
+    {"CALL", ValueType::CallSign, 0, kNoBound, Enumeration::Continent, "APP_TOLVANE_CALL"},
     {"CONT", ValueType::Listed, 0, kNoBound, Enumeration::Continent, "APP_TOLVANE_CONT"},
     {"CQZ", ValueType::Integer, 1, 40},
     {"DXCC", ValueType::Integer, 0, 999},  // an entity code
@@ -96,7 +110,8 @@ bool TypeAccepts(const StrictFieldRule& rule, std::string_view value) {
     case ValueType::MultilineText:
     case ValueType::Band:
     case ValueType::Mode:
-    case ValueType::Listed: break;
+    case ValueType::Listed:
+    case ValueType::CallSign: break;
     }
     return true;
 }
@@ -192,6 +207,7 @@ void StrictLineWriter::ConvertField(std::string_view name, std::string_view valu
     case ValueType::Band:
     case ValueType::Mode:
     case ValueType::Listed: ConvertEnumerated(rule, name, value); return;
+    case ValueType::CallSign: ConvertCallSign(rule, name, value); return;
     case ValueType::Number:
     case ValueType::Integer:
     case ValueType::Date:
@@ -211,6 +227,20 @@ void StrictLineWriter::ConvertText(std::string_view name, std::string_view value
     if (ascii != value) Note(StrictChange::TextConverted, name);
     if (ascii.empty()) return;  // it held nothing ASCII can say: told as converted
     WriteField(name, ascii);
+}
+
+// A damaged CALL ("JH'N", a letter for a digit) names no station: a logger
+// or LoTW would refuse the QSO for it, so it moves to Tolvane's own field,
+// kept and told, and the line goes on without a CALL.
+void StrictLineWriter::ConvertCallSign(const StrictFieldRule& rule, std::string_view name, std::string_view value) {
+    const std::string_view ascii = Transliterated(value, false);
+    if (ascii != value) Note(StrictChange::TextConverted, name);
+    if (adif::ShapedLikeCallSign(ascii)) {
+        WriteField(name, ascii);
+        return;
+    }
+    Note(StrictChange::ValueMoved, name);
+    WriteField(rule.movedName, ascii);
 }
 
 // In ADIF's spelling when ADIF lists it; else moved, so nothing is lost.

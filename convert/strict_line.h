@@ -85,6 +85,7 @@ private:
     void ConvertField(std::string_view name, std::string_view value);
     void ConvertText(std::string_view name, std::string_view value, bool multiline);
     void ConvertEnumerated(const StrictFieldRule& rule, std::string_view name, std::string_view value);
+    void ConvertCallSign(const StrictFieldRule& rule, std::string_view name, std::string_view value);
     void WriteField(std::string_view name, std::string_view value);
     std::string_view Transliterated(std::string_view value, bool multiline);
     void Note(StrictChange change, std::string_view field);

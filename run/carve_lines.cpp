@@ -9,6 +9,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "adif/adif_data_types.h"
 #include "platform/platform.h"
 #include "run/salvage_report.h"
 
@@ -20,7 +21,6 @@ constexpr std::size_t kShownCallBytes = 32;
 
 constexpr std::size_t kFirstCapacity = std::size_t{1} << 16;
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One field of a line: its tag (without "<" and ":") and its value.
@@ -53,25 +53,6 @@ bool NextField(std::string_view line, std::size_t& at, LineField& field) {
 
 }  // namespace
 
-bool ShapedLikeCallSign(std::string_view call) {
-    if (call.size() < 3 || call.size() > 20 || call.front() == '/' || call.back() == '/') return false;
-    bool letter = false;
-    bool digit = false;
-    for (std::size_t i = 0; i < call.size(); ++i) {
-        const char c = call[i];
-        if (c == '/') {
-            if (call[i - 1] == '/') return false;
-        } else if (IsAsciiLetter(c)) {
-            letter = true;
-        } else if (IsAsciiDigit(c)) {
-            digit = true;
-        } else {
-            return false;
-        }
-    }
-    return letter && digit;
-}
-
 Rejection CarveRejection(std::string_view line) {
     std::size_t at = 0;
     LineField field;
@@ -81,7 +62,7 @@ Rejection CarveRejection(std::string_view line) {
     while (NextField(line, at, field)) {
         if (field.tag != "CALL") continue;
         if (field.value.empty()) break;
-        if (ShapedLikeCallSign(field.value)) return {};
+        if (adif::ShapedLikeCallSign(field.value)) return {};
         return {"the CALL is not shaped like a call sign: ", field.value.substr(0, kShownCallBytes)};
     }
     return {"the line has no CALL", {}};

@@ -21,11 +21,6 @@ namespace tolvane::run {
 inline constexpr std::string_view kEarliestCarvedDate = "19300101";
 inline constexpr std::string_view kLatestCarvedDate = "20991231";
 
-// True for a CALL value shaped like a call sign: 3 to 20 characters, ASCII
-// letters, digits and "/", with at least one letter and one digit, and a
-// "/" only between two other characters ("DL1ABC", "EA8/DL1ABC/P").
-bool ShapedLikeCallSign(std::string_view call);
-
 // Why a line is no QSO, as a report's detail: the words, then bytes of the
 // line that show it (written escaped). Empty words: the line is a QSO.
 struct Rejection {

@@ -242,6 +242,16 @@ TEST(StrictValues, EnumeratedValuesInAdifsSpellingOrMovedToTolvanesFields) {
         {"LOTW_QSL_SENT", "X", "APP_TOLVANE_LOTW_QSL_SENT", "X", ""},
         {"PROP_MODE", "es", "PROP_MODE", "ES", ""},
         {"PROP_MODE", "K\xF6ln", "APP_TOLVANE_PROP_MODE", "Koln", "moved and converted"},
+        {"CALL", "EA8/DL1ABC/P", "CALL", "EA8/DL1ABC/P", "a call sign with its portable parts"},
+        {"CALL", "JH'N", "APP_TOLVANE_CALL", "JH'N", "damaged: no station's call, moved, not lost"},
+        {"CALL",
+         "ZS\xFD"
+         "EO",
+         "APP_TOLVANE_CALL", "ZSyEO", "converted, and still no call sign"},
+        {"CALL",
+         "D\xD6"
+         "1ABC",
+         "CALL", "DO1ABC", "converted into a call sign"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.value + " " + c.why);
