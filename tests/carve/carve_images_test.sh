@@ -144,8 +144,16 @@ else
     mounted="$mnt"
     for seed in 281 282 283; do "$isdgen" --quiet --seed "$seed" --kind realistic --size 600K "$work/log$seed.isd"; done
     # Each log appended a piece at a time in turn, as three loggers writing
-    # at once: 1 to 7 KB each turn, through the page cache, so that the
-    # file system lays out their 1 KB blocks as it lays out a logger's.
+    # at once: 1 to 7 KB each turn, through the page cache. Each file's room
+    # is reserved first, as ext4 reserves it when nothing flushes the pages
+    # before the end: then where its 1 KB blocks lie does not hang on when
+    # the kernel writes back. A sync of any other program on the machine
+    # would otherwise allocate them mid-way, in fragments, and a record
+    # split between two fragments is read by no scan of the image.
+    for seed in 281 282 283; do
+        : >"$mnt/log$seed.isd"
+        fallocate --keep-size -l "$(stat -c %s "$work/log$seed.isd")" "$mnt/log$seed.isd"
+    done
     offset=0
     piece=1
     while [ "$offset" -lt $((600 * 1024)) ]; do
