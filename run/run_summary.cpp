@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "run/plain_numbers.h"
+#include "run/shown_errors.h"
 
 namespace tolvane::run {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/recovery_run.h"
+#include "run/run_outcome.h"
 
 namespace tolvane::run {
 
