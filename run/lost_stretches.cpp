@@ -298,21 +298,6 @@ std::string QsoMarkText(const QsoMark& line) {
     return text;
 }
 
-void StretchFeeder::KeepLineBefore(const convert::RecordDetail& lastLine) {
-    stretches_.KeepLineBefore(MarkOfLine(output_.qsoLine.View(), lastLine.call, lastAdifLine_));
-}
-
-void StretchFeeder::LineClosingStretch(std::int64_t firstByte, std::int64_t end, bool cutShort,
-                                       const convert::RecordDetail& detail, std::int64_t adifLine) {
-    const QsoMark line = MarkOfLine(output_.qsoLine.View(), detail.call, adifLine);
-    stretches_.LineWritten(firstByte, end, cutShort, detail.date.View(), &line);
-}
-
-void StretchFeeder::LogEnd(std::int64_t logBytes, const convert::RecordDetail& lastLine) {
-    if (carve_ == nullptr && stretches_.OpensBefore(logBytes)) KeepLineBefore(lastLine);
-    stretches_.Finish(logBytes);
-}
-
 void StretchFeeder::AfterCarvedLine(const isd::RecordStart& record, const isd::RecordReport& report,
                                     const convert::RecordDetail& detail) {
     const CarvedLine& carved = carve_->Last();
@@ -320,16 +305,14 @@ void StretchFeeder::AfterCarvedLine(const isd::RecordStart& record, const isd::R
         AfterDropped(record);
         return;
     }
-    const QsoMark line = MarkOfLine(output_.qsoLine.View(), detail.call, carved.adifLine);
+    NoteMark(latest_, detail, carved.adifLine);
     stretches_.CarvedLineWritten(FirstByteOf(record), EndOf(record, report), report.end == isd::RecordEnd::CutShort,
-                                 line);
-    lastAdifLine_ = carved.adifLine;
+                                 latest_);
 }
 
 // Every record start passes here, most of them dropped in a damaged or
 // noisy log: the line's bookkeeping stays out of this path.
 isd::RecordReport StretchNoting::Decode(const isd::RecordStart& record) {
-    feeder_.BeforeRecord(record, chain_.LastRecord());
     const isd::RecordReport report = chain_.Decode(record);
     if (report.end == isd::RecordEnd::Dropped) feeder_.AfterDropped(record);
     else NoteLine(record, report);

@@ -10,6 +10,7 @@
 // map) and one count per calendar month.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -325,17 +326,14 @@ std::vector<std::string> StretchLines(const LostStretches& stretches);
 // A QSO line in words: "2019-03-02 14:05 DL1ABC (ADIF line 1234)".
 std::string QsoMarkText(const QsoMark& line);
 
-// Feeds the stretches from the field chain's records. Most lines cost a few
-// steps; a line's date, time and CALL are taken only when a stretch lies
-// next to it.
+// Feeds the stretches from the field chain's record events: each record
+// start as the chain decoded it, and the log's end. Most lines cost a few
+// steps; the mark of the latest line is kept from its event, for the
+// stretch that may open after it.
 class StretchFeeder {
 public:
-    StretchFeeder(LostStretches& stretches, const adif::AdifOutput& output) : stretches_(stretches), output_(output) {}
+    explicit StretchFeeder(LostStretches& stretches) : stretches_(stretches) {}
 
-    // Called for every record start, so the common case is inline and takes
-    // a few steps; a line's date, time and CALL are read out of line, only
-    // next to a stretch.
-    //
     // In a carve: only the lines it wrote are lines here, each with its line
     // in the ADIF file; a copy and a rejected line wrote nothing.
     void FollowCarve(const CarveLines& carve) {
@@ -343,15 +341,10 @@ public:
         stretches_.ForCarve();
     }
 
-    // Before the chain decodes the record: the line before a stretch that
-    // lies open in front of it is kept while the chain still holds it. (A
-    // carve keeps each line it writes at once: the chain's last line may be
-    // a copy or a rejected one.)
-    void BeforeRecord(const isd::RecordStart& record, const convert::RecordDetail& lastLine) {
-        if (carve_ == nullptr && stretches_.OpensBefore(FirstByteOf(record))) KeepLineBefore(lastLine);
-    }
-    // `adifLine` is the line the record's QSO starts on in the ADIF file; 0
-    // when not counted. A carve knows its own.
+    // Called for every record start once the chain has decoded it, so the
+    // common case is inline and takes a few steps. `adifLine` is the line
+    // the record's QSO starts on in the ADIF file; 0 when not counted. A
+    // carve knows its own.
     void AfterRecord(const isd::RecordStart& record, const isd::RecordReport& report,
                      const convert::RecordDetail& detail, std::int64_t adifLine) {
         if (report.end == isd::RecordEnd::Dropped) AfterDropped(record);
@@ -359,19 +352,26 @@ public:
         else AfterLine(record, report, detail, adifLine);
     }
     // A record start that wrote nothing: noise gives one every few bytes.
-    void AfterDropped(const isd::RecordStart& record) { stretches_.StartDropped(record.sourceOffset); }
+    void AfterDropped(const isd::RecordStart& record) {
+        KeepLineBeforeStretch(FirstByteOf(record));
+        stretches_.StartDropped(record.sourceOffset);
+    }
     // A record that wrote a line.
     void AfterLine(const isd::RecordStart& record, const isd::RecordReport& report, const convert::RecordDetail& detail,
                    std::int64_t adifLine) {
         const std::int64_t end = EndOf(record, report);
         const std::int64_t firstByte = FirstByteOf(record);
         const bool cutShort = report.end == isd::RecordEnd::CutShort;
-        if (stretches_.ClosesAt(firstByte)) LineClosingStretch(firstByte, end, cutShort, detail, adifLine);
-        else stretches_.LineWritten(firstByte, end, cutShort, detail.date.View(), nullptr);
-        lastAdifLine_ = adifLine;
+        KeepLineBeforeStretch(firstByte);
+        NoteMark(latest_, detail, adifLine);
+        const bool closes = stretches_.ClosesAt(firstByte);
+        stretches_.LineWritten(firstByte, end, cutShort, detail.date.View(), closes ? &latest_ : nullptr);
     }
     // The scan read `logBytes` bytes.
-    void LogEnd(std::int64_t logBytes, const convert::RecordDetail& lastLine);
+    void LogEnd(std::int64_t logBytes) {
+        KeepLineBeforeStretch(logBytes);
+        stretches_.Finish(logBytes);
+    }
 
 private:
     static std::int64_t FirstByteOf(const isd::RecordStart& record) {
@@ -384,15 +384,28 @@ private:
     static std::int64_t EndOf(const isd::RecordStart& record, const isd::RecordReport& report) {
         return record.sourceOffset + isd::ResumeAfterInPlace(record.marker, report) - record.marker;
     }
+    // The mark of a written line from its record's date, time and CALL, as
+    // its line begins with them.
+    static void NoteMark(QsoMark& mark, const convert::RecordDetail& detail, std::int64_t adifLine) {
+        mark.known = true;
+        mark.adifLine = adifLine;
+        static_assert(sizeof mark.date <= sizeof detail.date.text && sizeof mark.time == sizeof detail.time.text);
+        std::memcpy(mark.date, detail.date.text, sizeof mark.date);
+        mark.dateSize = static_cast<std::uint8_t>(std::min<std::size_t>(detail.date.View().size(), sizeof mark.date));
+        std::memcpy(mark.time, detail.time.text, sizeof mark.time);
+        mark.callSize = static_cast<std::uint8_t>(std::min(detail.call.size(), QsoMark::kCallRoom));
+        std::memcpy(mark.call, detail.call.data(), mark.callSize);
+    }
+    // A stretch that lies open in front of `firstByte` keeps the latest line
+    // as the one before it. (A carve keeps each line it writes at once.)
+    void KeepLineBeforeStretch(std::int64_t firstByte) {
+        if (carve_ == nullptr && stretches_.OpensBefore(firstByte)) stretches_.KeepLineBefore(latest_);
+    }
     void AfterCarvedLine(const isd::RecordStart& record, const isd::RecordReport& report,
                          const convert::RecordDetail& detail);
-    void KeepLineBefore(const convert::RecordDetail& lastLine);
-    void LineClosingStretch(std::int64_t firstByte, std::int64_t end, bool cutShort,
-                            const convert::RecordDetail& detail, std::int64_t adifLine);
 
     LostStretches& stretches_;
-    const adif::AdifOutput& output_;
-    std::int64_t lastAdifLine_ = 0;
+    QsoMark latest_;  // the latest line written
     const CarveLines* carve_ = nullptr;
 };
 
@@ -404,10 +417,10 @@ public:
     // at every line's bytes for the line breaks inside its values.
     StretchNoting(convert::FieldChain& chain, const adif::AdifOutput& output, LostStretches& stretches,
                   bool countAdifLines)
-        : chain_(chain), output_(output), feeder_(stretches, output), countAdifLines_(countAdifLines) {}
+        : chain_(chain), output_(output), feeder_(stretches), countAdifLines_(countAdifLines) {}
 
     isd::RecordReport Decode(const isd::RecordStart& record) override;
-    void LogEnd(std::int64_t logBytes) { feeder_.LogEnd(logBytes, chain_.LastRecord()); }
+    void LogEnd(std::int64_t logBytes) { feeder_.LogEnd(logBytes); }
     void FollowCarve(const CarveLines& carve) { feeder_.FollowCarve(carve); }
 
 private:

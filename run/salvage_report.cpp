@@ -238,7 +238,7 @@ std::string ReportStopSentence(const ReportStop& stop) {
 SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::OutputClaim& file,
                              LostStretches* stretches)
     : chain_(chain), output_(output), file_(file), stretches_(stretches) {
-    if (stretches != nullptr) feeder_.emplace(*stretches, output);
+    if (stretches != nullptr) feeder_.emplace(*stretches);
     pending_.reserve(kFlushAt + 4096);
 }
 
@@ -248,7 +248,6 @@ SalvageReport::~SalvageReport() {
 }
 
 isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
-    if (feeder_) feeder_->BeforeRecord(record, chain_.LastRecord());
     const isd::RecordReport report = chain_.Decode(record);
     // The QSO's line begins after every line break written before it; the
     // line itself adds its own (its CR LF) and any inside its values.
@@ -345,7 +344,7 @@ void SalvageReport::Flush() {
 }
 
 void SalvageReport::LogEnd(std::int64_t logBytes) {
-    if (feeder_) feeder_->LogEnd(logBytes, chain_.LastRecord());
+    if (feeder_) feeder_->LogEnd(logBytes);
 }
 
 void SalvageReport::Place() {
