@@ -11,7 +11,7 @@
 
 #include "adif/adif_data_types.h"
 #include "platform/platform.h"
-#include "run/salvage_report.h"
+#include "run/report_text.h"
 
 namespace tolvane::run {
 namespace {
@@ -211,29 +211,5 @@ void CarveLines::WriteLine(const char* bytes, std::size_t size) {
 }
 
 CarveCounts CarveLines::Counts() const { return {written_, writtenCutShort_, copies_, rejected_}; }
-
-void AppendCarvedRecordRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
-                           const convert::RecordDetail& detail, const CarvedLine& carved) {
-    if (report.end == isd::RecordEnd::Dropped || carved.fate == LineFate::Written) {
-        AppendReportRow(out, record, report, detail, carved.adifLine);
-        return;
-    }
-    const bool copy = carved.fate == LineFate::Copy;
-    out.append(std::to_string(record.sourceOffset));
-    out.append(copy ? ",copy," : ",rejected,");
-    if (copy) out.append(std::to_string(carved.adifLine));
-    out.push_back(',');
-    AppendQsoColumns(out, detail);
-    if (copy && report.end == isd::RecordEnd::CutShort) {
-        // The place and the length where the QSO it repeats was cut short too.
-        AppendCutPlace(out, report, detail);
-    } else if (copy) {
-        out.push_back(',');
-    } else {
-        out.push_back(',');
-        AppendPrintableField(out, carved.rejection.words, carved.rejection.bytes);
-    }
-    out.append("\r\n");
-}
 
 }  // namespace tolvane::run

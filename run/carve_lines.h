@@ -178,10 +178,4 @@ private:
     CarveLines& carve_;
 };
 
-// The salvage report's row of a record in a carve run: a copy's row has the
-// outcome "copy" and the line of the QSO it repeats; a rejected record's has
-// "rejected" and why in its detail; the others are the rows of a normal run.
-void AppendCarvedRecordRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
-                           const convert::RecordDetail& detail, const CarvedLine& carved);
-
 }  // namespace tolvane::run

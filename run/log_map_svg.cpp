@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "run/salvage_report.h"
+#include "run/report_text.h"
 
 namespace tolvane::run {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "run/plain_numbers.h"
-#include "run/salvage_report.h"
+#include "run/report_text.h"
 
 namespace tolvane::run {
 namespace {

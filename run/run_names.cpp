@@ -6,7 +6,7 @@
 #include "adif/adif_writer.h"
 #include "platform/platform.h"
 #include "run/log_map_svg.h"
-#include "run/salvage_report.h"
+#include "run/report_rows.h"
 
 namespace tolvane::run {
 namespace {

@@ -18,51 +18,9 @@
 #include "platform/platform.h"
 #include "run/carve_lines.h"
 #include "run/lost_stretches.h"
+#include "run/report_rows.h"
 
 namespace tolvane::run {
-
-// The header row, without its line end.
-inline constexpr std::string_view kReportHeader = "offset,outcome,adif_line,qso_date,time_on,call,field,detail";
-
-// The header row with its CR LF: the report's first bytes.
-inline std::string ReportHeaderRow() { return std::string(kReportHeader) + "\r\n"; }
-
-// The bytes as printable ASCII: every byte outside 0x20..0x7E as \x and two
-// uppercase hex digits, and a backslash as two, so that the text reads back
-// exactly.
-void AppendPrintable(std::string& out, std::string_view bytes);
-
-// One CSV field: the words, the bytes as AppendPrintable gives them, the
-// tail; quoted, its quotes doubled, when the bytes hold a comma or a double
-// quote (the words and the tail hold neither). A field that a spreadsheet
-// would take for a formula (it begins with "=", "+", "-", "@", a tab or a
-// CR), or that begins with a single quote, is quoted after a single quote.
-void AppendPrintableField(std::string& out, std::string_view words, std::string_view bytes, std::string_view tail = {});
-
-// The line breaks an editor shows in a text: every LF, and every CR that no
-// LF follows.
-std::int64_t LineBreaksIn(std::string_view text);
-
-// The QSO columns of a row that names a line: its date, time and CALL, each
-// followed by its comma.
-void AppendQsoColumns(std::string& out, const convert::RecordDetail& detail);
-
-// What the strict form changed in a line, for a row's detail, after
-// `separator` when the detail holds something already: "strict ADIF: MODE
-// mapped; NAME converted; QSLRDATE left out; BAND moved to APP_TOLVANE_BAND".
-void AppendStrictNote(std::string& out, const convert::StrictLineChanges& changes, std::string_view separator);
-
-// Where a cut-short record was cut: its place, a comma, and "length N is over
-// the limit of M".
-void AppendCutPlace(std::string& out, const isd::RecordReport& report, const convert::RecordDetail& detail);
-
-// The row of one record start, with its CR LF. `adifLine` is the number of
-// the line the record's QSO starts on in the ADIF file, as an editor counts
-// lines (unused for a dropped record).
-// A `suspect` line (its words not empty) has why in its detail, after what
-// the detail holds besides: "suspect: the line has no CALL".
-void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
-                     const convert::RecordDetail& detail, std::int64_t adifLine, const Rejection& suspect = {});
 
 // Where a report that could not be written to the end stopped.
 struct ReportStop {
@@ -72,9 +30,6 @@ struct ReportStop {
     bool removed = false;          // another program removed or replaced the file during the run
     bool leftAsItWas = false;      // the new report could not take its name: an earlier one stays
 };
-
-// The row of a stretch with no readable QSO, with its CR LF.
-void AppendStretchRow(std::string& out, const LostStretch& stretch, std::int64_t room);
 
 // What a stopped report holds, as a sentence without its full stop: "The
 // report stops after 12 rows, at the record start at offset 4711" (or

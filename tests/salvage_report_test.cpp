@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run/recovery_run.h"
+#include "run/report_text.h"
 #include "run/run_summary.h"
 #include "run/salvage_report.h"
 #include "support/recording_front_end.h"
