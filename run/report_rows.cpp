@@ -66,8 +66,8 @@ void AppendSuspectNote(std::string& out, const Rejection& suspect, std::string_v
     }
 }
 
-}  // namespace
-
+// The QSO columns of a row that names a line: its date, time and CALL, each
+// followed by its comma.
 void AppendQsoColumns(std::string& out, const convert::RecordDetail& detail) {
     out.append(detail.date.View());
     out.push_back(',');
@@ -77,6 +77,8 @@ void AppendQsoColumns(std::string& out, const convert::RecordDetail& detail) {
     out.push_back(',');
 }
 
+// Where a cut-short record was cut: its place, a comma, and "length N is over
+// the limit of M".
 void AppendCutPlace(std::string& out, const isd::RecordReport& report, const convert::RecordDetail& detail) {
     AppendNumber(out, report.place);
     out.append(",length ");
@@ -85,6 +87,9 @@ void AppendCutPlace(std::string& out, const isd::RecordReport& report, const con
     AppendNumber(out, detail.limit);
 }
 
+// What the strict form changed in a line, for a row's detail, after
+// `separator`: "strict ADIF: MODE mapped; NAME converted; QSLRDATE left out;
+// BAND moved to APP_TOLVANE_BAND".
 void AppendStrictNote(std::string& out, const convert::StrictLineChanges& changes, std::string_view separator) {
     out.append(separator);
     out.append("strict ADIF: ");
@@ -104,39 +109,37 @@ void AppendStrictNote(std::string& out, const convert::StrictLineChanges& change
     }
 }
 
-void AppendReportRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
-                     const convert::RecordDetail& detail, std::int64_t adifLine, const Rejection& suspect) {
+}  // namespace
+
+void AppendLineRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
+                   const convert::RecordDetail& detail, std::int64_t adifLine, const LineNotes& notes) {
     AppendNumber(out, record.sourceOffset);
     out.push_back(',');
     out.append(OutcomeName(report.end));
-    switch (report.end) {
-    case isd::RecordEnd::Complete:
-    case isd::RecordEnd::CutShort:
+    out.push_back(',');
+    AppendNumber(out, adifLine);
+    out.push_back(',');
+    AppendQsoColumns(out, detail);
+    if (report.end == isd::RecordEnd::CutShort) {
+        AppendCutPlace(out, report, detail);
+        AppendOtherSymbolNote(out, detail, "; ");
+    } else {
         out.push_back(',');
-        AppendNumber(out, adifLine);
-        out.push_back(',');
-        AppendQsoColumns(out, detail);
-        if (report.end == isd::RecordEnd::CutShort) {
-            AppendCutPlace(out, report, detail);
-            AppendOtherSymbolNote(out, detail, "; ");
-        } else {
-            out.push_back(',');
-            const std::size_t detailStart = out.size();
-            AppendOtherSymbolNote(out, detail, "");
-            if (suspect.Rejected() && out.size() == detailStart) {
-                AppendSuspectNote(out, suspect, "");
-                break;
-            }
-        }
-        if (suspect.Rejected()) AppendSuspectNote(out, suspect, "; ");
-        break;
-    case isd::RecordEnd::Dropped: {
-        out.append(",,,,,,");
-        const std::string_view shown = detail.dateText.substr(0, kShownTextBytes);
-        AppendPrintableField(out, DateFailure(detail), shown, shown.size() < detail.dateText.size() ? "..." : "");
-        break;
+        AppendOtherSymbolNote(out, detail, "");
     }
-    }
+    if (notes.suspect.Rejected()) AppendSuspectNote(out, notes.suspect, out.back() == ',' ? "" : "; ");
+    if (notes.strict != nullptr && notes.strict->count > 0)
+        AppendStrictNote(out, *notes.strict, out.back() == ',' ? "" : "; ");
+    out.append("\r\n");
+}
+
+void AppendDroppedRow(std::string& out, const isd::RecordStart& record, const convert::RecordDetail& detail) {
+    AppendNumber(out, record.sourceOffset);
+    out.push_back(',');
+    out.append(OutcomeName(isd::RecordEnd::Dropped));
+    out.append(",,,,,,");
+    const std::string_view shown = detail.dateText.substr(0, kShownTextBytes);
+    AppendPrintableField(out, DateFailure(detail), shown, shown.size() < detail.dateText.size() ? "..." : "");
     out.append("\r\n");
 }
 
@@ -162,16 +165,12 @@ void AppendFoundLogRow(std::string& out, const FoundLog& log) {
     out.append("\r\n");
 }
 
-void AppendCarvedRecordRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
-                           const convert::RecordDetail& detail, const CarvedLine& carved) {
-    if (report.end == isd::RecordEnd::Dropped || carved.fate == LineFate::Written) {
-        AppendReportRow(out, record, report, detail, carved.adifLine);
-        return;
-    }
+void AppendCarvedRow(std::string& out, const isd::RecordStart& record, const isd::RecordReport& report,
+                     const convert::RecordDetail& detail, const CarvedLine& carved) {
     const bool copy = carved.fate == LineFate::Copy;
-    out.append(std::to_string(record.sourceOffset));
+    AppendNumber(out, record.sourceOffset);
     out.append(copy ? ",copy," : ",rejected,");
-    if (copy) out.append(std::to_string(carved.adifLine));
+    if (copy) AppendNumber(out, carved.adifLine);
     out.push_back(',');
     AppendQsoColumns(out, detail);
     if (copy && report.end == isd::RecordEnd::CutShort) {

@@ -131,7 +131,7 @@ void ScanThrough(Scan& scan, Decoder& decoder) {
 }
 
 void ScanWithReport(Scan& scan, platform::OutputClaim& reportClaim) {
-    SalvageReport report(scan.chain, scan.output, reportClaim, &scan.outcome.lost);
+    SalvageReport report(scan.chain, scan.output, reportClaim, scan.outcome.lost);
     scan.path.Follow(report);
     scan.sink.PlaceAlongside(&report);
     try {

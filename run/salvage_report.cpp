@@ -16,9 +16,8 @@ std::string ReportStopSentence(const ReportStop& stop) {
 }
 
 SalvageReport::SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::OutputClaim& file,
-                             LostStretches* stretches)
-    : chain_(chain), output_(output), file_(file), stretches_(stretches) {
-    if (stretches != nullptr) feeder_.emplace(*stretches);
+                             LostStretches& stretches)
+    : chain_(chain), output_(output), file_(file), stretches_(stretches), feeder_(stretches) {
     pending_.reserve(kFlushAt + 4096);
 }
 
@@ -35,24 +34,15 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     const bool lineWritten = report.end != isd::RecordEnd::Dropped;
     if (lineWritten)
         adifLineBreaks_ += 1 + LineBreaksIn(strict_ != nullptr ? strict_->LastLine() : output_.qsoLine.View());
-    if (feeder_) feeder_->AfterRecord(record, report, chain_.LastRecord(), adifLine);
+    feeder_.AfterRecord(record, report, chain_.LastRecord(), adifLine);
     if (!stop_.error.empty()) return report;
     if (lineWritten) {
         PutStretchRow();
         heldFrom_ = std::string::npos;
-    } else if (stretches_ != nullptr && heldFrom_ == std::string::npos &&
-               record.sourceOffset >= stretches_->LineEnd()) {
+    } else if (heldFrom_ == std::string::npos && record.sourceOffset >= stretches_.LineEnd()) {
         heldFrom_ = pending_.size();
     }
-    if (carve_ != nullptr) AppendCarvedRecordRow(pending_, record, report, chain_.LastRecord(), carve_->Last());
-    else if (suspects_ != nullptr && report.end != isd::RecordEnd::Dropped)
-        AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine, suspects_->Last());
-    else AppendReportRow(pending_, record, report, chain_.LastRecord(), adifLine);
-    if (strict_ != nullptr && lineWritten && carve_ == nullptr && strict_->LastChanges().count > 0) {
-        pending_.resize(pending_.size() - 2);  // the note goes at the end of the row's detail, before its CR LF
-        AppendStrictNote(pending_, strict_->LastChanges(), pending_.back() == ',' ? "" : "; ");
-        pending_.append("\r\n");
-    }
+    AppendRecordRow(record, report, adifLine);
     ++pendingRows_;
     pendingLastOffset_ = record.sourceOffset;
     // The row of a line goes out with it, so the report never trails the
@@ -64,14 +54,34 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     return report;
 }
 
+// The row of a record start, of the kind its fate gives: dropped, a line
+// (with why it is suspect and what the strict form changed), or in a carve
+// a copy or a rejected line.
+void SalvageReport::AppendRecordRow(const isd::RecordStart& record, const isd::RecordReport& report,
+                                    std::int64_t adifLine) {
+    const convert::RecordDetail& detail = chain_.LastRecord();
+    if (report.end == isd::RecordEnd::Dropped) {
+        AppendDroppedRow(pending_, record, detail);
+    } else if (carve_ == nullptr) {
+        LineNotes notes;
+        if (suspects_ != nullptr) notes.suspect = suspects_->Last();
+        if (strict_ != nullptr) notes.strict = &strict_->LastChanges();
+        AppendLineRow(pending_, record, report, detail, adifLine, notes);
+    } else if (carve_->Last().fate == LineFate::Written) {
+        AppendLineRow(pending_, record, report, detail, carve_->Last().adifLine);
+    } else {
+        AppendCarvedRow(pending_, record, report, detail, carve_->Last());
+    }
+}
+
 // The row of the stretch just closed, in front of the rows held back; after
 // them when they had to be written already.
 void SalvageReport::PutStretchRow() {
-    const LostStretch* stretch = stretches_ != nullptr ? stretches_->JustClosed() : nullptr;
-    if (stretch == nullptr || stretchRows_ == stretches_->Count()) return;
+    const LostStretch* stretch = stretches_.JustClosed();
+    if (stretch == nullptr || stretchRows_ == stretches_.Count()) return;
     ++stretchRows_;
     std::string row;
-    AppendStretchRow(row, *stretch, stretches_->RoomSoFar(*stretch));
+    AppendStretchRow(row, *stretch, stretches_.RoomSoFar(*stretch));
     if (heldFrom_ != std::string::npos) {
         pending_.insert(heldFrom_, row);
     } else {
@@ -84,8 +94,8 @@ void SalvageReport::PutStretchRow() {
 // A carve's found logs, after the rows of their records: where on the image
 // QSO lines were written, with the first line of each.
 void SalvageReport::PutFoundLogRows() {
-    if (carve_ == nullptr || stretches_ == nullptr) return;
-    for (const FoundLog& log : FoundLogsOf(*stretches_)) {
+    if (carve_ == nullptr) return;
+    for (const FoundLog& log : FoundLogsOf(stretches_)) {
         AppendFoundLogRow(pending_, log);
         ++pendingRows_;
         pendingLastOffset_ = log.firstByte;
@@ -112,9 +122,7 @@ void SalvageReport::Flush() {
     heldFrom_ = std::string::npos;
 }
 
-void SalvageReport::LogEnd(std::int64_t logBytes) {
-    if (feeder_) feeder_->LogEnd(logBytes);
-}
+void SalvageReport::LogEnd(std::int64_t logBytes) { feeder_.LogEnd(logBytes); }
 
 void SalvageReport::Place() {
     if (!stop_.error.empty()) return;

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,11 +41,10 @@ std::string ReportStopSentence(const ReportStop& stop);
 class SalvageReport final : public isd::RecordDecoder {
 public:
     // `file` is claimed and holds the header row (ReportHeaderRow(), written
-    // with the claim). With `stretches`, the
-    // records are noted there too, and each stretch gets its row among the
-    // record rows, in the order of the log.
+    // with the claim). The records are noted in `stretches` too, and each
+    // stretch gets its row among the record rows, in the order of the log.
     SalvageReport(convert::FieldChain& chain, const adif::AdifOutput& output, platform::OutputClaim& file,
-                  LostStretches* stretches = nullptr);
+                  LostStretches& stretches);
     SalvageReport(const SalvageReport&) = delete;
     SalvageReport& operator=(const SalvageReport&) = delete;
     // When the run fails, the rows written so far still reach the file.
@@ -66,7 +64,7 @@ public:
     // copy, rejected) and the ADIF lines it gives.
     void FollowCarve(const CarveLines& carve) {
         carve_ = &carve;
-        if (feeder_) feeder_->FollowCarve(carve);
+        feeder_.FollowCarve(carve);
     }
     // In a normal run: the rows of suspect lines say why.
     void FollowSuspects(const SuspectLines& suspects) { suspects_ = &suspects; }
@@ -89,6 +87,7 @@ public:
     const ReportStop& Stop() const { return stop_; }
 
 private:
+    void AppendRecordRow(const isd::RecordStart& record, const isd::RecordReport& report, std::int64_t adifLine);
     void Flush();
     void PutStretchRow();
     void PutFoundLogRows();
@@ -108,8 +107,8 @@ private:
     std::int64_t pendingRows_ = 0;
     std::int64_t pendingLastOffset_ = -1;
     std::int64_t adifLineBreaks_ = adif::kHeaderLineCount;  // line breaks written to the ADIF file so far
-    LostStretches* stretches_;
-    std::optional<StretchFeeder> feeder_;
+    LostStretches& stretches_;
+    StretchFeeder feeder_;
     std::int64_t stretchRows_ = 0;
     std::size_t heldFrom_ = std::string::npos;  // where in pending_ the held rows begin; npos: none
     ReportStop stop_;
