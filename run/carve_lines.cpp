@@ -80,19 +80,27 @@ bool IsControlByte(char c) {
 }  // namespace
 
 bool HoldsControlByte(std::string_view bytes) {
-    // Eight bytes at a time: (word - 0x20 in every byte) & ~word & the high
-    // bits is not zero exactly when one of the eight is below 0x20 (a test
-    // exact for any limit up to 0x80); only such a word is looked at byte by
-    // byte, as HoldsControlByteByteByByte looks at all of them. Most lines
-    // have none, and the last word of each, its CR LF, is the one looked at.
+    // Eight bytes at a time, two words to a step: (word - 0x20 in every
+    // byte) & ~word & the high bits is not zero exactly when one of the eight
+    // is below 0x20 (a test exact for any limit up to 0x80); only a step
+    // with such a word is looked at byte by byte, as
+    // HoldsControlByteByteByByte looks at all of them. Most lines have none,
+    // and the last step of each, with its CR LF, is the one looked at.
     constexpr std::uint64_t kEveryByte = 0x0101010101010101U;
     constexpr std::uint64_t kHighBits = 0x8080808080808080U;
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
+    const auto belowSpace = [&bytes](std::size_t at) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes.data() + at, sizeof word);
-        if (((word - kEveryByte * 0x20) & ~word & kHighBits) == 0) continue;
-        if (HoldsControlByteByteByByte(bytes.substr(at, 8))) return true;
+        return (word - kEveryByte * 0x20) & ~word & kHighBits;
+    };
+    std::size_t at = 0;
+    for (; at + 16 <= bytes.size(); at += 16) {
+        if ((belowSpace(at) | belowSpace(at + 8)) == 0) continue;
+        if (HoldsControlByteByteByByte(bytes.substr(at, 16))) return true;
+    }
+    if (at + 8 <= bytes.size()) {
+        if (belowSpace(at) != 0 && HoldsControlByteByteByByte(bytes.substr(at, 8))) return true;
+        at += 8;
     }
     return HoldsControlByteByteByByte(bytes.substr(at));
 }

@@ -45,8 +45,8 @@ struct SuspectCounts {
 };
 
 // True when the bytes hold a control byte, one below 0x20 other than CR and
-// LF; eight bytes at a time, and byte by byte, the straightforward way the
-// tests hold it to.
+// LF; sixteen bytes at a time, and byte by byte, the straightforward way
+// the tests hold it to.
 bool HoldsControlByte(std::string_view bytes);
 bool HoldsControlByteByteByByte(std::string_view bytes);
 

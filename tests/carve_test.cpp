@@ -440,8 +440,8 @@ TEST(CarveRun, TellsWhereOnTheImageItFoundQsos) {
 namespace tolvane {
 namespace {
 
-// Eight bytes at a time against byte by byte: every control byte at every
-// place of a word and of the tail, the bytes around the range, and random
+// Two words at a time against byte by byte: every control byte at every
+// place of a step, of the one word after the steps and of the tail, the bytes around the range, and random
 // lines.
 TEST(SuspectLines, AControlByteIsFoundWhereverItStands) {
     const struct {
@@ -463,8 +463,8 @@ TEST(SuspectLines, AControlByteIsFoundWhereverItStands) {
         EXPECT_EQ(run::HoldsControlByteByteByByte(c.bytes), c.holds) << c.why;
     }
     for (int control = 0; control < 0x20; ++control) {
-        for (std::size_t at = 0; at < 19; ++at) {
-            std::string bytes(19, 'x');
+        for (std::size_t at = 0; at < 27; ++at) {  // a step of two words, one word, three bytes
+            std::string bytes(27, 'x');
             bytes[at] = static_cast<char>(control);
             const bool holds = control != '\r' && control != '\n';
             EXPECT_EQ(run::HoldsControlByte(bytes), holds) << control << " at " << at;
