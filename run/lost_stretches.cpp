@@ -96,27 +96,6 @@ void MonthCounts::AddNewMonth(std::string_view dateDigits) {
     if (lastMonthIndex_ >= 0) std::memcpy(lastMonthDigits_, dateDigits.data(), sizeof lastMonthDigits_);
 }
 
-QsoMark MarkOfLine(std::string_view qsoLine, std::string_view call, std::int64_t adifLine) {
-    QsoMark mark;
-    mark.known = true;
-    mark.adifLine = adifLine;
-    // "<QSO_DATE:8>YYYYMMDD <TIME_ON:6>HHMMSS ...", as the date step begins
-    // every line.
-    const std::size_t dateAt = qsoLine.find('>');
-    if (dateAt != std::string_view::npos) {
-        const std::string_view rest = qsoLine.substr(dateAt + 1);
-        const std::string_view date = rest.substr(0, std::min({rest.find(' '), rest.size(), sizeof mark.date}));
-        mark.dateSize = static_cast<std::uint8_t>(date.size());
-        std::memcpy(mark.date, date.data(), date.size());
-        const std::size_t timeAt = rest.find('>');
-        if (timeAt != std::string_view::npos && rest.size() - timeAt > sizeof mark.time)
-            std::memcpy(mark.time, rest.data() + timeAt + 1, sizeof mark.time);
-    }
-    mark.callSize = static_cast<std::uint8_t>(std::min(call.size(), QsoMark::kCallRoom));
-    std::memcpy(mark.call, call.data(), mark.callSize);
-    return mark;
-}
-
 void LostStretches::Close(std::int64_t end, const QsoMark* after) {
     justClosed_ = false;
     const std::int64_t length = end - lineEnd_;

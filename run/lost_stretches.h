@@ -59,10 +59,6 @@ struct QsoMark {
     std::string IsoDate() const;
 };
 
-// The mark of a written line from its ADIF text (which begins with its
-// QSO_DATE and TIME_ON fields) and its CALL value.
-QsoMark MarkOfLine(std::string_view qsoLine, std::string_view call, std::int64_t adifLine);
-
 // The month of a date's digits (YYYYMMDD) counted from year 0: year * 12 +
 // month - 1; -1 for digits of another form.
 int MonthIndex(std::string_view dateDigits);

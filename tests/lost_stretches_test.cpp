@@ -13,6 +13,7 @@
 #include "run/plain_numbers.h"
 #include "run/recovery_run.h"
 #include "support/memory_io.h"
+#include "support/qso_mark.h"
 #include "support/recording_front_end.h"
 #include "support/temp_dir.h"
 #include "tools/log_generator.h"
@@ -279,7 +280,7 @@ TEST(LostStretches, TheMapIsBoundedWhateverTheLog) {
             const std::string date = std::to_string(1850 + (i % 200)) + "0" + std::to_string(1 + j % 9) + "15";
             if (lost.OpensBefore(offset)) lost.KeepLineBefore(line);
             const std::string text = "<QSO_DATE:8>" + date + " <TIME_ON:6>120000 <EOR>";
-            line = run::MarkOfLine(text, "DL1ABC", 4 + i * 50 + j);
+            line = testing::MarkOfLine(text, "DL1ABC", 4 + i * 50 + j);
             lost.LineWritten(offset, offset + 300, j == 7, date, lost.ClosesAt(offset) ? &line : nullptr);
             offset += 300;
             if (j == 20) lost.StartDropped(offset + 10);
@@ -313,7 +314,7 @@ TEST(LostStretches, TheCarveMapShowsEachFoundLogWhateverTheImage) {
     for (const std::int64_t from : {std::int64_t{0}, kImage / 2, kImage - 4096}) {
         for (std::int64_t offset = from; offset < from + 3000; offset += 300) {
             const std::string text = "<QSO_DATE:8>20190305 <TIME_ON:6>120000 <EOR>";
-            lost.CarvedLineWritten(offset, offset + 300, false, run::MarkOfLine(text, "DL1ABC", adifLine++));
+            lost.CarvedLineWritten(offset, offset + 300, false, testing::MarkOfLine(text, "DL1ABC", adifLine++));
         }
     }
     lost.Finish(kImage);

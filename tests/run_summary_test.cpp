@@ -10,6 +10,7 @@
 
 #include "run/plain_numbers.h"
 #include "run/run_summary.h"
+#include "support/qso_mark.h"
 
 namespace tolvane {
 namespace {
@@ -103,7 +104,7 @@ TEST(RunSummary, NotesSayWhatCouldNotBeSavedInEachFrontEndsWords) {
 run::LostStretches LostTailAfterOneLine() {
     run::LostStretches lost;
     lost.LineWritten(0, 100, false, "20190302", nullptr);
-    lost.KeepLineBefore(run::MarkOfLine("<QSO_DATE:8>20190302 <TIME_ON:6>120000", "DL1ABC", 1));
+    lost.KeepLineBefore(testing::MarkOfLine("<QSO_DATE:8>20190302 <TIME_ON:6>120000", "DL1ABC", 1));
     lost.Finish(100 + 8192);
     return lost;
 }
@@ -276,8 +277,8 @@ TEST(RunSummary, CutShortNotesInTheSingularForOne) {
 TEST(RunSummary, LostRangesEarliestFirstWithTheirEstimate) {
     run::LostStretches lost;
     lost.LineWritten(0, 100, false, "20181223", nullptr);
-    lost.KeepLineBefore(run::MarkOfLine("<QSO_DATE:8>20181223 <TIME_ON:6>120000", "DL1ABC", 1));
-    const run::QsoMark after = run::MarkOfLine("<QSO_DATE:8>20120303 <TIME_ON:6>080000", "DL2XYZ", 2);
+    lost.KeepLineBefore(testing::MarkOfLine("<QSO_DATE:8>20181223 <TIME_ON:6>120000", "DL1ABC", 1));
+    const run::QsoMark after = testing::MarkOfLine("<QSO_DATE:8>20120303 <TIME_ON:6>080000", "DL2XYZ", 2);
     lost.LineWritten(100 + 8192, 8392, false, "20120303", &after);
     lost.Finish(8392);
     ASSERT_EQ(lost.Count(), 1);
