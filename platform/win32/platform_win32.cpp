@@ -158,20 +158,38 @@ bool StillUnder(HANDLE file, const std::string& name) {
 
 // The claim of one file: a named mutex of its identity. The system drops it
 // with the process that made it, however that process ends.
+//
+// An identity can outlive its file for a moment: a run that removes the file
+// it made lets go of the file's mutex just after, and a system whose file
+// identities are inode numbers (Wine's) gives the number to the next file
+// made at once, perhaps by another run. A mutex found existing is therefore
+// asked for again a few times over half a second before the file is taken
+// for one another run is writing; a run at work holds its mutex far longer.
+constexpr int kMutexAttempts = 25;
+constexpr DWORD kMutexPauseMilliseconds = 20;
+
 ClaimGuard ClaimMutex(HANDLE file, const std::string& path) {
     BY_HANDLE_FILE_INFORMATION identity{};
     if (!::GetFileInformationByHandle(file, &identity)) ThrowLastError(path);
     wchar_t mutexName[96];
     (void)::swprintf(mutexName, 96, L"Global\\Tolvane output %08lX-%08lX%08lX", identity.dwVolumeSerialNumber,
                      identity.nFileIndexHigh, identity.nFileIndexLow);
-    // A failed call gives no handle (0), which the guard then does not close.
-    ClaimGuard mutex(reinterpret_cast<std::intptr_t>(CountedCreateMutex(nullptr, FALSE, mutexName)));
-    const DWORD error = ::GetLastError();
-    // ERROR_ACCESS_DENIED: it exists, made by a run of another user.
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED)
-        throw RunError(path + " is being written by another run");
-    if (!mutex.IsHeld()) ThrowIoError(static_cast<int>(error), path);
-    return mutex;
+    for (int attempt = 1;; ++attempt) {
+        // A failed call gives no handle (0), which the guard then does not close.
+        ClaimGuard mutex(reinterpret_cast<std::intptr_t>(CountedCreateMutex(nullptr, FALSE, mutexName)));
+        const DWORD error = ::GetLastError();
+        // ERROR_ACCESS_DENIED: it exists, made by a run of another user.
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
+            if (attempt < kMutexAttempts) {
+                mutex = ClaimGuard();
+                ::Sleep(kMutexPauseMilliseconds);
+                continue;
+            }
+            throw RunError(path + " is being written by another run");
+        }
+        if (!mutex.IsHeld()) ThrowIoError(static_cast<int>(error), path);
+        return mutex;
+    }
 }
 
 // The folder part of a name, with its separator; "" when it has none.
@@ -641,6 +659,9 @@ void OutputClaim::Withdraw() noexcept {
     writer_ = FileHandle();
     if (StillUnder(Raw(staged_), stagedName_)) (void)::DeleteFileW(WideName(stagedName_).c_str());
     staged_ = FileHandle();
+    // The file is gone and its identity free for the next file made: its
+    // mutex goes at once, not with the rest of the claim.
+    stagedGuard_ = ClaimGuard();
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
