@@ -37,6 +37,7 @@
 #include "run/run_summary.h"
 #include "run/salvage_report.h"
 #include "support/adif_check.h"
+#include "support/fault_fixture.h"
 #include "support/memory_io.h"
 #include "support/recording_front_end.h"
 #include "tools/record_builder.h"
@@ -45,6 +46,7 @@ namespace tolvane {
 namespace {
 
 using testing::RecordingFrontEnd;
+using testing::SampleLog;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -101,30 +103,6 @@ std::uint64_t FileHash(const std::string& path, std::int64_t offset = 0) {
     return hash;
 }
 
-// A log of `count` well-formed records with everyday contents, many of them
-// across block boundaries.
-Bytes SampleLog(int count) {
-    Bytes log;
-    for (int i = 0; i < count; ++i) {
-        tools::IsdRecord record;
-        record.dateText = std::to_string(39000 + i) + "." + std::to_string(100 + i % 900);
-        record.field[3] = i % 2 ? "20M" : "40M";
-        record.field[4] = "DL" + std::to_string(i) + "ABC";
-        record.field[5] = "NY,Kings";
-        record.field[6] = std::string(static_cast<std::size_t>(i % 90), 'c');
-        record.field[12] = "0014.025";
-        record.field[18] = "CW";
-        record.field[19] = "Name " + std::to_string(i);
-        record.field[20] = std::string(static_cast<std::size_t>((i * 37) % 180), 'n');
-        record.field[27] = i % 3 ? "Y" : "N";
-        record.field[41] = "0.5";
-        const Bytes encoded = tools::EncodeRecord(record);
-        log.insert(log.end(), encoded.begin(), encoded.end());
-    }
-    return log;
-}
-
-// The lines an in-memory salvage of the same bytes writes.
 std::vector<std::string> ExpectedLines(const Bytes& source) {
     testing::MemorySalvage salvage;
     salvage.Run(source);
