@@ -167,6 +167,17 @@ void StrictCounts::Add(const StrictLineChanges& line) {
     if (changed) ++linesChanged;
 }
 
+void StrictCounts::Add(const StrictCounts& other) {
+    lines += other.lines;
+    linesChanged += other.linesChanged;
+    modesMapped += other.modesMapped;
+    textsConverted += other.textsConverted;
+    valuesNormalised += other.valuesNormalised;
+    valuesLeftOut += other.valuesLeftOut;
+    valuesMoved += other.valuesMoved;
+    emptyFieldsLeftOut += other.emptyFieldsLeftOut;
+}
+
 StrictLineWriter::StrictLineWriter(CodePage codePage)
     : codePage_(codePage), text_(std::make_unique<char[]>(kCapacity)), value_(std::make_unique<char[]>(kCapacity)) {}
 

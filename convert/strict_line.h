@@ -65,6 +65,8 @@ struct StrictCounts {
     std::int64_t emptyFieldsLeftOut = 0;
 
     void Add(const StrictLineChanges& line);
+    // Another file's counts, for a run that wrote two.
+    void Add(const StrictCounts& other);
 };
 
 // Makes the strict form of one line at a time, in room taken once, so that

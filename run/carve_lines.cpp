@@ -135,7 +135,7 @@ void SuspectLines::WriteLine(const char* bytes, std::size_t size) {
         if (last_.words == kControlByteWords) ++counts_.controlByte;
         else ++counts_.noQso;
     }
-    output_.WriteLine(bytes, size);
+    (LastSetApart() ? *apart_ : output_).WriteLine(bytes, size);
 }
 
 LineDigests::Digest LineDigests::Of(std::string_view bytes) {

@@ -55,19 +55,28 @@ bool HoldsControlByteByteByByte(std::string_view bytes);
 Rejection SuspectReason(std::string_view line);
 
 // Stands between the chain and the output file in a normal run: every line
-// goes on to the file, and those that are suspect are counted. The reason
-// of the line just handed over can be asked for until the next one.
+// goes on to the file, and those that are suspect are counted; set apart,
+// they go to a file of their own instead. The reason of the line just
+// handed over can be asked for until the next one.
 class SuspectLines final : public adif::LineSink {
 public:
     explicit SuspectLines(adif::LineSink& output) : output_(output) {}
 
     void WriteLine(const char* bytes, std::size_t size) override;
 
+    // Suspect lines go to `apart` from now on, so that the output holds the
+    // others only.
+    void SetApart(adif::LineSink& apart) { apart_ = &apart; }
+    bool SetsApart() const { return apart_ != nullptr; }
+    // The line just handed over went to the lines set apart.
+    bool LastSetApart() const { return apart_ != nullptr && last_.Rejected(); }
+
     const Rejection& Last() const { return last_; }
     const SuspectCounts& Counts() const { return counts_; }
 
 private:
     adif::LineSink& output_;
+    adif::LineSink* apart_ = nullptr;
     Rejection last_;
     SuspectCounts counts_;
 };

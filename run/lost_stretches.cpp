@@ -300,7 +300,7 @@ isd::RecordReport StretchNoting::Decode(const isd::RecordStart& record) {
 
 void StretchNoting::NoteLine(const isd::RecordStart& record, const isd::RecordReport& report) {
     std::int64_t adifLine = 0;
-    if (countAdifLines_) {
+    if (countAdifLines_ && (suspects_ == nullptr || !suspects_->LastSetApart())) {
         adifLine = adifLineBreaks_ + 1;
         adifLineBreaks_ += 1 + LineBreaksIn(output_.qsoLine.View());
     }

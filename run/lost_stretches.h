@@ -418,6 +418,8 @@ public:
     isd::RecordReport Decode(const isd::RecordStart& record) override;
     void LogEnd(std::int64_t logBytes) { feeder_.LogEnd(logBytes); }
     void FollowCarve(const CarveLines& carve) { feeder_.FollowCarve(carve); }
+    // Suspect lines set apart are in a file of their own: no ADIF line of theirs is counted or named.
+    void FollowSuspects(const SuspectLines& suspects) { suspects_ = &suspects; }
 
 private:
     void NoteLine(const isd::RecordStart& record, const isd::RecordReport& report);
@@ -427,6 +429,7 @@ private:
     StretchFeeder feeder_;
     bool countAdifLines_;
     std::int64_t adifLineBreaks_ = adif::kHeaderLineCount;
+    const SuspectLines* suspects_ = nullptr;
 };
 
 }  // namespace tolvane::run

@@ -44,6 +44,7 @@ RunOutcome RunRecovery(const RunRequest& request, RunFrontEnd& frontEnd) {
     // Each line reached the system as it was written; before the run says it
     // is done, the whole file reaches the device, once.
     if (claims.output.Placed()) claims.output.SyncToDevice();
+    if (claims.suspect.Placed()) claims.suspect.SyncToDevice();
     const bool stopped = outcome.stopRequest != platform::StopRequest::None;
     if (!request.mapName.empty() && !stopped) WriteMap(request, outcome, claims.map);
     EndClaims(request, claims, outcome);

@@ -50,20 +50,28 @@ void AppendOtherSymbolNote(std::string& out, const convert::RecordDetail& detail
     out.append(detail.otherSymbol == ',' ? " read with the decimal comma" : " read with the decimal point");
 }
 
-// Why a line is suspect, at the end of a detail that holds words only: its
-// bytes printable, a comma or a double quote among them too, so the detail
-// needs no quoting.
-void AppendSuspectNote(std::string& out, const Rejection& suspect, std::string_view separator) {
-    out.append(separator);
-    out.append("suspect: ");
-    out.append(suspect.words);
+// Bytes at the end of a detail that holds words only: printable, a comma
+// or a double quote among them too, so the detail needs no quoting.
+void AppendUnquotedBytes(std::string& out, std::string_view bytes) {
     std::string shown;
-    AppendPrintable(shown, suspect.bytes);
+    AppendPrintable(shown, bytes);
     for (const char c : shown) {
         if (c == ',') out.append("\\x2C");
         else if (c == '"') out.append("\\x22");
         else out.push_back(c);
     }
+}
+
+// Why a line is suspect, and the file it was set apart in, if it was.
+void AppendSuspectNote(std::string& out, const Rejection& suspect, std::string_view apartIn,
+                       std::string_view separator) {
+    out.append(separator);
+    out.append("suspect: ");
+    out.append(suspect.words);
+    AppendUnquotedBytes(out, suspect.bytes);
+    if (apartIn.empty()) return;
+    out.append("; set apart in ");
+    AppendUnquotedBytes(out, apartIn);
 }
 
 // The QSO columns of a row that names a line: its date, time and CALL, each
@@ -127,7 +135,7 @@ void AppendLineRow(std::string& out, const isd::RecordStart& record, const isd::
         out.push_back(',');
         AppendOtherSymbolNote(out, detail, "");
     }
-    if (notes.suspect.Rejected()) AppendSuspectNote(out, notes.suspect, out.back() == ',' ? "" : "; ");
+    if (notes.suspect.Rejected()) AppendSuspectNote(out, notes.suspect, notes.apartIn, out.back() == ',' ? "" : "; ");
     if (notes.strict != nullptr && notes.strict->count > 0)
         AppendStrictNote(out, *notes.strict, out.back() == ',' ? "" : "; ");
     out.append("\r\n");

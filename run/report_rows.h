@@ -27,6 +27,9 @@ inline std::string ReportHeaderRow() { return std::string(kReportHeader) + "\r\n
 struct LineNotes {
     Rejection suspect = {};                              // words empty: not suspect
     const convert::StrictLineChanges* strict = nullptr;  // none: the form as it was
+    // The file the suspect line was set apart in, whose line the row names
+    // ("suspect: ...; set apart in out-suspect.adi"); empty: the ADIF file.
+    std::string_view apartIn = {};
 };
 
 // The row of a record start that wrote a line, complete or cut short.

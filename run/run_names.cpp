@@ -11,6 +11,9 @@
 namespace tolvane::run {
 namespace {
 
+constexpr const char* kCarveSetsNothingApart =
+    "A carve sets no suspect lines apart: it leaves the lines that are no QSOs out.";
+
 // The names that must be set, and those that must not denote one file:
 // writing the output or the report would empty the source, or one would
 // empty the other.
@@ -27,17 +30,24 @@ bool NamesAccepted(const RunRequest& request, RunFrontEnd& frontEnd) {
         frontEnd.ShowErrorMessage("The output file must not be the source file!");
         return false;
     }
+    if (request.carve && !request.suspectName.empty()) {
+        frontEnd.ShowErrorMessage(kCarveSetsNothingApart);
+        return false;
+    }
     return true;
 }
 
 constexpr const char* kReportRefusal = "The report file must not be the source file or the output file!";
 constexpr const char* kMapRefusal = "The map file must not be the source file, the output file or the report file!";
+constexpr const char* kSuspectRefusal =
+    "The file of suspect lines must not be the source file, the output file, the report file or the map file!";
 
-// The report and the map are none of the run's other files; a refusal is
-// told to the front end.
+// The report, the map and the file of suspect lines are none of the run's
+// other files; a refusal is told to the front end.
 bool OtherNamesAccepted(const RunRequest& request, RunFrontEnd& frontEnd) {
     const char* refusal = ReportNameRefusal(request);
     if (refusal == nullptr) refusal = MapNameRefusal(request);
+    if (refusal == nullptr) refusal = SuspectNameRefusal(request);
     if (refusal != nullptr) frontEnd.ShowErrorMessage(refusal);
     return refusal == nullptr;
 }
@@ -160,12 +170,23 @@ const char* MapNameRefusal(const RunRequest& request) {
     return another ? kMapRefusal : nullptr;
 }
 
+const char* SuspectNameRefusal(const RunRequest& request) {
+    if (request.suspectName.empty()) return nullptr;
+    const auto another = [&request](const std::string& name) {
+        return !name.empty() && platform::SameFile(request.suspectName, name);
+    };
+    const bool refused = another(request.sourceName) || another(request.outputName) ||
+                         another(request.reportName) || another(request.mapName);
+    return refused ? kSuspectRefusal : nullptr;
+}
+
 bool NamesPassTheirChecks(const RunRequest& request, RunFrontEnd& frontEnd) {
     if (!NamesAccepted(request, frontEnd) || !OtherNamesAccepted(request, frontEnd)) return false;
     RefuseWhatIsNoFile(request.sourceName, request.carve);
     CheckWrittenName(request.outputName, kAdifFile, frontEnd);
     if (!request.reportName.empty()) CheckWrittenName(request.reportName, kReportFile, frontEnd);
     if (!request.mapName.empty()) CheckWrittenName(request.mapName, kMapFile, frontEnd);
+    if (!request.suspectName.empty()) CheckWrittenName(request.suspectName, kAdifFile, frontEnd);
     return true;
 }
 
@@ -174,6 +195,15 @@ std::string DeriveOutputName(const std::string& sourceName) {
     const std::size_t dot = sourceName.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && dot >= nameStart;
     return (hasExtension ? sourceName.substr(0, dot) : sourceName) + ".adi";
+}
+
+std::string DeriveSuspectName(const std::string& outputName) {
+    // As the window makes the report's and the map's names beside it: a dot
+    // that begins the file name (".adi") starts no extension.
+    const std::size_t nameStart = outputName.size() - platform::FileNameOf(outputName).size();
+    const std::size_t dot = outputName.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && dot > nameStart;
+    return (hasExtension ? outputName.substr(0, dot) : outputName) + "-suspect.adi";
 }
 
 }  // namespace tolvane::run

@@ -64,6 +64,9 @@ struct RunOutcome {
     // A normal run's lines that a carve would reject, or with a control byte
     // in a value: written all the same, and marked in the report.
     SuspectCounts suspect;
+    // They went to a file of their own (RunRequest::suspectName): qsoCount
+    // is the output's lines, the others are suspect.Lines().
+    bool suspectSetApart = false;
     bool carved = false;  // the run was a carve
     CarveCounts carve;    // a carve's: qsoCount is its lines written
     AdifForm form = AdifForm::AsItWas;

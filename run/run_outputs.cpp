@@ -38,6 +38,14 @@ bool TakeClaims(const RunRequest& request, RunClaims& claims, RunFrontEnd& front
         return false;
     }
     if (!request.mapName.empty()) claims.map.Take(request.mapName, kLogMapStart);
+    if (const char* refusal = SuspectNameRefusal(request)) {
+        frontEnd.ShowErrorMessage(refusal);
+        return false;
+    }
+    if (!request.suspectName.empty()) {
+        claims.suspect.Take(request.suspectName, std::string_view(header).substr(0, firstLine));
+        claims.suspect.Write(header.data() + firstLine, header.size() - firstLine);
+    }
     return true;
 }
 
@@ -60,9 +68,11 @@ void EndClaims(const RunRequest& request, RunClaims& claims, RunOutcome& outcome
     NoteNotKept(claims.output, request.outputName, outcome);
     NoteNotKept(claims.report, request.reportName, outcome);
     NoteNotKept(claims.map, request.mapName, outcome);
+    NoteNotKept(claims.suspect, request.suspectName, outcome);
     claims.output.Release();
     claims.report.Release();
     claims.map.Release();
+    claims.suspect.Release();
 }
 
 }  // namespace tolvane::run

@@ -1,5 +1,5 @@
-// The outputs of a run: the claims of the ADIF file, the report and the
-// map, the way the ADIF file's lines reach it, and how each file takes its
+// The outputs of a run: the claims of the ADIF file, the report, the map
+// and the file of suspect lines, the way the ADIF file's lines reach it, and how each file takes its
 // name when the run has written it.
 #pragma once
 
@@ -19,10 +19,12 @@ struct RunClaims {
     platform::OutputClaim output;
     platform::OutputClaim report;
     platform::OutputClaim map;
+    platform::OutputClaim suspect;  // the suspect lines set apart (RunRequest::suspectName)
 };
 
-// The output's claim, then the report's and the map's, each beginning with
-// its mark. A name that turns out to denote another file of the run only
+// The output's claim, then the report's, the map's and that of the file of
+// suspect lines, each beginning with its mark (the last with the output's
+// header, in the same form). A name that turns out to denote another file of the run only
 // once the output exists (two spellings of one new file) is refused. A
 // claim let go before its file was put in place removes what it made, so a
 // refused run leaves nothing behind.
@@ -32,13 +34,22 @@ bool TakeClaims(const RunRequest& request, RunClaims& claims, RunFrontEnd& front
 // beside the output, which then takes the output's name (and the report
 // its own), so an existing output is replaced only by one that holds a QSO,
 // or at the end of a run without error. Every later line is appended by
-// name: open, write, close (the name in the system's form made once).
+// name: open, write, close (the name in the system's form made once). The
+// file of suspect lines set apart is written the same way, and the run's
+// files take their names together, with the first line either file gets:
+// a stop leaves the earlier files, or this run's, never a mix.
 class PlacingLineSink final : public adif::LineSink {
 public:
     PlacingLineSink(const std::string& outputName, platform::OutputClaim& claim)
         : outputName_(outputName), claim_(claim) {}
 
     void PlaceAlongside(SalvageReport* report) { report_ = report; }
+    // This sink writes the suspect lines set apart: it takes its name with
+    // the output's, whichever file gets a line first.
+    void PlaceWith(PlacingLineSink& output) {
+        leader_ = &output;
+        output.apart_ = &claim_;
+    }
 
     void WriteLine(const char* bytes, std::size_t size) override {
         if (claim_.Placed()) {
@@ -50,7 +61,9 @@ public:
     }
 
     void Place() {
+        if (leader_ != nullptr) return leader_->Place();
         claim_.Place();
+        if (apart_ != nullptr) apart_->Place();
         if (report_ != nullptr) report_->Place();
     }
 
@@ -58,6 +71,8 @@ private:
     platform::SystemName outputName_;
     platform::OutputClaim& claim_;
     SalvageReport* report_ = nullptr;
+    PlacingLineSink* leader_ = nullptr;     // the output's, which places this file too
+    platform::OutputClaim* apart_ = nullptr;  // the suspect lines' file, placed with this one
 };
 
 // The map, drawn once the log has been read, takes its name as the ADIF

@@ -57,6 +57,10 @@ struct RunRequest {
     // none: the system's ANSI code page where it has one Tolvane knows, else
     // Windows-1252.
     std::optional<convert::CodePage> codePage = std::nullopt;
+    // A normal run's suspect lines (carve_lines.h) go to an ADIF file of
+    // their own under this name, with the output's header, so that the
+    // output holds the others only; empty: they stay in the output.
+    std::string suspectName{};
 };
 
 }  // namespace tolvane::run

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "adif/adif_writer.h"
 #include "convert/field_chain.h"
@@ -18,34 +19,43 @@ namespace {
 
 // The sinks a line passes between the chain and the file: a carve's filter
 // or the suspect check, on the lines as the chain made them, then the strict
-// form's, which makes each line strict on its way.
+// form's, which makes each line strict on its way. Suspect lines set apart
+// (`apartFile`) pass a strict form of their own, counted with the other's.
 class LinePath {
 public:
-    LinePath(const RunRequest& request, adif::LineSink& file, convert::CodePage codePage) {
+    LinePath(const RunRequest& request, adif::LineSink& file, adif::LineSink* apartFile, convert::CodePage codePage) {
         if (request.form == AdifForm::Strict) strict_.emplace(file, codePage);
+        if (request.form == AdifForm::Strict && apartFile != nullptr) apartStrict_.emplace(*apartFile, codePage);
         adif::LineSink& written = strict_ ? static_cast<adif::LineSink&>(*strict_) : file;
         if (request.carve) carve_.emplace(written);
         else suspect_.emplace(written);
         if (carve_ && strict_) carve_->FollowStrict(*strict_);
+        if (suspect_ && apartFile != nullptr) {
+            suspect_->SetApart(apartStrict_ ? static_cast<adif::LineSink&>(*apartStrict_) : *apartFile);
+            apartName_ = platform::FileNameOf(request.suspectName);
+        }
     }
     LinePath(const LinePath&) = delete;
     LinePath& operator=(const LinePath&) = delete;
 
     adif::LineSink& Entry() { return carve_ ? static_cast<adif::LineSink&>(*carve_) : *suspect_; }
 
-    // QSO lines written so far: a carve's own count leaves out its copies
-    // and its rejected lines.
+    // QSO lines written so far to the output: a carve's own count leaves
+    // out its copies and its rejected lines, and suspect lines set apart are
+    // in their own file.
     std::int64_t LinesWritten(const adif::AdifOutput& output) const {
-        return carve_ ? carve_->Counts().written : output.qsoCount;
+        if (carve_) return carve_->Counts().written;
+        return output.qsoCount - (suspect_->SetsApart() ? suspect_->Counts().Lines() : 0);
     }
 
     void Follow(SalvageReport& report) const {
         if (carve_) report.FollowCarve(*carve_);
-        if (strict_) report.FollowStrict(*strict_);
-        if (suspect_) report.FollowSuspects(*suspect_);
+        if (strict_) report.FollowStrict(*strict_, apartStrict_ ? &*apartStrict_ : nullptr);
+        if (suspect_) report.FollowSuspects(*suspect_, apartName_);
     }
     void Follow(StretchNoting& noting) const {
         if (carve_) noting.FollowCarve(*carve_);
+        if (suspect_) noting.FollowSuspects(*suspect_);
     }
 
     // Every record of the source to `decoder`; in a carve, each record's end
@@ -60,12 +70,16 @@ public:
     void CountInto(RunOutcome& outcome, const adif::AdifOutput& output) const {
         outcome.qsoCount = LinesWritten(output);
         if (strict_) outcome.strict = strict_->Counts();
+        if (apartStrict_) outcome.strict.Add(apartStrict_->Counts());
         if (carve_) outcome.carve = carve_->Counts();
         else outcome.suspect = suspect_->Counts();
+        outcome.suspectSetApart = suspect_ && suspect_->SetsApart();
     }
 
 private:
     std::optional<convert::StrictLineSink> strict_;
+    std::optional<convert::StrictLineSink> apartStrict_;
+    std::string apartName_;  // the file the suspect lines are set apart in, without its folder
     std::optional<CarveLines> carve_;
     std::optional<SuspectLines> suspect_;
 };
@@ -155,9 +169,11 @@ void ScanWithNoting(Scan& scan) {
 void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, RunClaims& claims, RunOutcome& outcome) {
     const auto state = std::make_unique<isd::ScanState>();
     PlacingLineSink sink(request.outputName, claims.output);
+    std::optional<PlacingLineSink> apartSink;
+    if (!request.suspectName.empty()) apartSink.emplace(request.suspectName, claims.suspect).PlaceWith(sink);
     platform::SourceFile source;
     OpenSource(request, source);
-    LinePath path(request, sink, outcome.codePage);
+    LinePath path(request, sink, apartSink ? &*apartSink : nullptr, outcome.codePage);
     adif::AdifOutput output(path.Entry());
     SourceBlocks blocks(source, request.carve);
     BarProgress progress(frontEnd, path, output);

@@ -139,6 +139,12 @@ std::string CarveCountsLine(const RunOutcome& outcome) {
            std::to_string(outcome.carve.rejected) + " records were rejected as no QSOs.";
 }
 
+std::string SuspectApartLine(const RunOutcome& outcome, const std::string& suspectName) {
+    const std::int64_t lines = outcome.suspect.Lines();
+    if (lines == 0) return "No line was suspect; " + suspectName + " holds the ADIF header alone.";
+    return CountOf(lines, "suspect line was", "suspect lines were") + " written to " + suspectName + " instead.";
+}
+
 std::vector<std::string> LossWarnings(const RunOutcome& outcome, const std::string& sourceName) {
     std::vector<std::string> warnings;
     if (outcome.sourceShrank) {
@@ -165,6 +171,12 @@ namespace {
 // A note's first word: in lower case after the program's name.
 const char* NoWord(const NoteWords& words) { return words.afterProgramName ? "no" : "No"; }
 
+// The QSO lines written, to the ADIF file and to the file of suspect lines
+// set apart.
+std::int64_t LinesWritten(const RunOutcome& outcome) {
+    return outcome.qsoCount + (outcome.suspectSetApart ? outcome.suspect.Lines() : 0);
+}
+
 // The QSO lines written that were cut short: in a carve, those of the lines
 // it wrote, not of every record start the scan met (copies and rejections).
 std::int64_t CutShortLines(const RunOutcome& outcome) {
@@ -184,9 +196,9 @@ std::string ListedBy(const NoteWords& words, std::int64_t lines) {
 
 std::string CutShortNote(const RunOutcome& outcome, const NoteWords& words) {
     const std::int64_t cutShort = CutShortLines(outcome);
-    const std::string lines =
-        outcome.qsoCount == 1 ? std::string(words.afterProgramName ? "the" : "The") + " one QSO line"
-                              : GroupedNumber(cutShort) + " of the " + GroupedNumber(outcome.qsoCount) + " QSO lines";
+    const std::int64_t written = LinesWritten(outcome);
+    const std::string lines = written == 1 ? std::string(words.afterProgramName ? "the" : "The") + " one QSO line"
+                                           : GroupedNumber(cutShort) + " of the " + GroupedNumber(written) + " QSO lines";
     return lines + (cutShort == 1 ? " was cut short by damage and holds" : " were cut short by damage and hold") +
            " only the fields read before it" + ListedBy(words, cutShort) + ".";
 }
@@ -211,14 +223,19 @@ std::string SuspectNote(const RunOutcome& outcome, const NoteWords& words) {
         kinds.push_back(GroupedNumber(suspect.controlByte) + (suspect.controlByte == 1 ? " holds" : " hold") +
                         " a control byte in a value");
     }
-    std::string text = suspect.Lines() == outcome.qsoCount && outcome.qsoCount == 1
+    const std::int64_t written = LinesWritten(outcome);
+    std::string text = suspect.Lines() == written && written == 1
                            ? std::string(words.afterProgramName ? "the" : "The") + " one QSO line looks suspect: it"
-                           : GroupedNumber(suspect.Lines()) + " of the " + GroupedNumber(outcome.qsoCount) +
-                                 " QSO lines " + (suspect.Lines() == 1 ? "looks" : "look") + " suspect: ";
-    if (outcome.qsoCount == 1) kinds.front().erase(0, kinds.front().find(' '));
+                           : GroupedNumber(suspect.Lines()) + " of the " + GroupedNumber(written) + " QSO lines " +
+                                 (suspect.Lines() == 1 ? "looks" : "look") + " suspect: ";
+    if (written == 1) kinds.front().erase(0, kinds.front().find(' '));
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         if (i > 0) text += " and ";
         text += kinds[i];
+    }
+    if (outcome.suspectSetApart) {
+        text += std::string("; ") + (suspect.Lines() == 1 ? "it was" : "they were") + " written to " +
+                words.suspectName + " instead of the ADIF file";
     }
     return text + MarkedBy(words, suspect.Lines()) + ".";
 }
@@ -234,7 +251,7 @@ std::vector<std::string> RunNotes(const RunOutcome& outcome, const NoteWords& wo
         std::string found = FoundLogsSentence(outcome.lost, words.sourceName);
         if (!found.empty()) notes.push_back(std::move(found));
     }
-    if (outcome.qsoCount > 0) return notes;
+    if (LinesWritten(outcome) > 0) return notes;
     if (outcome.carved) {
         // An image holds much besides a log: no hint at what it might be.
         notes.push_back(std::string(NoWord(words)) + " QSOs were found on " + words.sourceName + ".");

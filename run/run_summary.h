@@ -78,6 +78,11 @@ std::vector<std::string> SummaryLines(const RunOutcome& outcome, const std::stri
 // again; 2 records were rejected as no QSOs."
 std::string CarveCountsLine(const RunOutcome& outcome);
 
+// Where a run that set its suspect lines apart put them, in the file named
+// `suspectName`: "12 suspect lines were written to log-suspect.adi
+// instead.", or that none was and the file holds the header alone.
+std::string SuspectApartLine(const RunOutcome& outcome, const std::string& suspectName);
+
 // ---- Warnings: QSOs the run may have lost -------------------------------------
 
 // A log that shrank while it was read, and parts of it that gave no QSO, each
@@ -112,6 +117,8 @@ struct NoteWords {
     // The map, as the user knows it; empty: none was drawn. Only a window's
     // box names it (WindowRunText).
     std::string mapName = {};
+    // The file the suspect lines were set apart in, as the user knows it.
+    std::string suspectName = {};
 };
 
 // The notes of a run that was not stopped, in order: the lines cut short by

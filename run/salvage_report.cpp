@@ -28,13 +28,16 @@ SalvageReport::~SalvageReport() {
 
 isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     const isd::RecordReport report = chain_.Decode(record);
-    // The QSO's line begins after every line break written before it; the
-    // line itself adds its own (its CR LF) and any inside its values.
-    const std::int64_t adifLine = adifLineBreaks_ + 1;
+    // The QSO's line begins after every line break written before it to its
+    // file; the line itself adds its own (its CR LF) and any inside its
+    // values. A stretch names its neighbours by their lines in the ADIF file.
     const bool lineWritten = report.end != isd::RecordEnd::Dropped;
-    if (lineWritten)
-        adifLineBreaks_ += 1 + LineBreaksIn(strict_ != nullptr ? strict_->LastLine() : output_.qsoLine.View());
-    feeder_.AfterRecord(record, report, chain_.LastRecord(), adifLine);
+    const bool apart = lineWritten && suspects_ != nullptr && suspects_->LastSetApart();
+    std::int64_t& lineBreaks = apart ? apartLineBreaks_ : adifLineBreaks_;
+    const convert::StrictLineSink* strict = apart ? apartStrict_ : strict_;
+    const std::int64_t adifLine = lineBreaks + 1;
+    if (lineWritten) lineBreaks += 1 + LineBreaksIn(strict != nullptr ? strict->LastLine() : output_.qsoLine.View());
+    feeder_.AfterRecord(record, report, chain_.LastRecord(), apart ? 0 : adifLine);
     if (!stop_.error.empty()) return report;
     if (lineWritten) {
         PutStretchRow();
@@ -42,7 +45,7 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
     } else if (heldFrom_ == std::string::npos && record.sourceOffset >= stretches_.LineEnd()) {
         heldFrom_ = pending_.size();
     }
-    AppendRecordRow(record, report, adifLine);
+    AppendRecordRow(record, report, adifLine, apart);
     ++pendingRows_;
     pendingLastOffset_ = record.sourceOffset;
     // The row of a line goes out with it, so the report never trails the
@@ -56,16 +59,18 @@ isd::RecordReport SalvageReport::Decode(const isd::RecordStart& record) {
 
 // The row of a record start, of the kind its fate gives: dropped, a line
 // (with why it is suspect and what the strict form changed), or in a carve
-// a copy or a rejected line.
+// a copy or a rejected line. `apart`: its line went to the file of suspect
+// lines, where `adifLine` counts.
 void SalvageReport::AppendRecordRow(const isd::RecordStart& record, const isd::RecordReport& report,
-                                    std::int64_t adifLine) {
+                                    std::int64_t adifLine, bool apart) {
     const convert::RecordDetail& detail = chain_.LastRecord();
     if (report.end == isd::RecordEnd::Dropped) {
         AppendDroppedRow(pending_, record, detail);
     } else if (carve_ == nullptr) {
         LineNotes notes;
         if (suspects_ != nullptr) notes.suspect = suspects_->Last();
-        if (strict_ != nullptr) notes.strict = &strict_->LastChanges();
+        if (strict_ != nullptr) notes.strict = &(apart ? apartStrict_ : strict_)->LastChanges();
+        if (apart) notes.apartIn = apartName_;
         AppendLineRow(pending_, record, report, detail, adifLine, notes);
     } else if (carve_->Last().fate == LineFate::Written) {
         AppendLineRow(pending_, record, report, detail, carve_->Last().adifLine);

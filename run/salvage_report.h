@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "adif/adif_writer.h"
 #include "convert/field_chain.h"
@@ -66,14 +67,22 @@ public:
         carve_ = &carve;
         feeder_.FollowCarve(carve);
     }
-    // In a normal run: the rows of suspect lines say why.
-    void FollowSuspects(const SuspectLines& suspects) { suspects_ = &suspects; }
+    // In a normal run: the rows of suspect lines say why. Where they are set
+    // apart, in the file named `apartName` (its name alone: it lies beside
+    // the report), a row of one names that file and the line there.
+    void FollowSuspects(const SuspectLines& suspects, std::string apartName = {}) {
+        suspects_ = &suspects;
+        apartName_ = std::move(apartName);
+    }
 
     // In a run of the strict form: the ADIF lines are counted in the strict
-    // file, and each row says what the strict form changed in its line.
-    void FollowStrict(const convert::StrictLineSink& strict) {
+    // file, and each row says what the strict form changed in its line;
+    // `apart` makes the strict form of the suspect lines set apart.
+    void FollowStrict(const convert::StrictLineSink& strict, const convert::StrictLineSink* apart = nullptr) {
         strict_ = &strict;
+        apartStrict_ = apart;
         adifLineBreaks_ = adif::kStrictHeaderLineCount;
+        apartLineBreaks_ = adif::kStrictHeaderLineCount;
     }
 
     // Writes the rows still held (and the row of a stretch that LogEnd
@@ -87,7 +96,8 @@ public:
     const ReportStop& Stop() const { return stop_; }
 
 private:
-    void AppendRecordRow(const isd::RecordStart& record, const isd::RecordReport& report, std::int64_t adifLine);
+    void AppendRecordRow(const isd::RecordStart& record, const isd::RecordReport& report, std::int64_t adifLine,
+                         bool apart);
     void Flush();
     void PutStretchRow();
     void PutFoundLogRows();
@@ -106,7 +116,8 @@ private:
     std::string pending_;
     std::int64_t pendingRows_ = 0;
     std::int64_t pendingLastOffset_ = -1;
-    std::int64_t adifLineBreaks_ = adif::kHeaderLineCount;  // line breaks written to the ADIF file so far
+    std::int64_t adifLineBreaks_ = adif::kHeaderLineCount;   // line breaks written to the ADIF file so far
+    std::int64_t apartLineBreaks_ = adif::kHeaderLineCount;  // and to the file of suspect lines set apart
     LostStretches& stretches_;
     StretchFeeder feeder_;
     std::int64_t stretchRows_ = 0;
@@ -116,6 +127,8 @@ private:
     const CarveLines* carve_ = nullptr;
     const convert::StrictLineSink* strict_ = nullptr;
     const SuspectLines* suspects_ = nullptr;
+    const convert::StrictLineSink* apartStrict_ = nullptr;
+    std::string apartName_;
 };
 
 }  // namespace tolvane::run

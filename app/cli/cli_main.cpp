@@ -34,6 +34,11 @@ constexpr const char* kUsage =
     "                      record found, complete, cut short or dropped\n"
     "  --map FILE          also draw a map of the log (SVG): what each part of\n"
     "                      it gave, and where no QSO could be read\n"
+    "  --suspect-apart     write the suspect lines (no call sign shaped like\n"
+    "                      one, a date outside 1930-2099, a control byte in a\n"
+    "                      value) to NAME-suspect.adi beside OUTPUT instead, so\n"
+    "                      that OUTPUT imports clean (NAME: OUTPUT without its\n"
+    "                      extension); not with --carve\n"
     "  --carve             SOURCE is a disk image (or, on Linux, a disk): find\n"
     "                      every QSO on it, write each once, reject records\n"
     "                      dated outside 1930-2099 or without a call sign\n"
@@ -62,12 +67,14 @@ struct Options {
     std::string output;
     std::string report;
     std::string map;
+    std::string suspect;  // where --suspect-apart writes the suspect lines
     std::optional<char> decimalSymbol;
     std::optional<tolvane::convert::CodePage> codePage;
     bool strictAdif = false;
     bool quiet = false;
     bool verbose = false;
     bool carve = false;
+    bool suspectApart = false;
     bool help = false;
     bool version = false;
 };
@@ -75,7 +82,19 @@ struct Options {
 using tolvane::platform::EntryKind;
 using tolvane::platform::UsageError;
 
-enum class OptionId { DecimalSymbol, Report, Map, Quiet, Verbose, Help, Version, Carve, StrictAdif, CodePage };
+enum class OptionId {
+    DecimalSymbol,
+    Report,
+    Map,
+    Quiet,
+    Verbose,
+    Help,
+    Version,
+    Carve,
+    StrictAdif,
+    CodePage,
+    SuspectApart
+};
 
 constexpr int Id(OptionId id) { return static_cast<int>(id); }
 
@@ -84,6 +103,7 @@ const std::vector<tolvane::platform::OptionDefinition> kOptions = {
     {"decimal-symbol", 0,   true,  Id(OptionId::DecimalSymbol)},
     {"report",         0,   true,  Id(OptionId::Report)},
     {"map",            0,   true,  Id(OptionId::Map)},
+    {"suspect-apart",  0,   false, Id(OptionId::SuspectApart)},
     {"carve",          0,   false, Id(OptionId::Carve)},
     {"strict-adif",    0,   false, Id(OptionId::StrictAdif)},
     {"code-page",      0,   true,  Id(OptionId::CodePage)},
@@ -131,6 +151,7 @@ void Apply(const tolvane::platform::GivenOption& option, Options& options) {
     case OptionId::Quiet: options.quiet = true; return;
     case OptionId::Verbose: options.verbose = true; return;
     case OptionId::Carve: options.carve = true; return;
+    case OptionId::SuspectApart: options.suspectApart = true; return;
     case OptionId::Help: options.help = true; return;
     case OptionId::Version: options.version = true; return;
     }
@@ -144,6 +165,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (options.help || options.version) return options;
     if (options.codePage && !options.strictAdif)
         throw UsageError("--code-page is for --strict-adif: the default form writes the log's bytes as they are");
+    if (options.suspectApart && options.carve)
+        throw UsageError("--suspect-apart is not for --carve: a carve leaves the lines that are no QSOs out");
     const std::vector<std::string>& operands = commandLine.operands;
     if (operands.empty()) throw UsageError("missing SOURCE operand");
     if (operands.size() > 2) throw UsageError("extra operand '" + operands[2] + "'");
@@ -154,6 +177,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         throw UsageError("name the OUTPUT file when carving a disk");
     options.source = operands[0];
     options.output = operands.size() == 2 ? operands[1] : tolvane::run::DeriveOutputName(operands[0]);
+    if (options.suspectApart) options.suspect = tolvane::run::DeriveSuspectName(options.output);
     return options;
 }
 
@@ -277,6 +301,7 @@ void PrintNotes(const tolvane::run::RunOutcome& outcome, const Options& options)
     words.sourceName = options.source;
     words.reportName = options.report;
     words.askForReport = "--report FILE";
+    words.suspectName = options.suspect;
     words.afterProgramName = true;
     words.tellEmptyLog = false;  // an empty source is no surprise in a batch
     for (const auto& line : tolvane::run::RunNotes(outcome, words)) PrintToStderr(line);
@@ -305,6 +330,7 @@ int Run(const Options& options) {
     request.outputName = options.output;
     request.reportName = options.report;
     request.mapName = options.map;
+    request.suspectName = options.suspect;
     request.namedDecimalSymbol = options.decimalSymbol;
     const tolvane::platform::RegionalSymbol regional = tolvane::platform::ReadRegionalDecimalSymbol();
     request.regionalDecimalSymbol = regional.symbol;
@@ -322,6 +348,8 @@ int Run(const Options& options) {
         std::printf("%s\n", tolvane::run::CompletionText(outcome.qsoCount).c_str());
         if (outcome.carved) std::printf("%s\n", tolvane::run::CarveCountsLine(outcome).c_str());
         if (options.strictAdif) std::printf("%s\n", tolvane::run::StrictFormSentence(outcome).c_str());
+        if (outcome.suspectSetApart)
+            std::printf("%s\n", tolvane::run::SuspectApartLine(outcome, options.suspect).c_str());
         PrintSummary(outcome, options, regional.fellBack);
         // The summary is the run's report: one that cannot be written (a
         // full disk, a pipe whose reader is gone) is no success. The files
