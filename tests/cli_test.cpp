@@ -580,6 +580,40 @@ TEST(Cli, NotesSayWhatCouldNotBeSaved) {
     }
 }
 
+// --suspect-apart: the suspect lines go to NAME-suspect.adi beside the
+// output, derived or named, and stdout says how many went there; the exit
+// status is a success's.
+TEST(Cli, SuspectApartWritesTheSuspectLinesBesideTheOutput) {
+    TempDir dir;
+    std::vector<std::uint8_t> log = OneRecordLog();
+    const auto noCall = tools::EncodeRecord(tools::IsdRecord{});
+    log.insert(log.end(), noCall.begin(), noCall.end());
+    WriteBytes(dir.File("log.isd"), log);
+    const struct {
+        std::vector<std::string> args;
+        std::string output;
+        std::string suspect;
+    } cases[] = {
+        {{dir.File("log.isd")}, dir.File("log.adi"), dir.File("log-suspect.adi")},
+        {{dir.File("log.isd"), dir.File("clean.v2.adi")}, dir.File("clean.v2.adi"), dir.File("clean.v2-suspect.adi")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = {"--suspect-apart", "--decimal-symbol", "."};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto result = RunCli(dir, args);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "1 QSOs were recovered and saved in the ADIF file.\n1 suspect line was written to " +
+                                  c.suspect + " instead.\n");
+        EXPECT_EQ(result.err, "tolvane-cli: 1 of the 2 QSO lines looks suspect: 1 has no call sign shaped like one or "
+                              "a date outside 1930-2099 (a carve leaves such lines out); it was written to " +
+                                  c.suspect + " instead of the ADIF file; --report FILE marks it with the reason.\n");
+        EXPECT_EQ(ReadBytes(c.output).find("<CALL:0>"), std::string::npos);
+        EXPECT_EQ(ReadBytes(c.suspect).find("<CALL:"), std::string::npos) << "the line with no CALL";
+        EXPECT_NE(ReadBytes(c.suspect).find("<EOR>"), std::string::npos);
+    }
+}
+
 TEST(Cli, UsageErrorsSayWhatIsWrong) {
     TempDir dir;
     const struct {
@@ -618,6 +652,9 @@ TEST(Cli, UsageErrorsSayWhatIsWrong) {
         // The default form writes the log's bytes as they are: a code page would change nothing.
         {{"--code-page", "windows-1251", "x.isd"},
          "--code-page is for --strict-adif: the default form writes the log's bytes as they are"},
+        // A carve leaves out the lines it would set apart.
+        {{"--suspect-apart", "--carve", "x.isd"},
+         "--suspect-apart is not for --carve: a carve leaves the lines that are no QSOs out"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.complaint);
