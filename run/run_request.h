@@ -29,7 +29,8 @@ public:
     // replace it? `question` names it. A front end that cannot ask (a batch
     // run) says no, as it does by default; the run is then refused.
     virtual bool AskToReplace(const std::string& /*question*/) { return false; }
-    // The QSO lines written so far, told just before each SetProgressPosition.
+    // The QSO lines written so far (to both files where suspect lines are
+    // set apart), told just before each SetProgressPosition.
     virtual void SetQsosFound(std::int64_t /*count*/) {}
 };
 

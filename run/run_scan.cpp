@@ -40,12 +40,11 @@ public:
 
     adif::LineSink& Entry() { return carve_ ? static_cast<adif::LineSink&>(*carve_) : *suspect_; }
 
-    // QSO lines written so far to the output: a carve's own count leaves
-    // out its copies and its rejected lines, and suspect lines set apart are
-    // in their own file.
+    // QSO lines written so far, to the output and to the file of suspect
+    // lines set apart: a carve's own count leaves out its copies and its
+    // rejected lines.
     std::int64_t LinesWritten(const adif::AdifOutput& output) const {
-        if (carve_) return carve_->Counts().written;
-        return output.qsoCount - (suspect_->SetsApart() ? suspect_->Counts().Lines() : 0);
+        return carve_ ? carve_->Counts().written : output.qsoCount;
     }
 
     void Follow(SalvageReport& report) const {
@@ -68,7 +67,8 @@ public:
     }
 
     void CountInto(RunOutcome& outcome, const adif::AdifOutput& output) const {
-        outcome.qsoCount = LinesWritten(output);
+        // The output's own: suspect lines set apart are in their file.
+        outcome.qsoCount = LinesWritten(output) - (suspect_ && suspect_->SetsApart() ? suspect_->Counts().Lines() : 0);
         if (strict_) outcome.strict = strict_->Counts();
         if (apartStrict_) outcome.strict.Add(apartStrict_->Counts());
         if (carve_) outcome.carve = carve_->Counts();

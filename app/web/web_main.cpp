@@ -2,7 +2,8 @@
 // TolvaneWebRun for every "Recovery". It is the window's run, with the same
 // texts; the source is the File the user chose, and the ADIF file, the
 // salvage report and the log's map go to the page in chunks that become its
-// three downloads (the page shows the map as well).
+// three downloads (the page shows the map as well), and the suspect lines'
+// file a fourth when they are set apart.
 #include <chrono>
 #include <exception>
 #include <string>
@@ -28,8 +29,9 @@ void TolvaneRunEnded(const char* completion, const char* symbolLine, const char*
 // One run over the chosen File, whose name is `sourceName`; `decimalSymbol`
 // is the chosen symbol's character code, 0 to learn it from the log;
 // `strictAdif` 1 for the strict ADIF form, whose log is read in the Windows
-// code page numbered `codePage` (0: Windows-1252).
-void TolvaneWebRun(const char* sourceName, int decimalSymbol, int strictAdif, int codePage);
+// code page numbered `codePage` (0: Windows-1252); `suspectApart` 1 to write
+// the suspect lines to NAME-suspect.adi instead of the ADIF file.
+void TolvaneWebRun(const char* sourceName, int decimalSymbol, int strictAdif, int codePage, int suspectApart);
 }
 
 namespace {
@@ -86,7 +88,8 @@ private:
     Clock::time_point startedAt_;
 };
 
-// The log's name without its extension: the downloads are NAME.adi, NAME-report.csv and NAME-map.svg.
+// The log's name without its extension: the downloads are NAME.adi, NAME-report.csv, NAME-map.svg (and
+// NAME-suspect.adi).
 std::string NameWithoutExtension(const std::string& sourceName) {
     const std::string adifName = tolvane::run::DeriveOutputName(sourceName);
     return adifName.substr(0, adifName.size() - 4);
@@ -94,17 +97,31 @@ std::string NameWithoutExtension(const std::string& sourceName) {
 
 // The page's words for its notes: a chosen log that is empty is said to be
 // one, and the cut-short lines are listed by the report the page offers.
-tolvane::run::NoteWords PageNoteWords(const std::string& sourceName, const std::string& reportName) {
+tolvane::run::NoteWords PageNoteWords(const std::string& sourceName, const std::string& baseName) {
     tolvane::run::NoteWords words;
     words.sourceName = sourceName;
-    words.reportName = reportName;
+    words.reportName = baseName + "-report.csv";
+    words.suspectName = baseName + "-suspect.adi";
     words.tellEmptyLog = true;
     return words;
 }
 
+// The notes of a finished run, and a download of suspect lines that holds
+// the header alone told as such.
+std::vector<std::string> PageNotes(const tolvane::run::RunOutcome& outcome, const std::string& sourceName,
+                                   const std::string& baseName) {
+    const tolvane::run::NoteWords words = PageNoteWords(sourceName, baseName);
+    std::vector<std::string> notes = tolvane::run::RunNotes(outcome, words);
+    if (outcome.suspectSetApart && outcome.suspect.Lines() == 0)
+        notes.push_back(tolvane::run::SuspectApartLine(outcome, words.suspectName));
+    // A report that stopped is offered all the same, so the page says where it stops.
+    if (!outcome.report.error.empty()) notes.push_back(tolvane::run::ReportStopWarning(words.reportName, outcome.report));
+    return notes;
+}
+
 }  // namespace
 
-void TolvaneWebRun(const char* sourceName, int decimalSymbol, int strictAdif, int codePage) {
+void TolvaneWebRun(const char* sourceName, int decimalSymbol, int strictAdif, int codePage, int suspectApart) {
     const std::string name = sourceName;
     const std::string baseName = NameWithoutExtension(name);
     tolvane::run::RunRequest request;
@@ -116,6 +133,7 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol, int strictAdif, in
     if (decimalSymbol != 0) request.namedDecimalSymbol = static_cast<char>(decimalSymbol);
     if (strictAdif != 0) request.form = tolvane::run::AdifForm::Strict;
     request.codePage = tolvane::convert::CodePageOfNumber(codePage);
+    if (suspectApart != 0) request.suspectName = tolvane::run::DeriveSuspectName(request.outputName);
     PageFrontEnd frontEnd;
     std::string error;
     std::string symbolLine;
@@ -129,12 +147,7 @@ void TolvaneWebRun(const char* sourceName, int decimalSymbol, int strictAdif, in
         if (outcome.finished) {
             symbolLine = tolvane::run::SymbolLine(outcome.decimalSymbol, "chosen under \"Decimal symbol\"");
             countsLine = tolvane::run::CountsLine(outcome);
-            std::vector<std::string> notes =
-                tolvane::run::RunNotes(outcome, PageNoteWords(name, baseName + "-report.csv"));
-            // A report that stopped is offered all the same, so the page says where it stops.
-            if (!outcome.report.error.empty())
-                notes.push_back(tolvane::run::ReportStopWarning(baseName + "-report.csv", outcome.report));
-            note = tolvane::run::Paragraph(notes);
+            note = tolvane::run::Paragraph(PageNotes(outcome, name, baseName));
             for (const std::string& line : tolvane::run::StretchLines(outcome.lost)) stretches += line + "\n";
         } else {
             error = frontEnd.Refusal();

@@ -1,7 +1,7 @@
 // The page's worker: it runs the recovery compiled to WebAssembly
 // (app/web/web_main.cpp), so the page stays responsive during a run. This
 // script comes first in the worker; emscripten's module follows it. The
-// page sends {file, decimalSymbol, strictAdif, codePage}; the worker answers with messages of the
+// page sends {file, decimalSymbol, strictAdif, codePage, suspectApart}; the worker answers with messages of the
 // kinds "progress" and "ended", the latter with the run's texts and its
 // outputs, each one Blob made of the chunks the run handed over; and as the
 // run goes, "started" and "chunk" for each output, so that the page holds
@@ -54,8 +54,9 @@ function tolvaneRun(request) {
     tolvaneOutputs = new Map();
     tolvaneTimings = {started: performance.now(), readMs: 0, reads: 0, handOffMs: 0, chunks: 0, runMs: 0};
     try {
-        Module.ccall('TolvaneWebRun', null, ['string', 'number', 'number', 'number'],
-                     [request.file.name, request.decimalSymbol, request.strictAdif, request.codePage]);
+        Module.ccall('TolvaneWebRun', null, ['string', 'number', 'number', 'number', 'number'],
+                     [request.file.name, request.decimalSymbol, request.strictAdif, request.codePage,
+                      request.suspectApart]);
     } catch (error) {
         tolvaneFailed();
     } finally {

@@ -42,18 +42,24 @@ function check(condition, what, detail = '') {
 
 // What the native tolvane-cli writes for a log: the ADIF bytes, the report
 // bytes and the lines of its --verbose summary; `form.strict` asks for the
-// strict ADIF form, read in the code page numbered `form.codePage`.
+// strict ADIF form, read in the code page numbered `form.codePage`, and
+// `form.suspectApart` for the suspect lines in a file of their own, named
+// as the page names it (the report names it too).
 function nativeRun(log, symbol, form = {}) {
-    const adif = path.join(work, 'native.adi');
+    const base = path.basename(log).replace(/\.[^.]*$/, '');
+    const adif = path.join(work, form.suspectApart ? `${base}.adi` : 'native.adi');
+    const suspect = path.join(work, `${base}-suspect.adi`);
     const report = path.join(work, 'native-report.csv');
     const map = path.join(work, 'native-map.svg');
     const args = ['-q', '--verbose', '--report', report, '--map', map];
     if (symbol) args.push('--decimal-symbol', symbol);
     if (form.strict) args.push('--strict-adif', '--code-page', `windows-${form.codePage || '1252'}`);
+    if (form.suspectApart) args.push('--suspect-apart');
     const run = spawnSync(options.cli, [...args, log, adif], {encoding: 'latin1'});
     if (run.status !== 0) throw new Error(`tolvane-cli failed on ${log}: ${run.stderr}`);
     const lost = /: (Parts of the log could not be read: .*)$/m.exec(run.stderr);
     return {adif: fs.readFileSync(adif), report: fs.readFileSync(report), map: fs.readFileSync(map),
+            suspect: form.suspectApart ? fs.readFileSync(suspect) : null,
             lines: run.stdout.trim().split('\n'), lostSentence: lost === null ? '' : lost[1]};
 }
 
@@ -134,6 +140,9 @@ async function runThroughChooser(page, log, symbol, timeout = 120000, form = {})
     await page.select('#decimal-symbol', symbol || '');
     await page.select('#adif-form', form.strict ? 'strict' : '');
     if (form.strict) await page.select('#code-page', form.codePage || '1252');
+    if (await page.$eval('#suspect-apart', (box) => box.checked) !== Boolean(form.suspectApart)) {
+        await page.click('#suspect-apart');
+    }
     await page.click('#recovery');
     return waitForRunEnd(page, timeout);
 }
@@ -143,14 +152,13 @@ async function compareWithNative(page, label, log, symbol, form = {}) {
     const native = nativeRun(log, symbol, form);
     const name = path.basename(log).replace(/\.[^.]*$/, '');
     const offered = await links(page);
-    check(offered.length === 3 && offered[0].name === `${name}.adi` && offered[1].name === `${name}-report.csv` &&
-              offered[2].name === `${name}-map.svg`,
-          `${label}: the links are ${name}.adi, ${name}-report.csv and ${name}-map.svg`,
-          JSON.stringify(offered.map((l) => l.name)));
-    if (offered.length !== 3) return;
+    const expectedNames = [`${name}.adi`, ...(form.suspectApart ? [`${name}-suspect.adi`] : []), `${name}-report.csv`,
+                           `${name}-map.svg`];
+    check(JSON.stringify(offered.map((l) => l.name)) === JSON.stringify(expectedNames),
+          `${label}: the links are ${expectedNames.join(', ')}`, JSON.stringify(offered.map((l) => l.name)));
+    if (offered.length !== expectedNames.length) return;
     const adif = await downloadBytes(page, offered[0].href);
-    const report = await downloadBytes(page, offered[1].href);
-    const map = await downloadBytes(page, offered[2].href);
+    const [report, map] = [await downloadBytes(page, offered.at(-2).href), await downloadBytes(page, offered.at(-1).href)];
     check(map.equals(native.map), `${label}: the map is byte for byte tolvane-cli's --map (WebAssembly against x86-64)`,
           `${map.length} bytes against ${native.map.length}`);
     // The browser draws the picture under the status.
@@ -163,11 +171,19 @@ async function compareWithNative(page, label, log, symbol, form = {}) {
           `${label}: the ADIF is byte for byte tolvane-cli's`, `${adif.length} bytes against ${native.adif.length}`);
     check(report.equals(native.report), `${label}: the report is byte for byte tolvane-cli's --report`,
           `${report.length} bytes against ${native.report.length}`);
+    if (form.suspectApart) {
+        const suspect = await downloadBytes(page, offered[1].href);
+        check(form.strict ? made(suspect) === made(native.suspect) : suspect.equals(native.suspect),
+              `${label}: the suspect lines are byte for byte tolvane-cli's --suspect-apart`,
+              `${suspect.length} bytes against ${native.suspect.length}`);
+    }
     const shown = await statusLines(page);
     const details = await detailLines(page);
     const lines = [...native.lines];
     // tolvane-cli says what the strict form changed on a line of its own; the page in its completion.
     const strictSentence = form.strict ? lines.splice(1, 1)[0] : '';
+    // So does it where the suspect lines went; the page says it in its note.
+    if (form.suspectApart) lines.splice(1, 1);
     const [completion, counts, symbolLine] = lines;
     const expectedSymbol = symbol ? symbolLine.replace('named with --decimal-symbol', 'chosen under "Decimal symbol"')
                                   : symbolLine;
@@ -175,6 +191,10 @@ async function compareWithNative(page, label, log, symbol, form = {}) {
     check(shown[0] === fullCompletion && details[0] === expectedSymbol && details[1] === counts,
           `${label}: the status gives the completion, and under "Details" the symbol and the counts as tolvane-cli --verbose`,
           JSON.stringify([shown, details]));
+    if (form.suspectApart) {
+        check(shown.some((line) => line.includes(`written to ${name}-suspect.adi instead of the ADIF file`)),
+              `${label}: the note says where the suspect lines went`, JSON.stringify(shown));
+    }
     const closed = await page.$eval('[role="status"] details', (disclosure) => !disclosure.open &&
         disclosure.querySelector('summary').textContent === 'Details').catch(() => false);
     check(closed, `${label}: the details are under a closed "Details" disclosure`);
@@ -199,6 +219,8 @@ const chooserCases = [
     {log: 'demo.isd'},
     {log: 'demo.isd', form: {strict: true}, why: 'the strict ADIF form'},
     {log: 'damaged.isd', form: {strict: true, codePage: '1251'}, why: 'the strict form of a log read as Cyrillic'},
+    {log: 'damaged.isd', form: {suspectApart: true}, why: 'the suspect lines in a file of their own'},
+    {log: 'demo.isd', form: {strict: true, suspectApart: true}, why: 'the same, in the strict form'},
 ];
 
 // Logs the run refuses to salvage anything from, and what the status says.
@@ -224,7 +246,8 @@ async function chooserRuns(opened, browserName) {
     const {page} = opened;
     for (const c of chooserCases) {
         const label = `${browserName}: ${c.log}${c.symbol ? ` read with "${c.symbol}"` : ''}` +
-                      `${c.form ? ` in the strict form, windows-${c.form.codePage || '1252'}` : ''}`;
+                      `${c.form && c.form.strict ? ` in the strict form, windows-${c.form.codePage || '1252'}` : ''}` +
+                      `${c.form && c.form.suspectApart ? ', the suspect lines apart' : ''}`;
         await runThroughChooser(page, path.join(options.logs, c.log), c.symbol, 120000, c.form);
         const status = await compareWithNative(page, label, path.join(options.logs, c.log), c.symbol, c.form);
         if (c.readWithOther) {
@@ -353,8 +376,11 @@ async function accessibleDropRun(opened) {
     const formFocused = await page.evaluate(() => document.activeElement.id);
     check(formFocused === 'adif-form', 'chromium: Tab leads from the symbol to the ADIF form', formFocused);
     await page.keyboard.press('Tab');
+    const boxFocused = await page.evaluate(() => document.activeElement.id);
+    check(boxFocused === 'suspect-apart', 'chromium: Tab leads from the form to the suspect lines\' box', boxFocused);
+    await page.keyboard.press('Tab');
     const focused = await page.evaluate(() => document.activeElement.id);
-    check(focused === 'recovery', 'chromium: Tab leads from the form to "Recovery"', focused);
+    check(focused === 'recovery', 'chromium: Tab leads from the box to "Recovery"', focused);
     await page.keyboard.press('Enter');
     await waitForRunEnd(page);
     await compareWithNative(page, 'chromium: comma.isd dropped onto the page, run by keyboard', log, ',');
