@@ -22,6 +22,7 @@
 #include "run/recovery_run.h"
 #include "support/fault_fixture.h"
 #include "support/temp_dir.h"
+#include "tools/record_builder.h"
 
 namespace tolvane {
 namespace {
@@ -43,29 +44,47 @@ constexpr int kDiskError = EIO;
 #endif
 const std::string kDiskErrorText = "I/O error " + std::to_string(kDiskError);
 
-// After each fault: the output and the report are as they were, or new files
-// of whole lines; the run fails with a message that names a file of the run,
-// or, when only the report failed, says so; the source is unchanged; nothing
-// is left beside them.
+// Six QSOs, and after the third and the last a line with no CALL, which a
+// run that sets suspect lines apart writes to a file of their own.
+std::vector<std::uint8_t> LogWithSuspectLines() {
+    const std::vector<std::uint8_t> three = testing::SampleLog(3);
+    const std::vector<std::uint8_t> noCall = tools::EncodeRecord(tools::IsdRecord{});
+    std::vector<std::uint8_t> log;
+    for (int half = 0; half < 2; ++half) {
+        log.insert(log.end(), three.begin(), three.end());
+        log.insert(log.end(), noCall.begin(), noCall.end());
+    }
+    return log;
+}
+
+// After each fault: the output, the report and the file of suspect lines are
+// as they were, or new files of whole lines; the run fails with a message
+// that names a file of the run, or, when only the report failed, says so;
+// the source is unchanged; nothing is left beside them.
 TEST(FaultLoop, EveryFileOperationFailingInTurnLosesNothing) {
-    const std::vector<std::uint8_t> log = testing::SampleLog(6);
     const struct {
         bool report;
         bool existing;
-    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+        bool apart = false;  // the suspect lines set apart
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}, {true, false, true}, {false, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.report ? "with a report" : "no report") +
-                     (c.existing ? ", over earlier files" : ""));
+                     (c.existing ? ", over earlier files" : "") + (c.apart ? ", suspect lines apart" : ""));
+        const std::vector<std::uint8_t> log = c.apart ? LogWithSuspectLines() : testing::SampleLog(6);
         testing::TempDir folder;
         const std::string source = folder.File("log.isd");
         const std::string output = folder.File("log.adi");
         const std::string report = c.report ? folder.File("log.csv") : "";
+        const std::string suspect = c.apart ? folder.File("log-suspect.adi") : "";
+        run::RunRequest request{source, output, report, '.'};
+        request.suspectName = suspect;
         WriteBytes(source, log);
         const std::string sourceBytes = ReadBytes(source);
         RecordingFrontEnd cleanFrontEnd;
-        run::RecoveryRun({source, output, report, '.'}, cleanFrontEnd);
+        run::RecoveryRun(request, cleanFrontEnd);
         const std::string wholeAdif = ReadBytes(output);
         const std::string wholeReport = c.report ? ReadBytes(report) : "";
+        const std::string wholeSuspect = c.apart ? ReadBytes(suspect) : "";
         const auto names = NamesIn(folder.File(""));
 
         std::int64_t failing = 1;
@@ -73,9 +92,11 @@ TEST(FaultLoop, EveryFileOperationFailingInTurnLosesNothing) {
             SCOPED_TRACE("operation " + std::to_string(failing) + " fails");
             fs::remove(output);
             if (c.report) fs::remove(report);
+            if (c.apart) fs::remove(suspect);
             if (c.existing) {
                 WriteBytes(output, kEarlierAdif);
                 if (c.report) WriteBytes(report, kEarlierReport);
+                if (c.apart) WriteBytes(suspect, kEarlierAdif);
             }
             RecordingFrontEnd frontEnd;
             run::RunOutcome outcome;
@@ -83,7 +104,7 @@ TEST(FaultLoop, EveryFileOperationFailingInTurnLosesNothing) {
             std::string named;
             platform::testing::FailFileOperation(failing, kDiskError);
             try {
-                outcome = run::RecoveryRun({source, output, report, '.'}, frontEnd);
+                outcome = run::RecoveryRun(request, frontEnd);
             } catch (const RunError& runError) {
                 error = runError.what();
                 named = runError.Path();
@@ -99,10 +120,12 @@ TEST(FaultLoop, EveryFileOperationFailingInTurnLosesNothing) {
                 EXPECT_EQ(outcome.report.error, kDiskErrorText) << "the run says that something failed";
             } else {
                 EXPECT_EQ(error, kDiskErrorText);
-                EXPECT_TRUE(named == source || named == output || named == report) << "named: " << named;
+                EXPECT_TRUE(named == source || named == output || named == report || (c.apart && named == suspect))
+                    << "named: " << named;
             }
             ExpectEarlierOrWholeLines(output, c.existing ? kEarlierAdif : "", wholeAdif);
             if (c.report) ExpectEarlierOrWholeLines(report, c.existing ? kEarlierReport : "", wholeReport);
+            if (c.apart) ExpectEarlierOrWholeLines(suspect, c.existing ? kEarlierAdif : "", wholeSuspect);
             EXPECT_EQ(ReadBytes(source), sourceBytes);
             const auto left = NamesIn(folder.File(""));
             EXPECT_TRUE(std::includes(names.begin(), names.end(), left.begin(), left.end()))
