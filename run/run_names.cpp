@@ -175,8 +175,8 @@ const char* SuspectNameRefusal(const RunRequest& request) {
     const auto another = [&request](const std::string& name) {
         return !name.empty() && platform::SameFile(request.suspectName, name);
     };
-    const bool refused = another(request.sourceName) || another(request.outputName) ||
-                         another(request.reportName) || another(request.mapName);
+    const bool refused = another(request.sourceName) || another(request.outputName) || another(request.reportName) ||
+                         another(request.mapName);
     return refused ? kSuspectRefusal : nullptr;
 }
 

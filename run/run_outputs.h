@@ -71,7 +71,7 @@ private:
     platform::SystemName outputName_;
     platform::OutputClaim& claim_;
     SalvageReport* report_ = nullptr;
-    PlacingLineSink* leader_ = nullptr;     // the output's, which places this file too
+    PlacingLineSink* leader_ = nullptr;       // the output's, which places this file too
     platform::OutputClaim* apart_ = nullptr;  // the suspect lines' file, placed with this one
 };
 

@@ -197,8 +197,9 @@ std::string ListedBy(const NoteWords& words, std::int64_t lines) {
 std::string CutShortNote(const RunOutcome& outcome, const NoteWords& words) {
     const std::int64_t cutShort = CutShortLines(outcome);
     const std::int64_t written = LinesWritten(outcome);
-    const std::string lines = written == 1 ? std::string(words.afterProgramName ? "the" : "The") + " one QSO line"
-                                           : GroupedNumber(cutShort) + " of the " + GroupedNumber(written) + " QSO lines";
+    const std::string lines = written == 1
+                                  ? std::string(words.afterProgramName ? "the" : "The") + " one QSO line"
+                                  : GroupedNumber(cutShort) + " of the " + GroupedNumber(written) + " QSO lines";
     return lines + (cutShort == 1 ? " was cut short by damage and holds" : " were cut short by damage and hold") +
            " only the fields read before it" + ListedBy(words, cutShort) + ".";
 }

@@ -605,9 +605,10 @@ TEST(Cli, SuspectApartWritesTheSuspectLinesBesideTheOutput) {
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.out, "1 QSOs were recovered and saved in the ADIF file.\n1 suspect line was written to " +
                                   c.suspect + " instead.\n");
-        EXPECT_EQ(result.err, "tolvane-cli: 1 of the 2 QSO lines looks suspect: 1 has no call sign shaped like one or "
-                              "a date outside 1930-2099 (a carve leaves such lines out); it was written to " +
-                                  c.suspect + " instead of the ADIF file; --report FILE marks it with the reason.\n");
+        EXPECT_EQ(result.err,
+                  "tolvane-cli: 1 of the 2 QSO lines looks suspect: 1 has no call sign shaped like one or "
+                  "a date outside 1930-2099 (a carve leaves such lines out); it was written to " +
+                      c.suspect + " instead of the ADIF file; --report FILE marks it with the reason.\n");
         EXPECT_EQ(ReadBytes(c.output).find("<CALL:0>"), std::string::npos);
         EXPECT_EQ(ReadBytes(c.suspect).find("<CALL:"), std::string::npos) << "the line with no CALL";
         EXPECT_NE(ReadBytes(c.suspect).find("<EOR>"), std::string::npos);

@@ -37,8 +37,8 @@ using tools::IsdRecord;
 struct LaidRecord {
     std::string dateText;
     std::string call;
-    std::string notes;     // NOTES (place 20)
-    bool apart;            // a suspect line: in the file of suspect lines
+    std::string notes;             // NOTES (place 20)
+    bool apart;                    // a suspect line: in the file of suspect lines
     std::int64_t lineAfterHeader;  // 0: dropped, no line
     const char* why;
 };
@@ -275,7 +275,8 @@ TEST(SuspectApart, ANameItMayNotHaveIsRefusedBeforeAnythingIsRead) {
         EXPECT_EQ(frontEnd.maximum, -1) << "the log was not opened";
         EXPECT_EQ(ReadBytes(dir.File("foreign.adi")), kForeign);
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.File(""))) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir.File("")))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"foreign.adi", "log.isd"}));
     }
@@ -308,9 +309,10 @@ TEST(SuspectApart, AStoppedRunLeavesWholeLinesInBothFiles) {
         if (beforeTheFirstLine) stopping.onMaximum = [](std::int64_t) { platform::RequestStop(); };
         // As the third block is read: the lines of the first have gone to
         // both files.
-        else stopping.onProgress = [](std::int64_t position) {
-            if (position >= 3 * isd::kBlockSize / run::RunFrontEnd::kProgressUnit) platform::RequestStop();
-        };
+        else
+            stopping.onProgress = [](std::int64_t position) {
+                if (position >= 3 * isd::kBlockSize / run::RunFrontEnd::kProgressUnit) platform::RequestStop();
+            };
         const run::RunOutcome outcome = run::RecoveryRun(Request(dir, run::AdifForm::AsItWas, true), stopping);
         watch.reset();
         ASSERT_EQ(outcome.stopRequest, platform::StopRequest::Interrupt);
@@ -326,13 +328,13 @@ TEST(SuspectApart, AStoppedRunLeavesWholeLinesInBothFiles) {
         EXPECT_GT(stopped.lines.size(), 0u);
         EXPECT_GT(stoppedApart.lines.size(), 0u);
         EXPECT_LT(stopped.lines.size() + stoppedApart.lines.size(), whole.lines.size() + wholeApart.lines.size());
-        EXPECT_EQ(stopped.lines, std::vector<std::string>(whole.lines.begin(),
-                                                          whole.lines.begin() + static_cast<std::ptrdiff_t>(
-                                                                                    stopped.lines.size())));
+        EXPECT_EQ(stopped.lines,
+                  std::vector<std::string>(whole.lines.begin(),
+                                           whole.lines.begin() + static_cast<std::ptrdiff_t>(stopped.lines.size())));
         EXPECT_EQ(stoppedApart.lines,
-                  std::vector<std::string>(wholeApart.lines.begin(),
-                                           wholeApart.lines.begin() +
-                                               static_cast<std::ptrdiff_t>(stoppedApart.lines.size())));
+                  std::vector<std::string>(
+                      wholeApart.lines.begin(),
+                      wholeApart.lines.begin() + static_cast<std::ptrdiff_t>(stoppedApart.lines.size())));
         EXPECT_EQ(outcome.qsoCount, static_cast<std::int64_t>(stopped.lines.size()));
         EXPECT_EQ(outcome.suspect.Lines(), static_cast<std::int64_t>(stoppedApart.lines.size()));
         EXPECT_EQ(ReportRows(ReadBytes(dir.File("log-report.csv"))).size(),

@@ -115,7 +115,8 @@ std::vector<std::string> PageNotes(const tolvane::run::RunOutcome& outcome, cons
     if (outcome.suspectSetApart && outcome.suspect.Lines() == 0)
         notes.push_back(tolvane::run::SuspectApartLine(outcome, words.suspectName));
     // A report that stopped is offered all the same, so the page says where it stops.
-    if (!outcome.report.error.empty()) notes.push_back(tolvane::run::ReportStopWarning(words.reportName, outcome.report));
+    if (!outcome.report.error.empty())
+        notes.push_back(tolvane::run::ReportStopWarning(words.reportName, outcome.report));
     return notes;
 }
 
