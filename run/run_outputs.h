@@ -1,6 +1,6 @@
 // The outputs of a run: the claims of the ADIF file, the report, the map
-// and the file of suspect lines, the way the ADIF file's lines reach it, and how each file takes its
-// name when the run has written it.
+// and the file of suspect lines, the way the ADIF files' lines reach them,
+// and how each file takes its name when the run has written it.
 #pragma once
 
 #include <cstddef>
@@ -24,10 +24,10 @@ struct RunClaims {
 
 // The output's claim, then the report's, the map's and that of the file of
 // suspect lines, each beginning with its mark (the last with the output's
-// header, in the same form). A name that turns out to denote another file of the run only
-// once the output exists (two spellings of one new file) is refused. A
-// claim let go before its file was put in place removes what it made, so a
-// refused run leaves nothing behind.
+// header, in the same form). A name that turns out to denote another file
+// of the run only once the output exists (two spellings of one new file) is
+// refused. A claim let go before its file was put in place removes what it
+// made, so a refused run leaves nothing behind.
 bool TakeClaims(const RunRequest& request, RunClaims& claims, RunFrontEnd& frontEnd);
 
 // The ADIF file's lines: the header and the first line go to the new file
