@@ -29,6 +29,10 @@ inline constexpr const char* kQuestionBoxCaption = "Confirm";  // a question bef
 inline constexpr const char* kVersionText = "V. " TOLVANE_VERSION_TEXT;
 // The caption "Recovery" gives way to while a run lasts.
 inline constexpr const char* kStopCaption = "Stop";
+// The completion box's buttons beside OK, with their access keys: the map
+// with the system's own viewer, and the folder that holds it.
+inline constexpr const char* kShowMapCaption = "Show the &map";
+inline constexpr const char* kOpenFolderCaption = "Open the &folder";
 inline constexpr int kDesignDpi = 96;  // the sizes below are pixels at this resolution
 inline constexpr int kClientWidth = 453;
 inline constexpr int kClientHeight = 146;

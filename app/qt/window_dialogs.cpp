@@ -69,8 +69,9 @@ bool QtWindowDialogs::AskYesNo(QWidget* owner, const QString& caption, const QSt
 WindowDialogs::CompletionChoice QtWindowDialogs::ShowCompletion(QWidget* owner, const QString& caption,
                                                                 const QString& text) {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
-    QPushButton* showMap = box.addButton(QStringLiteral("Show the &map"), QMessageBox::ActionRole);
-    QPushButton* openFolder = box.addButton(QStringLiteral("Open the &folder"), QMessageBox::ActionRole);
+    QPushButton* showMap = box.addButton(QString::fromLatin1(tolvane::app::kShowMapCaption), QMessageBox::ActionRole);
+    QPushButton* openFolder =
+        box.addButton(QString::fromLatin1(tolvane::app::kOpenFolderCaption), QMessageBox::ActionRole);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();

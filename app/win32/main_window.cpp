@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/win32/system_viewer.h"
 #include "platform/win32/wide_text.h"
 
 namespace app = tolvane::app;
@@ -139,6 +140,26 @@ bool IsKeyboardOrMouse(UINT message) {
 // Messages handled per call, so that a window that keeps posting cannot
 // hold the run.
 constexpr int kMostMessages = 256;
+
+// ---- The completion box -------------------------------------------------------
+
+// Esc answers the completion box as OK does, as it answers a message box.
+// The system's task dialog takes Esc as a cancel where it is allowed one
+// (TDF_ALLOW_DIALOG_CANCELLATION); Wine's ignores it when no button is a
+// cancel. Either way it becomes a press of OK here.
+LRESULT CALLBACK EscapeAsOk(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        ::PostMessageW(box, TDM_CLICK_BUTTON, IDOK, 0);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(box, &EscapeAsOk, id);
+    return ::DefSubclassProc(box, message, wParam, lParam);
+}
+
+HRESULT CALLBACK CompletionBoxEvents(HWND box, UINT notification, WPARAM, LPARAM, LONG_PTR) {
+    if (notification == TDN_CREATED) ::SetWindowSubclass(box, &EscapeAsOk, 0, 0);
+    return S_OK;
+}
 
 }  // namespace
 
@@ -484,6 +505,43 @@ void MainWindow::ShowErrorBox(const std::string& text) {
 void MainWindow::ShowInformationBox(const std::string& text) {
     ::MessageBoxW(window_, WideText(text).c_str(), WideText(app::kCompletionBoxCaption).c_str(),
                   MB_OK | MB_ICONINFORMATION);
+}
+
+// The box of ShowInformationBox, as a task dialog (version 6 of the common
+// controls, which the manifest asks for) for the buttons beside OK. OK is
+// the default, as in every box of a run; Esc and the close box answer as
+// it does.
+void MainWindow::ShowCompletionBox(const std::string& text, const std::string& mapName) {
+    constexpr int kShowMapButton = 100;
+    constexpr int kOpenFolderButton = 101;
+    const std::wstring caption = WideText(app::kCompletionBoxCaption);
+    const std::wstring content = WideText(text);
+    const std::wstring showMap = WideText(app::kShowMapCaption);
+    const std::wstring openFolder = WideText(app::kOpenFolderCaption);
+    // Both are there to offer once the run has drawn its map beside the ADIF file.
+    std::vector<TASKDIALOG_BUTTON> buttons;
+    if (!mapName.empty()) buttons = {{kShowMapButton, showMap.c_str()}, {kOpenFolderButton, openFolder.c_str()}};
+
+    TASKDIALOGCONFIG box{};
+    box.cbSize = sizeof box;
+    box.hwndParent = window_;
+    box.hInstance = instance_;
+    box.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+    box.dwCommonButtons = TDCBF_OK_BUTTON;
+    box.pszWindowTitle = caption.c_str();
+    box.pszMainIcon = TD_INFORMATION_ICON;
+    box.pszContent = content.c_str();
+    box.cButtons = static_cast<UINT>(buttons.size());
+    box.pButtons = buttons.data();
+    box.nDefaultButton = IDOK;
+    box.pfCallback = &CompletionBoxEvents;
+    int chosen = IDOK;
+    if (FAILED(::TaskDialogIndirect(&box, &chosen, nullptr, nullptr))) {
+        ShowInformationBox(text);  // the count and the notes all the same
+        return;
+    }
+    if (chosen == kShowMapButton) tolvane::platform::OpenWithSystemViewer(window_, mapName);
+    else if (chosen == kOpenFolderButton) tolvane::platform::OpenFolderOf(window_, mapName);
 }
 
 bool MainWindow::AskYesNo(const std::string& text) {

@@ -81,6 +81,7 @@ private:
     // RunWindow: the run's view of the window.
     void ShowErrorBox(const std::string& text) override;
     void ShowInformationBox(const std::string& text) override;
+    void ShowCompletionBox(const std::string& text, const std::string& mapName) override;
     bool AskYesNo(const std::string& text) override;
     void SetBarMaximum(int maximum) override;
     void SetBarPosition(int position) override;

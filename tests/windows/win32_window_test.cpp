@@ -1,9 +1,10 @@
 // The Win32 main window in this process, for what the smoke test cannot do
 // from outside: files dropped onto it as the shell hands them over (a
-// WM_DROPFILES message with the names), and a move to a monitor of another
-// dpi (WM_DPICHANGED). Needs a display (Wine under Xvfb), so the window's
-// smoke test runs it: win32_window_test.exe FOLDER, FOLDER a writable folder
-// for a log of its own. Prints each failed check; exit 0 when all hold.
+// WM_DROPFILES message with the names), a move to a monitor of another dpi
+// (WM_DPICHANGED), and what the completion's buttons ask the shell to open.
+// Needs a display (Wine under Xvfb), so the window's smoke test runs it:
+// win32_window_test.exe FOLDER, FOLDER a writable folder for a log of its
+// own. Prints each failed check; exit 0 when all hold.
 #include <shlobj.h>
 
 #include <chrono>
@@ -15,9 +16,15 @@
 #include <vector>
 
 #include "app/win32/main_window.h"
+#include "platform/win32/system_viewer.h"
+#include "platform/win32/wide_text.h"
 #include "tools/record_builder.h"
 
 namespace {
+
+using tolvane::platform::WideText;
+using tolvane::platform::testing::KeepViewerRequests;
+using tolvane::platform::testing::KeptViewerRequests;
 
 int failures = 0;
 
@@ -89,17 +96,91 @@ void Pump() {
 std::wstring informationText;
 std::wstring errorText;
 
+// How the completion of a whole run is answered; the other boxes (the
+// stop's, the errors) with OK.
+enum class Answer { ClickOk, Enter, Escape, ShowMap, OpenFolder, MapKey };
+Answer completionAnswer = Answer::ClickOk;
+// The completion box last seen: its buttons in order, and whether OK was
+// its default and had the focus.
+std::vector<std::wstring> completionButtons;
+bool okDefaultAndFocused = false;
+// A box given its answer, which must be gone by the next tick.
+HWND answeredBox = nullptr;
+bool answerLeftBoxOpen = false;
+
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* windowClass) {
+    std::vector<HWND> children;
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[32] = {};
+        ::GetClassNameW(child, name, static_cast<int>(std::size(name)));
+        if (::lstrcmpiW(name, windowClass) == 0) children.push_back(child);
+    }
+    return children;
+}
+
+// A message box shows its text in its static control 0xFFFF; the
+// completion box, a task dialog, in a static control of its own, the only
+// one with text (Wine's task dialog is made of plain controls).
+std::wstring BoxText(HWND box) {
+    if (HWND text = ::GetDlgItem(box, 0xFFFF)) return TextOf(text);
+    for (HWND label : ChildrenOfClass(box, L"Static")) {
+        if (::GetWindowTextLengthW(label) > 0) return TextOf(label);
+    }
+    return L"";
+}
+
+HWND ButtonCaptioned(HWND box, const std::wstring& caption) {
+    for (HWND button : ChildrenOfClass(box, L"Button")) {
+        if (TextOf(button) == caption) return button;
+    }
+    return nullptr;
+}
+
+// The completion box answered as completionAnswer says: a click, or a key
+// as the dialog's own loop receives it, at the control with the focus.
+void AnswerCompletionBox(HWND box) {
+    completionButtons.clear();
+    for (HWND button : ChildrenOfClass(box, L"Button")) completionButtons.push_back(TextOf(button));
+    const HWND ok = ::GetDlgItem(box, IDOK);
+    const LRESULT defaultButton = ::SendMessageW(box, DM_GETDEFID, 0, 0);
+    okDefaultAndFocused =
+        ok != nullptr && ::GetFocus() == ok && HIWORD(defaultButton) == DC_HASDEFID && LOWORD(defaultButton) == IDOK;
+    const auto click = [&](HWND button) {
+        if (button != nullptr) ::PostMessageW(button, BM_CLICK, 0, 0);
+    };
+    switch (completionAnswer) {
+    case Answer::ClickOk: click(ok); break;
+    case Answer::Enter: ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 0); break;
+    case Answer::Escape: ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0); break;
+    case Answer::ShowMap: click(ButtonCaptioned(box, L"Show the &map")); break;
+    case Answer::OpenFolder: click(ButtonCaptioned(box, L"Open the &folder")); break;
+    case Answer::MapKey: ::PostMessageW(::GetFocus(), WM_SYSCHAR, L'm', 1 << 29); break;  // Alt+M
+    }
+}
+
 // Answers the run's "Information" box, or the error box, as soon as it is
-// up, keeping its text (a message box shows it in its static control 0xFFFF).
+// up, keeping its text. Posted input is handled before the next tick, so a
+// box still up then was not closed by its answer: that is told, and it is
+// closed with OK.
 void CALLBACK AnswerInformationBox(HWND, UINT, UINT_PTR, DWORD) {
     const std::pair<const wchar_t*, std::wstring*> boxes[] = {{L"Information", &informationText},
                                                               {L"Tolvane", &errorText}};
+    bool anyBox = false;
     for (const auto& [caption, kept] : boxes) {
-        if (HWND box = ::FindWindowW(L"#32770", caption)) {
-            if (HWND text = ::GetDlgItem(box, 0xFFFF)) *kept = TextOf(text);
+        HWND box = ::FindWindowW(L"#32770", caption);
+        if (box == nullptr) continue;
+        anyBox = true;
+        if (box == answeredBox) {
+            answerLeftBoxOpen = true;
             ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+            continue;
         }
+        answeredBox = box;
+        *kept = BoxText(box);
+        if (::GetDlgItem(box, 0xFFFF) == nullptr) AnswerCompletionBox(box);
+        else ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     }
+    if (!anyBox) answeredBox = nullptr;
 }
 
 // "Recovery" pressed, the boxes of the run answered.
@@ -159,6 +240,9 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     const std::wstring folder = argv[1];
+    // What "Show the map" and "Open the folder" hand to the shell is kept,
+    // and nothing is opened.
+    KeepViewerRequests();
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     InitialiseApplication(instance);
     MainWindow window(instance);
@@ -217,6 +301,38 @@ int wmain(int argc, wchar_t** argv) {
     Check(informationText.size() > holeStart.size() + holeEnd.size() && informationText.rfind(holeStart, 0) == 0 &&
               informationText.compare(informationText.size() - holeEnd.size(), holeEnd.size(), holeEnd) == 0,
           "the completion says which QSOs may be missing");
+    // Beside OK, the default with the focus, it offers the map and its folder.
+    Check(completionButtons == std::vector<std::wstring>{L"Show the &map", L"Open the &folder", L"OK"},
+          "the completion offers to show the map and to open the folder");
+    Check(okDefaultAndFocused, "OK is the completion's default button and has the focus");
+
+    // Every answer closes the box; the two buttons hand the map, and the
+    // folder that holds it, to the system's viewer.
+    struct AnswerCase {
+        Answer answer;
+        std::wstring opened;  // empty: nothing
+        const char* why;
+    };
+    const AnswerCase answers[] = {
+        {Answer::ClickOk, L"", "OK closes the completion, and nothing is opened"},
+        {Answer::Enter, L"", "Enter presses OK, the default"},
+        {Answer::Escape, L"", "Esc answers as OK does, as in a message box"},
+        {Answer::ShowMap, folder + L"\\hole-map.svg", "\"Show the map\" opens the map"},
+        {Answer::MapKey, folder + L"\\hole-map.svg", "Alt+M, its access key, opens the map"},
+        {Answer::OpenFolder, folder, "\"Open the folder\" opens the folder that holds the map"},
+    };
+    for (const AnswerCase& c : answers) {
+        completionAnswer = c.answer;
+        answerLeftBoxOpen = false;
+        const std::size_t openedBefore = KeptViewerRequests().size();
+        ClickRecovery(window);
+        Check(!answerLeftBoxOpen, c.why);
+        const std::vector<std::string>& opened = KeptViewerRequests();
+        Check(c.opened.empty() ? opened.size() == openedBefore
+                               : opened.size() == openedBefore + 1 && WideText(opened.back()) == c.opened,
+              c.why);
+    }
+    completionAnswer = Answer::ClickOk;
 
     // A file that is no log: the question tolvane-cli asks, under the count.
     { std::ofstream((folder + L"\\text.isd").c_str(), std::ios::binary) << "Not a log at all.\n"; }
