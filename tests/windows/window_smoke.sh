@@ -13,9 +13,16 @@
 #                   [--keys-log SOURCE.isd EXPECTED.adi]
 #                   [--decimal-symbol C SET_DECIMAL_SYMBOL_EXE]
 #                   [--window-test WIN32_WINDOW_TEST_EXE]
+#                   [--completion-screenshot SOURCE.isd PNG]
 #
 # --window-test runs tests/windows/win32_window_test.cpp on the same
-# display: files dropped onto the window, and a move to another dpi.
+# display: files dropped onto the window, a move to another dpi, and the
+# completion's buttons.
+#
+# --completion-screenshot starts the program with SOURCE on its command
+# line, recovers it, and saves a picture of the window with the
+# "Information" box that ends the run below it as PNG (on a taller screen,
+# where the box fits).
 #
 # With --dpi the display's resolution is set to N dots per inch (Wine's
 # LogPixels) before the window starts, and back to 96 at the end.
@@ -44,6 +51,8 @@ dpi=96
 window_test=
 decimal_symbol=
 set_decimal_symbol=
+completion_log=
+completion_png=
 while [ $# -gt 0 ]; do
     case $1 in
         --screenshot) screenshot=$2; shift 2 ;;
@@ -52,6 +61,7 @@ while [ $# -gt 0 ]; do
         --keys-log) keys_log=$(realpath "$2"); keys_expected=$3; shift 3 ;;
         --dpi) dpi=$2; shift 2 ;;
         --window-test) window_test=$2; shift 2 ;;
+        --completion-screenshot) completion_log=$(realpath "$2"); completion_png=$3; shift 3 ;;
         *) echo "window_smoke.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -78,7 +88,7 @@ fail() {
 
 # Wine started after this finds the display ready: one started before it
 # would run without a display for good.
-start_xvfb "$workdir" || fail "Xvfb did not start"
+start_xvfb "$workdir" ${completion_png:+1024x1024x24} || fail "Xvfb did not start"
 
 # Wine's desktop process holds the display it was started with, and one
 # left from programs run without a display would keep the window off the
@@ -226,6 +236,30 @@ fi
 if [ -n "$window_test" ]; then
     "$wine_run" "$prefix" "$window_test" "Z:${workdir//\//\\}" >"$workdir/window-test.log" 2>&1 ||
         { cat "$workdir/window-test.log" >&2; fail "the window in its own test failed"; }
-    echo "window smoke test: dropped files fill the names (none during a run); a move to 144 dpi and back lays the window out anew"
+    echo "window smoke test: dropped files fill the names (none during a run); a move to 144 dpi and back lays the window out anew;" \
+        "the completion offers the map and its folder, OK the default"
+fi
+if [ -n "$completion_log" ]; then
+    # A copy of its own, whose output lands in the temporary folder.
+    shown_log="$workdir/$(basename "$completion_log")"
+    cp "$completion_log" "$shown_log"
+    "$wine_run" "$prefix" "$exe" "Z:${shown_log//\//\\}" >"$workdir/tolvane-completion.log" 2>&1 &
+    tolvane=$!
+    pids+=("$tolvane")
+    form=$(find_window 'Tolvane for Logger32' 60)
+    [ -n "$form" ] || fail "no window when started with $completion_log"
+    click "$form" 16 104 323 25  # "Recovery"
+    box=$(find_window 'Information' 120)
+    [ -n "$box" ] || fail "the run of $completion_log showed no \"Information\" box"
+    # Below the window rather than over it (there is no window manager).
+    eval "$(xdotool getwindowgeometry --shell "$form")"
+    xdotool windowmove "$box" "$X" $((Y + HEIGHT + 24))
+    sleep 1  # let the box's first paint land
+    # The window and the box together: the screen, trimmed to them.
+    import -window root "$workdir/screen.png"
+    convert "$workdir/screen.png" -trim +repage "$completion_png"
+    echo "window smoke test: wrote $completion_png"
+    confirm 'Information'
+    end_program
 fi
 echo "window smoke test: passed"
