@@ -209,16 +209,20 @@ end_program() {  # the window's "End", and the program must be gone
 end_program
 echo "window smoke test: \"End\" ended the program"
 
-if [ -n "$keys_log" ]; then
-    # `tolvane.exe LOG.isd`, as "Open with" starts it: ready for "Recovery".
-    output="${keys_log%.*}.adi"
-    rm -f "$output"
-    "$wine_run" "$prefix" "$exe" "Z:${keys_log//\//\\}" >"$workdir/tolvane-keys.log" 2>&1 &
+# `tolvane.exe LOG.isd`, as "Open with" starts it, and "Recovery" pressed.
+start_and_recover() {  # LOG NAME (of the program's own log)
+    "$wine_run" "$prefix" "$exe" "Z:${1//\//\\}" >"$workdir/$2.log" 2>&1 &
     tolvane=$!
     pids+=("$tolvane")
     form=$(find_window 'Tolvane for Logger32' 60)
-    [ -n "$form" ] || fail "no window when started with $keys_log"
+    [ -n "$form" ] || fail "no window when started with $1"
     click "$form" 16 104 323 25  # "Recovery"
+}
+
+if [ -n "$keys_log" ]; then
+    output="${keys_log%.*}.adi"
+    rm -f "$output"
+    start_and_recover "$keys_log" tolvane-keys
     # What a user may press while waiting; each would close the box. (Esc
     # stops the run, as it is meant to: it is not among them.)
     xdotool key --delay 40 Return space Return space
@@ -243,12 +247,7 @@ if [ -n "$completion_log" ]; then
     # A copy of its own, whose output lands in the temporary folder.
     shown_log="$workdir/$(basename "$completion_log")"
     cp "$completion_log" "$shown_log"
-    "$wine_run" "$prefix" "$exe" "Z:${shown_log//\//\\}" >"$workdir/tolvane-completion.log" 2>&1 &
-    tolvane=$!
-    pids+=("$tolvane")
-    form=$(find_window 'Tolvane for Logger32' 60)
-    [ -n "$form" ] || fail "no window when started with $completion_log"
-    click "$form" 16 104 323 25  # "Recovery"
+    start_and_recover "$shown_log" tolvane-completion
     box=$(find_window 'Information' 120)
     [ -n "$box" ] || fail "the run of $completion_log showed no \"Information\" box"
     # Below the window rather than over it (there is no window manager).
