@@ -13,7 +13,8 @@
 namespace tolvane::platform::testing {
 
 // From now on, the `nth` file operation (an open, read, write, close, sync,
-// rename or lock; counted from 1) fails with the system error `error` (an
+// rename or lock, or the look-up of an output's name before a line;
+// counted from 1) fails with the system error `error` (an
 // errno value on POSIX, a GetLastError() value on Windows). 0: none fails.
 // Starts the count afresh.
 void FailFileOperation(std::int64_t nth, int error);

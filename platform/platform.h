@@ -237,11 +237,16 @@ public:
     // Appends to the new file as one request, whole or not at all. Its
     // errors name the file as the claim was taken.
     void Write(const char* data, std::size_t size);
-    // Appends through the name, once the new file is in place: opens the
-    // name, makes sure it still leads to the new file (else throws RunError
-    // with TakenOverText, the new file synced, the other file not written),
-    // writes the bytes as one request and closes the name again.
-    void AppendByName(const SystemName& name, const char* data, std::size_t size);
+    // Appends to the new file once it is in place, as one request, whole
+    // or not at all, after making sure that the name still leads to it
+    // (else throws RunError with TakenOverText, the new file synced, the
+    // other file not written; a name that leads nowhere fails as an open
+    // of a missing file does: the file is not made again). On POSIX the
+    // name is looked up (device and inode) and the claim's handle, open for
+    // appending all the run, writes. On Windows the name is opened for the
+    // line, other programs may read the file but not write it while it is
+    // open, and it is closed again after the line.
+    void AppendUnderName(const SystemName& name, const char* data, std::size_t size);
     // The new file takes the name (a rename over the file it replaces),
     // unless the name no longer leads to the file claimed (TakenOverText).
     void Place();
@@ -269,7 +274,7 @@ private:
     FileHandle handle_;       // the file under the name when the claim was taken
     FileHandle staged_;       // the new file
     FileHandle writer_;       // the new file's, for writing where the claim's handle cannot
-    FileHandle reserve_;      // held until the new file is in place: the handle each line opens
+    FileHandle reserve_;      // POSIX: held until the new file is in place, for the folder's sync at the end
     ClaimGuard guard_;        // what holds the claim where the file's handle cannot
     ClaimGuard stagedGuard_;
     FileIdentity stagedIdentity_;

@@ -33,11 +33,12 @@ bool TakeClaims(const RunRequest& request, RunClaims& claims, RunFrontEnd& front
 // The ADIF file's lines: the header and the first line go to the new file
 // beside the output, which then takes the output's name (and the report
 // its own), so an existing output is replaced only by one that holds a QSO,
-// or at the end of a run without error. Every later line is appended by
-// name: open, write, close (the name in the system's form made once). The
-// file of suspect lines set apart is written the same way, and the run's
-// files take their names together, with the first line either file gets:
-// a stop leaves the earlier files, or this run's, never a mix.
+// or at the end of a run without error. Every later line is appended once
+// the name is seen to lead to the run's file still (the name in the
+// system's form made once). The file of suspect lines set apart is written
+// the same way, and the run's files take their names together, with the
+// first line either file gets: a stop leaves the earlier files, or this
+// run's, never a mix.
 class PlacingLineSink final : public adif::LineSink {
 public:
     PlacingLineSink(const std::string& outputName, platform::OutputClaim& claim)
@@ -53,7 +54,7 @@ public:
 
     void WriteLine(const char* bytes, std::size_t size) override {
         if (claim_.Placed()) {
-            claim_.AppendByName(outputName_, bytes, size);
+            claim_.AppendUnderName(outputName_, bytes, size);
             return;
         }
         claim_.Write(bytes, size);

@@ -1,8 +1,8 @@
 // As SQLite tests itself: the k-th file operation of a run (an open, read,
-// write, close, sync, rename or lock) fails, for every k until a run
-// completes, through the file faults of the platform layer
-// (platform/file_faults.h). The same loop runs on every platform layer that
-// has files: POSIX, and Win32 under Wine.
+// write, close, sync, rename or lock, or the look-up of the output's name
+// before a line) fails, for every k until a run completes, through the file
+// faults of the platform layer (platform/file_faults.h). The same loop runs
+// on every platform layer that has files: POSIX, and Win32 under Wine.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32

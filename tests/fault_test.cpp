@@ -266,6 +266,55 @@ TEST(FaultRun, ANameTakenOverBetweenTwoLinesGetsNothing) {
     }
 }
 
+// Whatever another program puts under the output's name between two lines
+// (the run's file moved away), the run stops with the name taken over
+// rather than writing there or waiting on it, and the moved file keeps
+// whole lines.
+TEST(FaultRun, WhateverTakesOverTheOutputsNameGetsNothing) {
+    const Bytes log = SampleLog(200);
+    const auto expected = ExpectedLines(log);
+    const std::string theirs = "another program's file\r\n";
+    struct Case {
+        const char* why;
+        std::function<void(const std::string& name, const std::string& other)> put;
+        std::function<bool(const std::string& name, const std::string& other)> untouched;
+    } const cases[] = {
+        {"a named pipe: no reader ever comes, so an open for writing would wait or fail",
+         [](const std::string& name, const std::string&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+         [](const std::string& name, const std::string&) { return fs::is_fifo(name); }},
+        {"a folder", [](const std::string& name, const std::string&) { fs::create_directory(name); },
+         [](const std::string& name, const std::string&) { return fs::is_empty(name); }},
+        {"a link to another program's file",
+         [&](const std::string& name, const std::string& other) {
+             WriteFile(other, Bytes(theirs.begin(), theirs.end()));
+             fs::create_symlink(other, name);
+         },
+         [&](const std::string&, const std::string& other) { return ReadFile(other) == theirs; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempFolder folder;
+        const std::string source = folder.File("log.isd");
+        const std::string output = folder.File("log.adi");
+        const std::string other = folder.File("theirs.adi");
+        WriteFile(source, log);
+        RecordingFrontEnd frontEnd;
+        frontEnd.onProgress = [&](std::int64_t position) {
+            if (position != 4 * 2048 / kProgressUnit) return;
+            fs::rename(output, folder.File("moved"));
+            c.put(output, other);
+        };
+        EXPECT_EQ(RunForError(source, output, frontEnd), platform::TakenOverText(output));
+        EXPECT_TRUE(c.untouched(output, other)) << "nothing written into what took the name";
+        EXPECT_TRUE(frontEnd.Completion().empty());
+        const OutputShape shape = CompareOutput(ReadFile(folder.File("moved")), expected);
+        EXPECT_TRUE(shape.headerIntact);
+        EXPECT_GT(shape.completeLines, 0u);
+        EXPECT_LT(shape.completeLines, expected.size());
+        EXPECT_EQ(shape.partialBytes, 0u);
+    }
+}
+
 TEST(FaultRun, SourceCutShortDuringTheRunEndsAtItsNewEnd) {
     const Bytes log = SampleLog(200);
     const std::int64_t blocksBeforeCut = 4;

@@ -33,6 +33,12 @@
 #include <linux/fs.h>  // BLKGETSIZE64
 #endif
 
+#if defined(__linux__) && defined(STATX_INO) && !defined(__EMSCRIPTEN__)
+// An identity asked of statx for the inode alone costs a third of a whole
+// stat; it is asked before every line.
+#define TOLVANE_INODE_BY_STATX 1
+#endif
+
 namespace tolvane::platform {
 namespace {
 
@@ -373,19 +379,40 @@ FileIdentity IdentityOf(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-// The identity of an open file. It is asked once per line: on Linux statx
-// asked for the inode alone costs a third of what a whole fstat does.
-bool IdentityOfOpen(int fd, FileIdentity& identity) {
-#if defined(__linux__) && defined(STATX_INO) && !defined(__EMSCRIPTEN__)
+#ifdef TOLVANE_INODE_BY_STATX
+// The device and inode alone of what `path` leads to in `folder` (with ""
+// and AT_EMPTY_PATH: of the open file `folder` itself).
+bool InodeOf(int folder, const char* path, int flags, FileIdentity& identity) {
     struct statx inode {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &inode) == 0) {
-        identity = {static_cast<std::uint64_t>(makedev(inode.stx_dev_major, inode.stx_dev_minor)), inode.stx_ino};
-        return true;
-    }
+    if (::statx(folder, path, flags | AT_STATX_DONT_SYNC, STATX_INO, &inode) != 0) return false;
+    identity = {static_cast<std::uint64_t>(makedev(inode.stx_dev_major, inode.stx_dev_minor)), inode.stx_ino};
+    return true;
+}
+#endif
+
+// The identity of an open file.
+bool IdentityOfOpen(int fd, FileIdentity& identity) {
+#ifdef TOLVANE_INODE_BY_STATX
+    if (InodeOf(fd, "", AT_EMPTY_PATH, identity)) return true;
     if (errno != ENOSYS) return false;
 #endif
     struct stat info {};
     if (::fstat(fd, &info) != 0) return false;
+    identity = IdentityOf(info);
+    return true;
+}
+
+// The identity of the file a name leads to, links followed. It is asked
+// before each line, in the place of the open a line once had, and counted
+// as a file operation as that open was.
+bool IdentityOfName(const std::string& path, FileIdentity& identity) {
+    if (FailsNow()) return false;
+#ifdef TOLVANE_INODE_BY_STATX
+    if (InodeOf(AT_FDCWD, path.c_str(), 0, identity)) return true;
+    if (errno != ENOSYS) return false;
+#endif
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
     identity = IdentityOf(info);
     return true;
 }
@@ -506,8 +533,9 @@ void RemoveStaleStagedFiles(const std::string& target, std::string_view mark) {
     ::closedir(listing);
 }
 
-// A second handle of the same file, held so that the handle a later line
-// opens is there already.
+// A second handle of the same file, held until the file is in place, so
+// that the handle the folder's sync at the end opens is there already (a
+// rename over an old file frees that file's handle instead).
 FileHandle ReserveHandle(int fd, const std::string& path) {
 #if defined(__EMSCRIPTEN__)
     // Node's file system, as emscripten reaches it, makes no second handle
@@ -596,21 +624,18 @@ void OutputClaim::MakeStagedFile() {
 
 void OutputClaim::Write(const char* data, std::size_t size) { WriteWholeOrNothing(Fd(staged_), data, size, path_); }
 
-void OutputClaim::AppendByName(const SystemName& name, const char* data, std::size_t size) {
+void OutputClaim::AppendUnderName(const SystemName& name, const char* data, std::size_t size) {
+    // The claim's own handle writes (opened for appending), once the name is
+    // seen to lead to it still: a file removed from its name fails as a
+    // failed open would, and one another program put there gets nothing.
     const std::string& path = name.Path();
-    // No O_CREAT: an output file removed since the last line is not made
-    // again. Not blocking: a pipe put under the name cannot hold the open.
-    FileHandle file(OpenFile(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!file.IsOpen()) ThrowIoError(errno, path);
     FileIdentity named;
-    if (!IdentityOfOpen(Fd(file), named)) ThrowIoError(errno, path);
+    if (!IdentityOfName(path, named)) ThrowIoError(errno, path);
     if (!(named == stagedIdentity_)) {
-        file = FileHandle();
         SyncQuietly(staged_);
         throw RunError(TakenOverText(path_));
     }
-    WriteWholeOrNothing(Fd(file), data, size, path);
-    file.Close(path);
+    WriteWholeOrNothing(Fd(staged_), data, size, path);
 }
 
 void OutputClaim::Place() {

@@ -226,7 +226,7 @@ void OutputClaim::Take(const std::string& path, std::string_view mark) {
     created_ = true;
     handle_ = FileHandle(kOpenMark);
 }
-void OutputClaim::AppendByName(const SystemName& name, const char* data, std::size_t size) {
+void OutputClaim::AppendUnderName(const SystemName& name, const char* data, std::size_t size) {
     AppendAndClose(name, data, size);
 }
 void OutputClaim::Write(const char* data, std::size_t size) {

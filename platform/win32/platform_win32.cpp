@@ -543,7 +543,7 @@ void OutputClaim::Write(const char* data, std::size_t size) {
     WriteWholeOrNothing(Raw(writer_), data, size, end.QuadPart, path_);
 }
 
-void OutputClaim::AppendByName(const SystemName& name, const char* data, std::size_t size) {
+void OutputClaim::AppendUnderName(const SystemName& name, const char* data, std::size_t size) {
     // OPEN_EXISTING: an output file removed since the last line is not made
     // again. Nobody else can write while it is open, so the end found here
     // stays the end; and the name must still lead to this run's file.
