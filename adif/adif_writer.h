@@ -1,6 +1,6 @@
 // The ADIF output: a three-line header, then one record per line. Every line
-// reaches the system at once (open, write, close), so the file on disk is
-// always complete up to its last line.
+// reaches the system at once, with one write of its own, so the file on disk
+// is always complete up to its last line.
 #pragma once
 
 #include <array>

@@ -31,7 +31,8 @@ TEST(AdifWriter, HeaderEndsAtItsOnlyTag) {
     EXPECT_EQ(header.find('\n'), header.find("\r\n") + 1) << "every line ends in CR LF";
 }
 
-// Lines appended as a run appends them after its first: open, write, close.
+// Lines appended as a run on Windows appends them after its first: open,
+// write, close.
 class AppendingSink final : public adif::LineSink {
 public:
     explicit AppendingSink(const std::string& path) : name_(path) {}
