@@ -215,9 +215,12 @@ struct AdifOutput {
     std::int64_t qsoCount = 0;
 };
 
+// What ends every record line.
+inline constexpr std::string_view kRecordEnd = " <EOR>\r\n";
+
 // Ends the line with " <EOR>", writes it with its CR LF and counts it.
 inline void WriteQsoLine(AdifOutput& output) {
-    output.qsoLine.Append(" <EOR>\r\n");
+    output.qsoLine.Append(kRecordEnd);
     const std::string_view line = output.qsoLine.View();
     output.sink.WriteLine(line.data(), line.size());
     output.qsoLine.RemoveSuffix(2);  // the line keeps its text, without the CR LF

@@ -195,10 +195,15 @@ bool FieldChain::TimeOfDay(std::string_view text, TimeDigits& time) {
     return true;
 }
 
-// Ends, writes and counts the line; notes where its CALL value stands.
+// Ends, writes and counts the line; notes where its CALL value stands. The
+// sink is told what the line holds while it is handed over: the line's bytes
+// stay where they are, and " <EOR>" and its CR LF are what WriteQsoLine adds.
 isd::RecordReport FieldChain::EndLine(RecordEnd end, std::int64_t lengthWordAt, int place) {
+    const std::string_view built = output_.qsoLine.View();
+    detail_.call = built.substr(callStart_, callSize_);
+    handingOver_ = {{built.data(), built.size() + adif::kRecordEnd.size()}, detail_.date.View(), detail_.call};
     adif::WriteQsoLine(output_);
-    detail_.call = output_.qsoLine.View().substr(callStart_, callSize_);
+    handingOver_.line = {};
     return {end, lengthWordAt, place};
 }
 

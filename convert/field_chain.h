@@ -39,6 +39,22 @@ struct RecordDetail {
     char otherSymbol = ',';
 };
 
+// What the chain knows of the line it is handing over, noted while it built
+// it, so that a sink behind it need not read the line again for these: the
+// line itself (its CR LF included), its QSO_DATE value, and the value of its
+// CALL, the one field so named (empty when the line has none or an empty one).
+// Set only while the line is being handed over: `line` is empty otherwise, so
+// a sink that is handed other bytes knows that these facts are not theirs.
+struct LineFacts {
+    std::string_view line;
+    std::string_view date;
+    std::string_view call;
+    // True when these are the facts of the bytes handed over.
+    bool Describe(const char* bytes, std::size_t size) const {
+        return !line.empty() && bytes == line.data() && size == line.size();
+    }
+};
+
 // The texts read with the other decimal symbol, as they did not read with
 // the run's.
 struct OtherSymbolReadings {
@@ -76,6 +92,9 @@ public:
 
     const RecordDetail& LastRecord() const { return detail_; }
 
+    // The facts of the line being handed over to the output's sink.
+    const LineFacts& HandingOver() const { return handingOver_; }
+
     const OtherSymbolReadings& ReadWithOtherSymbol() const { return readWithOtherSymbol_; }
 
 private:
@@ -96,6 +115,7 @@ private:
     char otherSymbol_;
     adif::AdifOutput& output_;
     RecordDetail detail_;
+    LineFacts handingOver_;
     std::size_t callStart_ = 0;  // where the CALL value begins in the line; 0: no CALL
     std::size_t callSize_ = 0;
     OtherSymbolReadings readWithOtherSymbol_;

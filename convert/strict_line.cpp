@@ -200,9 +200,8 @@ const StrictLineChanges& StrictLineWriter::Convert(std::string_view line) {
         ConvertField(line.substr(at + 1, colon - at - 1), line.substr(close + 1, count));
         at = close + 1 + count;
     }
-    constexpr std::string_view kRecordEnd = " <EOR>\r\n";
-    std::memcpy(text_.get() + size_, kRecordEnd.data(), kRecordEnd.size());
-    size_ += kRecordEnd.size();
+    std::memcpy(text_.get() + size_, adif::kRecordEnd.data(), adif::kRecordEnd.size());
+    size_ += adif::kRecordEnd.size();
     return changes_;
 }
 

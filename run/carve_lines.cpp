@@ -1,5 +1,6 @@
 #include "run/carve_lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -70,6 +71,15 @@ Rejection CarveRejection(std::string_view line) {
 
 namespace {
 
+// The carve's rule on what the chain noted of its line: CarveRejection
+// finds the same there, as the chain's line begins with its QSO_DATE and
+// holds one field named CALL, every field before it counted right. Only a
+// QSO is told this way; the words of a rejection come from the line.
+bool QsoByFacts(const convert::LineFacts* facts, std::string_view line) {
+    return facts != nullptr && facts->Describe(line.data(), line.size()) && facts->date >= kEarliestCarvedDate &&
+           facts->date <= kLatestCarvedDate && !facts->call.empty() && adif::ShapedLikeCallSign(facts->call);
+}
+
 constexpr std::string_view kControlByteWords = "a value holds a control byte: ";
 
 bool IsControlByte(char c) {
@@ -79,30 +89,52 @@ bool IsControlByte(char c) {
 
 }  // namespace
 
+namespace {
+
+// The least of the `Step` bytes from `at` on: a loop the compiler takes 16
+// bytes at a time where the CPU has vectors, and that gives the same on
+// every CPU, as the least byte does not depend on the order they are met in.
+template <std::size_t Step>
+unsigned char LeastByte(const char* at) {
+    unsigned char least = 0xFF;
+    for (std::size_t i = 0; i < Step; ++i) least = std::min(least, static_cast<unsigned char>(at[i]));
+    return least;
+}
+
+// Whether the `Step` bytes from `at` on hold a control byte: none does when
+// none lies below 0x20, as most steps show; only another step is looked at
+// byte by byte (CR and LF lie below 0x20 too).
+template <std::size_t Step>
+bool StepHoldsControlByte(const char* at) {
+    return LeastByte<Step>(at) < 0x20 && HoldsControlByteByteByByte(std::string_view(at, Step));
+}
+
+// Steps of `Step` bytes, then the last `Step` bytes as one more step, which
+// may look at some bytes a second time: whether any byte is one does not
+// depend on how often it is looked at. At least `Step` bytes.
+template <std::size_t Step>
+bool HoldsControlByteInSteps(std::string_view bytes) {
+    const char* const data = bytes.data();
+    for (std::size_t at = 0; at + Step < bytes.size(); at += Step) {
+        if (StepHoldsControlByte<Step>(data + at)) return true;
+    }
+    return StepHoldsControlByte<Step>(data + bytes.size() - Step);
+}
+
+}  // namespace
+
 bool HoldsControlByte(std::string_view bytes) {
-    // Eight bytes at a time, two words to a step: (word - 0x20 in every
-    // byte) & ~word & the high bits is not zero exactly when one of the eight
-    // is below 0x20 (a test exact for any limit up to 0x80); only a step
-    // with such a word is looked at byte by byte, as
-    // HoldsControlByteByteByByte looks at all of them. Most lines have none,
-    // and the last step of each, with its CR LF, is the one looked at.
-    constexpr std::uint64_t kEveryByte = 0x0101010101010101U;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080U;
-    const auto belowSpace = [&bytes](std::size_t at) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, sizeof word);
-        return (word - kEveryByte * 0x20) & ~word & kHighBits;
-    };
-    std::size_t at = 0;
-    for (; at + 16 <= bytes.size(); at += 16) {
-        if ((belowSpace(at) | belowSpace(at + 8)) == 0) continue;
-        if (HoldsControlByteByteByByte(bytes.substr(at, 16))) return true;
-    }
-    if (at + 8 <= bytes.size()) {
-        if (belowSpace(at) != 0 && HoldsControlByteByteByByte(bytes.substr(at, 8))) return true;
-        at += 8;
-    }
-    return HoldsControlByteByteByByte(bytes.substr(at));
+    // A record line ends with its CR LF, which would send its last step byte
+    // by byte; they are no control bytes, so they are left out. A line
+    // holds at least 46 bytes, most several hundred.
+    constexpr std::string_view kLineBreak = "\r\n";
+    if (bytes.size() >= kLineBreak.size() && bytes.substr(bytes.size() - kLineBreak.size()) == kLineBreak)
+        bytes.remove_suffix(kLineBreak.size());
+    constexpr std::size_t kLongStep = 128;
+    constexpr std::size_t kShortStep = 16;
+    if (bytes.size() >= kLongStep) return HoldsControlByteInSteps<kLongStep>(bytes);
+    if (bytes.size() >= kShortStep) return HoldsControlByteInSteps<kShortStep>(bytes);
+    return HoldsControlByteByteByByte(bytes);
 }
 
 bool HoldsControlByteByteByByte(std::string_view bytes) {
@@ -129,8 +161,16 @@ Rejection SuspectReason(std::string_view line) {
     return {};
 }
 
+// Most lines are QSOs with no control byte, which the chain's facts and one
+// look at the line's bytes tell; any other line is read whole, for the
+// words and bytes of its reason.
+Rejection SuspectLines::ReasonOf(std::string_view line) const {
+    if (QsoByFacts(facts_, line) && !HoldsControlByte(line)) return {};
+    return SuspectReason(line);
+}
+
 void SuspectLines::WriteLine(const char* bytes, std::size_t size) {
-    last_ = SuspectReason(std::string_view(bytes, size));
+    last_ = ReasonOf(std::string_view(bytes, size));
     if (last_.Rejected()) {
         if (last_.words == kControlByteWords) ++counts_.controlByte;
         else ++counts_.noQso;
@@ -197,7 +237,7 @@ void LineDigests::Grow() {
 void CarveLines::WriteLine(const char* bytes, std::size_t size) {
     const std::string_view line(bytes, size);
     last_ = {};
-    last_.rejection = CarveRejection(line);
+    if (!QsoByFacts(facts_, line)) last_.rejection = CarveRejection(line);
     if (last_.rejection.Rejected()) {
         last_.fate = LineFate::Rejected;
         ++rejected_;

@@ -45,8 +45,8 @@ struct SuspectCounts {
 };
 
 // True when the bytes hold a control byte, one below 0x20 other than CR and
-// LF; sixteen bytes at a time, and byte by byte, the straightforward way
-// the tests hold it to.
+// LF; by the least byte of each step of 128 or 16 bytes, and byte by byte,
+// the straightforward way the tests hold it to.
 bool HoldsControlByte(std::string_view bytes);
 bool HoldsControlByteByteByByte(std::string_view bytes);
 
@@ -71,12 +71,19 @@ public:
     // The line just handed over went to the lines set apart.
     bool LastSetApart() const { return apart_ != nullptr && last_.Rejected(); }
 
+    // Lines of `chain` are judged by what it noted of them (its HandingOver());
+    // the verdict, and the reason, are those of SuspectReason on the line.
+    void FollowChain(const convert::FieldChain& chain) { facts_ = &chain.HandingOver(); }
+
     const Rejection& Last() const { return last_; }
     const SuspectCounts& Counts() const { return counts_; }
 
 private:
+    Rejection ReasonOf(std::string_view line) const;
+
     adif::LineSink& output_;
     adif::LineSink* apart_ = nullptr;
+    const convert::LineFacts* facts_ = nullptr;
     Rejection last_;
     SuspectCounts counts_;
 };
@@ -142,6 +149,10 @@ public:
 
     void WriteLine(const char* bytes, std::size_t size) override;
 
+    // Lines of `chain` are judged by what it noted of them (its HandingOver());
+    // the verdict, and the reason, are those of CarveRejection on the line.
+    void FollowChain(const convert::FieldChain& chain) { facts_ = &chain.HandingOver(); }
+
     const CarvedLine& Last() const { return last_; }
     CarveCounts Counts() const;
     // In a run of the strict form (`strict` stands after the carve): the ADIF
@@ -158,6 +169,7 @@ public:
 
 private:
     adif::LineSink& output_;
+    const convert::LineFacts* facts_ = nullptr;
     LineDigests digests_;
     CarvedLine last_;
     std::int64_t nextAdifLine_ = adif::kHeaderLineCount + 1;

@@ -56,6 +56,12 @@ public:
         if (carve_) noting.FollowCarve(*carve_);
         if (suspect_) noting.FollowSuspects(*suspect_);
     }
+    // The lines are the chain's: the carve and the suspect check take what
+    // it noted of each.
+    void Follow(const convert::FieldChain& chain) {
+        if (carve_) carve_->FollowChain(chain);
+        if (suspect_) suspect_->FollowChain(chain);
+    }
 
     // Every record of the source to `decoder`; in a carve, each record's end
     // is told to the carve first.
@@ -178,6 +184,7 @@ void ScanIntoOutputs(const RunRequest& request, RunFrontEnd& frontEnd, RunClaims
     SourceBlocks blocks(source, request.carve);
     BarProgress progress(frontEnd, path, output);
     convert::FieldChain chain(outcome.decimalSymbol.symbol, output);
+    path.Follow(chain);
     Scan scan{request, outcome, sink, path, output, chain, source, blocks, *state, progress};
     if (request.reportName.empty()) ScanWithNoting(scan);
     else ScanWithReport(scan, claims.report);
