@@ -10,8 +10,10 @@
 // the fixed line buffer, texts trimmed after a test of both ends, date texts
 // refused on their first byte, the record-start search skipping with memchr;
 // one by one, and the whole chain against the straightforward chain; blocks
-// served from large pieces. Every line's strict ADIF form, in each code
-// page, holds printable ASCII and CR LF only and ends with " <EOR>".
+// served from large pieces; the suspect check's and the carve's verdicts
+// taken from the chain's notes, and the control-byte test by steps. Every
+// line's strict ADIF form, in each code page, holds printable ASCII and CR LF
+// only and ends with " <EOR>".
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +34,7 @@
 #include "isd/piece_blocks.h"
 #include "run/carve_lines.h"
 #include "support/adif_check.h"
+#include "support/judged_lines.h"
 #include "support/memory_io.h"
 #include "support/straightforward.h"
 
@@ -101,6 +104,35 @@ void CheckTextTests(const std::uint8_t* data, std::size_t size) {
                     Broken("a date text refused on its first byte reads as a number");
             }
         }
+    }
+}
+
+// Whether a text holds a control byte, by the least byte of each step,
+// against byte by byte, on texts long enough for several steps of each size.
+void CheckControlByteSteps(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (std::size_t from = 0; from < std::min<std::size_t>(size, 64); ++from) {
+        for (std::size_t count = 17; count <= 400 && from + count <= size; count += 1 + count / 16) {
+            const std::string_view text = bytes.substr(from, count);
+            if (tolvane::run::HoldsControlByte(text) != tolvane::run::HoldsControlByteByteByByte(text))
+                Broken("the control-byte test of " + std::to_string(count) + " bytes differs from its byte-by-byte way");
+        }
+    }
+}
+
+// The suspect check and the carve's rule take their verdicts from what the
+// chain noted of each line: the same words and bytes as the line read whole
+// gives, the strict form behind them or not.
+void CheckVerdictsByFacts(const std::uint8_t* data, std::size_t size, char decimalSymbol) {
+    const bool strict = size % 3 == 0;
+    for (const tolvane::testing::JudgedLine& judged :
+         tolvane::testing::JudgedLines(std::vector<std::uint8_t>(data, data + size), decimalSymbol, strict)) {
+        const tolvane::run::Rejection suspect = tolvane::run::SuspectReason(judged.line);
+        if (judged.suspectWords != suspect.words || judged.suspectBytes != suspect.bytes)
+            Broken("the suspect check's verdict from the chain's notes differs from the line's own: " + judged.line);
+        const tolvane::run::Rejection carve = tolvane::run::CarveRejection(judged.line);
+        if (judged.carveWords != carve.words || judged.carveBytes != carve.bytes)
+            Broken("the carve's verdict from the chain's notes differs from the line's own: " + judged.line);
     }
 }
 
@@ -224,6 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckStraightforwardChain(data, size, decimalSymbol, salvage);
     CheckRecordStartSearch(data, size);
     CheckTextTests(data, size);
+    CheckControlByteSteps(data, size);
+    CheckVerdictsByFacts(data, size, decimalSymbol);
     CheckEitherSymbolFirst(data, size, decimalSymbol, salvage);
     CheckLengthWordSpans(data, size);
     CheckLineBuilding(data, size);

@@ -13,6 +13,7 @@
 #include "run/log_map_svg.h"
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
+#include "support/judged_lines.h"
 #include "support/memory_io.h"
 #include "support/recording_front_end.h"
 #include "support/temp_dir.h"
@@ -440,9 +441,9 @@ TEST(CarveRun, TellsWhereOnTheImageItFoundQsos) {
 namespace tolvane {
 namespace {
 
-// Two words at a time against byte by byte: every control byte at every
-// place of a step, of the one word after the steps and of the tail, the bytes around the range, and random
-// lines.
+// By the least byte of each step against byte by byte: every control byte
+// at every place of lines of each size the steps treat apart, the bytes
+// around the range, and random lines.
 TEST(SuspectLines, AControlByteIsFoundWhereverItStands) {
     const struct {
         std::string bytes;
@@ -462,19 +463,103 @@ TEST(SuspectLines, AControlByteIsFoundWhereverItStands) {
         EXPECT_EQ(run::HoldsControlByte(c.bytes), c.holds) << c.why;
         EXPECT_EQ(run::HoldsControlByteByteByByte(c.bytes), c.holds) << c.why;
     }
-    for (int control = 0; control < 0x20; ++control) {
-        for (std::size_t at = 0; at < 27; ++at) {  // a step of two words, one word, three bytes
-            std::string bytes(27, 'x');
-            bytes[at] = static_cast<char>(control);
-            const bool holds = control != '\r' && control != '\n';
-            EXPECT_EQ(run::HoldsControlByte(bytes), holds) << control << " at " << at;
+    // Byte by byte below 16 bytes, steps of 16 below 128, of 128 from then
+    // on, the last step overlapping the one before; a line's CR LF after.
+    for (const std::size_t size : {std::size_t{9}, std::size_t{27}, std::size_t{130}, std::size_t{300}}) {
+        for (const std::string_view end : {"", "\r\n"}) {
+            for (int control = 0; control < 0x20; ++control) {
+                for (std::size_t at = 0; at < size; ++at) {
+                    std::string bytes(size, 'x');
+                    bytes[at] = static_cast<char>(control);
+                    bytes += end;
+                    const bool holds = control != '\r' && control != '\n';
+                    EXPECT_EQ(run::HoldsControlByte(bytes), holds) << control << " at " << at << " of " << size;
+                }
+            }
         }
     }
     std::mt19937 random(7);
     for (int i = 0; i < 2000; ++i) {
-        std::string bytes(random() % 64, ' ');
-        for (char& c : bytes) c = static_cast<char>(0x0A + random() % 0xF6);  // now and then below 0x20
+        std::string bytes(random() % 400, ' ');
+        for (char& c : bytes)  // now and then below 0x20, CR and LF among them
+            c = static_cast<char>(random() % 128 == 0 ? random() % 0x20 : 0x20 + random() % 0xE0);
         EXPECT_EQ(run::HoldsControlByte(bytes), run::HoldsControlByteByteByByte(bytes)) << i;
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// The verdicts taken from the chain's notes against those of the lines read
+// whole: the same words and bytes for every line, the strict form behind the
+// check or not, and the reasons a run's report shows.
+TEST(SuspectLines, TheChainsNotesGiveTheVerdictOfTheWholeLine) {
+    const std::string noCall = "the line has no CALL";
+    const std::string shape = "the CALL is not shaped like a call sign: ";
+    const std::string outside = "the date lies outside 1930-01-01 to 2099-12-31: ";
+    const std::string control = "a value holds a control byte: ";
+    struct VerdictCase {
+        std::string dateText;
+        std::string call;   // CALL (place 4)
+        std::string notes;  // NOTES (place 20)
+        bool cutAtDistance;  // the record cut short at place 2, before its CALL
+        std::string words;   // empty: not suspect
+        std::string bytes;
+        const char* why;
+    };
+    const VerdictCase cases[] = {
+        {"39000.5", "DL1ABC", "", false, "", "", "a QSO"},
+        {"39000.5", "", "", false, noCall, "", "no CALL"},
+        {"39000.5", "   ", "", false, noCall, "", "a CALL trimmed to nothing is written empty"},
+        {"39000.5", "\x01" "DL1ABC\x1F", "", false, "", "", "control bytes at a value's ends are trimmed away"},
+        {"39000.5", "DL\x01" "1ABC", "", false, shape, "DL\x01" "1ABC", "a control byte inside the CALL"},
+        {"39000.5", "QQQ", "", false, shape, "QQQ", "no digit"},
+        {"1.5", "DL1ABC", "", false, outside, "18991231", "1899"},
+        {"10959", "DL1ABC", "", false, "", "", "1930-01-01, the first day"},
+        {"10958", "DL1ABC", "", false, outside, "19291231", "the day before"},
+        {"73050", "DL1ABC", "", false, "", "", "2099-12-31, the last day"},
+        {"73051", "DL1ABC", "", false, outside, "21000101", "the day after"},
+        {"-693593", "DL1ABC", "", false, outside, "10101", "a year of one digit"},
+        {"39000.5", "DL1ABC", "ab\x01" "c", false, control, "ab\x01" "c", ""},
+        {"39000.5", "DL1ABC", std::string("a\0b", 3), false, control, std::string("a\0b", 3), "a zero byte"},
+        {"39000.5", "DL1ABC", "x\x1F", false, "", "", "at the end of a value: trimmed"},
+        {"39000.5", "DL1ABC", "line one\r\nline two\rthree\n", false, "", "", "CR and LF are no control bytes"},
+        {"39000.5", "DL1ABC", std::string(180, 'n') + "\x02z", false, control, std::string(32, 'n'),
+         "deep in a long value, past a step of the line"},
+        {"39000.5", "DL1ABC", " <CALL:2>??", false, "", "", "a value that looks like a CALL"},
+        {"39000.5", "DL1ABC", "", true, noCall, "", "cut short before its CALL"},
+        {"39000.5", "QQQ", "\x01\x01x", true, noCall, "", "cut short: the CALL is not on the line"},
+    };
+    std::vector<std::uint8_t> log;
+    std::size_t at = 99;
+    for (const VerdictCase& c : cases) {
+        tools::IsdRecord record;
+        record.dateText = c.dateText;
+        record.field[4] = c.call;
+        record.field[20] = c.notes;
+        if (c.cutAtDistance) record.rawLength[2] = std::make_pair(std::uint8_t{0}, std::uint8_t{0x7F});
+        tools::PlaceRecord(log, at, record);
+        at = log.size() + 5;
+    }
+    for (const bool strict : {false, true}) {
+        const std::vector<testing::JudgedLine> judged = testing::JudgedLines(log, '.', strict);
+        ASSERT_EQ(judged.size(), std::size(cases));
+        for (std::size_t i = 0; i < judged.size(); ++i) {
+            const VerdictCase& c = cases[i];
+            const testing::JudgedLine& line = judged[i];
+            SCOPED_TRACE(std::string(c.why) + (strict ? ", strict" : "") + ": " + line.line);
+            const run::Rejection whole = run::SuspectReason(line.line);
+            EXPECT_EQ(line.suspectWords, whole.words);
+            EXPECT_EQ(line.suspectBytes, whole.bytes);
+            EXPECT_EQ(line.suspectWords, c.words);
+            EXPECT_EQ(line.suspectBytes, c.bytes);
+            const run::Rejection carved = run::CarveRejection(line.line);
+            EXPECT_EQ(line.carveWords, carved.words);
+            EXPECT_EQ(line.carveBytes, carved.bytes);
+        }
     }
 }
 
