@@ -115,7 +115,8 @@ void CheckControlByteSteps(const std::uint8_t* data, std::size_t size) {
         for (std::size_t count = 17; count <= 400 && from + count <= size; count += 1 + count / 16) {
             const std::string_view text = bytes.substr(from, count);
             if (tolvane::run::HoldsControlByte(text) != tolvane::run::HoldsControlByteByteByByte(text))
-                Broken("the control-byte test of " + std::to_string(count) + " bytes differs from its byte-by-byte way");
+                Broken("the control-byte test of " + std::to_string(count) +
+                       " bytes differs from its byte-by-byte way");
         }
     }
 }

@@ -503,8 +503,8 @@ TEST(SuspectLines, TheChainsNotesGiveTheVerdictOfTheWholeLine) {
     const std::string control = "a value holds a control byte: ";
     struct VerdictCase {
         std::string dateText;
-        std::string call;   // CALL (place 4)
-        std::string notes;  // NOTES (place 20)
+        std::string call;    // CALL (place 4)
+        std::string notes;   // NOTES (place 20)
         bool cutAtDistance;  // the record cut short at place 2, before its CALL
         std::string words;   // empty: not suspect
         std::string bytes;
@@ -514,8 +514,8 @@ TEST(SuspectLines, TheChainsNotesGiveTheVerdictOfTheWholeLine) {
         {"39000.5", "DL1ABC", "", false, "", "", "a QSO"},
         {"39000.5", "", "", false, noCall, "", "no CALL"},
         {"39000.5", "   ", "", false, noCall, "", "a CALL trimmed to nothing is written empty"},
-        {"39000.5", "\x01" "DL1ABC\x1F", "", false, "", "", "control bytes at a value's ends are trimmed away"},
-        {"39000.5", "DL\x01" "1ABC", "", false, shape, "DL\x01" "1ABC", "a control byte inside the CALL"},
+        {"39000.5", "\001DL1ABC\037", "", false, "", "", "control bytes at a value's ends are trimmed away"},
+        {"39000.5", "DL\0011ABC", "", false, shape, "DL\0011ABC", "a control byte inside the CALL"},
         {"39000.5", "QQQ", "", false, shape, "QQQ", "no digit"},
         {"1.5", "DL1ABC", "", false, outside, "18991231", "1899"},
         {"10959", "DL1ABC", "", false, "", "", "1930-01-01, the first day"},
@@ -523,7 +523,7 @@ TEST(SuspectLines, TheChainsNotesGiveTheVerdictOfTheWholeLine) {
         {"73050", "DL1ABC", "", false, "", "", "2099-12-31, the last day"},
         {"73051", "DL1ABC", "", false, outside, "21000101", "the day after"},
         {"-693593", "DL1ABC", "", false, outside, "10101", "a year of one digit"},
-        {"39000.5", "DL1ABC", "ab\x01" "c", false, control, "ab\x01" "c", ""},
+        {"39000.5", "DL1ABC", "ab\001c", false, control, "ab\001c", ""},
         {"39000.5", "DL1ABC", std::string("a\0b", 3), false, control, std::string("a\0b", 3), "a zero byte"},
         {"39000.5", "DL1ABC", "x\x1F", false, "", "", "at the end of a value: trimmed"},
         {"39000.5", "DL1ABC", "line one\r\nline two\rthree\n", false, "", "", "CR and LF are no control bytes"},
@@ -531,7 +531,7 @@ TEST(SuspectLines, TheChainsNotesGiveTheVerdictOfTheWholeLine) {
          "deep in a long value, past a step of the line"},
         {"39000.5", "DL1ABC", " <CALL:2>??", false, "", "", "a value that looks like a CALL"},
         {"39000.5", "DL1ABC", "", true, noCall, "", "cut short before its CALL"},
-        {"39000.5", "QQQ", "\x01\x01x", true, noCall, "", "cut short: the CALL is not on the line"},
+        {"39000.5", "QQQ", "\001\001x", true, noCall, "", "cut short: the CALL is not on the line"},
     };
     std::vector<std::uint8_t> log;
     std::size_t at = 99;
