@@ -289,6 +289,21 @@ DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSym
     return DayValueStatus::Ok;
 }
 
+DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date, TimeDigits& time,
+                                          LastDate& last) {
+    DayAndTime split{};
+    if (const auto status = SplitDayValueOfText(text, decimalSymbol, split); status != DayValueStatus::Ok)
+        return status;
+    if (split.dayNumber == last.dayNumber) {  // only a day whose digits were formatted is kept
+        date = last.date;
+    } else {
+        if (const auto status = DateDigitsOf(split, date); status != DayValueStatus::Ok) return status;
+        last = {split.dayNumber, date};
+    }
+    TimeDigitsOf(split, time);
+    return DayValueStatus::Ok;
+}
+
 DayValueStatus FormatQsoTimeOfText(std::string_view text, char decimalSymbol, TimeDigits& time) {
     DayAndTime split{};
     if (const auto status = SplitDayValueOfText(text, decimalSymbol, split); status != DayValueStatus::Ok)

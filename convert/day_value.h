@@ -61,6 +61,19 @@ DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSym
                                           TimeDigits& time);
 DayValueStatus FormatQsoTimeOfText(std::string_view text, char decimalSymbol, TimeDigits& time);
 
+// The last day whose date digits were formatted, and those digits: they
+// depend on the day alone, and most records of a log follow the one before
+// on the same day, so the next text of that day takes them as they stand.
+struct LastDate {
+    std::int64_t dayNumber = std::numeric_limits<std::int64_t>::min();  // no day yet: none lies this far
+    DateDigits date;
+};
+
+// FormatQsoDateAndTimeOfText, with the date digits of `last`'s day taken
+// from it, and `last` holding the day formatted now.
+DayValueStatus FormatQsoDateAndTimeOfText(std::string_view text, char decimalSymbol, DateDigits& date, TimeDigits& time,
+                                          LastDate& last);
+
 // Both of a record's date and time, the day value split once: the status of
 // the date and, when it is Ok, the time as FormatQsoTime gives it.
 DayValueStatus FormatQsoDateAndTime(double dayValue, DateDigits& date, TimeDigits& time);

@@ -118,7 +118,8 @@ private:
 // day beyond the calendar); the line is then left as it was.
 bool FieldChain::DateStep(const isd::RecordStart& record) {
     detail_.dateText = record.DateText(dateScratch_);
-    detail_.dateStatus = FormatQsoDateAndTimeOfText(detail_.dateText, decimalSymbol_, detail_.date, detail_.time);
+    detail_.dateStatus =
+        FormatQsoDateAndTimeOfText(detail_.dateText, decimalSymbol_, detail_.date, detail_.time, lastDate_);
     detail_.dateWithOtherSymbol = false;
     if (detail_.dateStatus == DayValueStatus::NotANumber) [[unlikely]]
         DateWithOtherSymbol();
@@ -139,7 +140,7 @@ bool FieldChain::DateStep(const isd::RecordStart& record) {
 void FieldChain::DateWithOtherSymbol() {
     if (detail_.dateText.find(otherSymbol_) == std::string_view::npos) return;
     const DayValueStatus status =
-        FormatQsoDateAndTimeOfText(detail_.dateText, otherSymbol_, detail_.date, detail_.time);
+        FormatQsoDateAndTimeOfText(detail_.dateText, otherSymbol_, detail_.date, detail_.time, lastDate_);
     if (status == DayValueStatus::NotANumber) return;
     detail_.dateStatus = status;
     if (status != DayValueStatus::Ok) return;

@@ -119,6 +119,7 @@ private:
     std::size_t callStart_ = 0;  // where the CALL value begins in the line; 0: no CALL
     std::size_t callSize_ = 0;
     OtherSymbolReadings readWithOtherSymbol_;
+    LastDate lastDate_;                      // the date digits of the last day formatted
     isd::DateTextScratch dateScratch_ = {};  // a date text that does not lie wholly inside its area
 };
 

@@ -4,8 +4,9 @@
 // reading, the millisecond count, the date and the time alike; long double,
 // which is the x87 format where the fuzzer is built (x86-64), is a second
 // reference. And a common-form text taken straight to its milliseconds
-// must give what reading its double, and formatting that, give. Nothing is
-// kept from one input to the next: each input is its own case.
+// must give what reading its double, and formatting that, give, with the
+// last day's date digits kept or not. Nothing is kept from one input to the
+// next: each input is its own case.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,19 @@ void CompareTextWay(std::string_view input) {
         Differ("the date step's digits by text (against by double)", input);
     if (timeByText == DayValueStatus::Ok && timeAlone.View() != timeAloneByDouble.View())
         Differ("the time's digits by text (against by double)", input);
+    // With the digits of the last day formatted kept: after a text of
+    // another day (the text without its last byte, most often the same day
+    // or none), then after the text itself, the digits of its own day.
+    tolvane::convert::LastDate last;
+    for (const std::string_view before : {text.substr(0, text.empty() ? 0 : text.size() - 1), text}) {
+        tolvane::convert::DateDigits keptDate, beforeDate;
+        tolvane::convert::TimeDigits keptTime, beforeTime;
+        tolvane::convert::FormatQsoDateAndTimeOfText(before, symbol, beforeDate, beforeTime, last);
+        const auto kept = tolvane::convert::FormatQsoDateAndTimeOfText(text, symbol, keptDate, keptTime, last);
+        if (kept != byText) Differ("the date step's status with the last day kept", input);
+        if (kept == DayValueStatus::Ok && (keptDate.View() != date.View() || keptTime.View() != time.View()))
+            Differ("the date step's digits with the last day kept", input);
+    }
 }
 
 }  // namespace

@@ -120,6 +120,40 @@ TEST(DateStep, FirstByteRefusalOnlyWhereTheGrammarRefuses) {
     EXPECT_TRUE(convert::CannotStartDayValue(",5", '.')) << "the other symbol does not";
 }
 
+// The date digits of the last day formatted, taken for the next text of
+// that day: each text in turn, through one LastDate, gives what it gives on
+// its own.
+TEST(DateStep, TheLastDaysDigitsAreWhatTheDayGives) {
+    const char* const texts[] = {
+        "39000.5",    // a first day
+        "39000.75",   // the same day: its digits kept
+        "39000",      // its midnight
+        "39001.1",    // the next day
+        "39000.9",    // back to the day before
+        "-1.5",       // a negative day, its fraction kept
+        "-1.25",      // the same
+        "-693594.5",  // the date 0-00-00
+        "-693593",    // 0001-01-01, next to it
+        "23242573",   // beyond the calendar: nothing kept
+        "-693593.5",  // the day before it still kept
+        "abc",        // no number
+        "39000.5",    // again
+        "39000,5",    // another symbol, not read
+    };
+    convert::LastDate last;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        convert::DateDigits date, alone;
+        convert::TimeDigits time, timeAlone;
+        const auto kept = convert::FormatQsoDateAndTimeOfText(text, '.', date, time, last);
+        ASSERT_EQ(kept, convert::FormatQsoDateAndTimeOfText(text, '.', alone, timeAlone));
+        if (kept != convert::DayValueStatus::Ok) continue;
+        EXPECT_EQ(date.View(), alone.View());
+        EXPECT_EQ(time.View(), timeAlone.View());
+        EXPECT_EQ(last.date.View(), alone.View()) << "the day formatted last is kept";
+    }
+}
+
 TEST(DateStep, ReadsWithEitherSymbol) {
     EXPECT_EQ(DateLine("39000,5", ','), Expect("20061010", "120000"));
     EXPECT_EQ(DateLine("39000.5", ','), Expect("20061010", "120000")) << "a point where the symbol is a comma";
