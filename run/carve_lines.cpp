@@ -91,34 +91,38 @@ bool IsControlByte(char c) {
 
 namespace {
 
-// The least of the `Step` bytes from `at` on: a loop the compiler takes 16
-// bytes at a time where the CPU has vectors, and that gives the same on
-// every CPU, as the least byte does not depend on the order they are met in.
+// The least byte of each of kLanes lanes, every lane taking each kLanes-th
+// byte: a loop the compiler takes 16 bytes at a time where the CPU has
+// vectors, the lanes kept apart in one register over all steps of a line.
+constexpr std::size_t kLanes = 16;
+using LaneLeasts = std::array<unsigned char, kLanes>;
+
 template <std::size_t Step>
-unsigned char LeastByte(const char* at) {
-    unsigned char least = 0xFF;
-    for (std::size_t i = 0; i < Step; ++i) least = std::min(least, static_cast<unsigned char>(at[i]));
-    return least;
+void TakeStep(const char* at, LaneLeasts& least) {
+    static_assert(Step % kLanes == 0);
+    for (std::size_t row = 0; row < Step; row += kLanes) {
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            least[lane] = std::min(least[lane], static_cast<unsigned char>(at[row + lane]));
+    }
 }
 
-// Whether the `Step` bytes from `at` on hold a control byte: none does when
-// none lies below 0x20, as most steps show; only another step is looked at
-// byte by byte (CR and LF lie below 0x20 too).
-template <std::size_t Step>
-bool StepHoldsControlByte(const char* at) {
-    return LeastByte<Step>(at) < 0x20 && HoldsControlByteByteByByte(std::string_view(at, Step));
-}
-
-// Steps of `Step` bytes, then the last `Step` bytes as one more step, which
-// may look at some bytes a second time: whether any byte is one does not
-// depend on how often it is looked at. At least `Step` bytes.
+// Whether the bytes hold a control byte: none does when none lies below
+// 0x20, as most lines show, which the least byte of all tells; only another
+// line is looked at byte by byte (CR and LF lie below 0x20 too). Steps of
+// `Step` bytes, then the last `Step` bytes as one more step, which may look
+// at some bytes a second time: the least byte does not depend on how often
+// or in which order a byte is met, so every CPU finds the same. At least
+// `Step` bytes.
 template <std::size_t Step>
 bool HoldsControlByteInSteps(std::string_view bytes) {
     const char* const data = bytes.data();
-    for (std::size_t at = 0; at + Step < bytes.size(); at += Step) {
-        if (StepHoldsControlByte<Step>(data + at)) return true;
-    }
-    return StepHoldsControlByte<Step>(data + bytes.size() - Step);
+    LaneLeasts least;
+    least.fill(0xFF);
+    for (std::size_t at = 0; at + Step < bytes.size(); at += Step) TakeStep<Step>(data + at, least);
+    TakeStep<Step>(data + bytes.size() - Step, least);
+    unsigned char leastOfAll = 0xFF;
+    for (const unsigned char lane : least) leastOfAll = std::min(leastOfAll, lane);
+    return leastOfAll < 0x20 && HoldsControlByteByteByByte(bytes);
 }
 
 }  // namespace
