@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -104,8 +105,12 @@ private:
     // and ">" then come from a table as one four-byte copy (what lands past
     // ">" is overwritten by the value that follows, or lies past the line's
     // end), the same as std::to_chars gives, which serves every other count.
+    // A caller whose counts are at most `Longest` (below the table's end)
+    // has the test decided when compiling.
+    template <std::size_t Longest = std::numeric_limits<std::size_t>::max()>
     static char* AppendCountAndClose(char* out, std::size_t count) {
-        if (count < kCountTexts.size()) [[likely]] {
+        assert(count <= Longest);
+        if (Longest < kCountTexts.size() || count < kCountTexts.size()) [[likely]] {
             std::memcpy(out, kCountTexts[count].data(), 4);
             return out + 2 + (count >= 10 ? 1 : 0) + (count >= 100 ? 1 : 0);
         }
@@ -168,8 +173,13 @@ public:
     // that size, the first with no test of its size, as most values fit in
     // one. What lands past its end is overwritten by what follows; the
     // line's room past its capacity holds it.
+    //
+    // A caller that knows its values are at most `Longest` bytes says so, and
+    // the count is then written with no test of its size where `Longest` lies
+    // below 1000.
+    template <std::size_t Longest = std::numeric_limits<std::size_t>::max()>
     void AppendReadAheadField(const FieldTag& tag, std::string_view value) {
-        char* out = AppendFrame(tag, value.size());
+        char* out = AppendFrame<Longest>(tag, value.size());
         std::memcpy(out, value.data(), kValueReadAhead);
         for (std::size_t i = kValueReadAhead; i < value.size(); i += kValueReadAhead)
             std::memcpy(out + i, value.data() + i, kValueReadAhead);
@@ -183,6 +193,7 @@ private:
     // value goes. Always inline: left to itself, the compiler stopped taking
     // AppendReadAheadField inline in the field chain's walk, and the walk
     // cost a quarter more instructions.
+    template <std::size_t Longest = std::numeric_limits<std::size_t>::max()>
     [[gnu::always_inline]] char* AppendFrame(const FieldTag& tag, std::size_t size) {
         // Within the room the writer took (a caller's fault otherwise, which
         // the checked builds catch): the line's end then stays within its
@@ -190,7 +201,7 @@ private:
         assert(size <= static_cast<std::size_t>(roomEnd_ - end_) &&
                static_cast<std::size_t>(roomEnd_ - end_) - size >= QsoLine::kFieldFrame);
         std::memcpy(end_, tag.text, FieldTag::kRoom);  // the whole room: what follows the tag is overwritten next
-        return QsoLine::AppendCountAndClose(end_ + tag.size, size);
+        return QsoLine::AppendCountAndClose<Longest>(end_ + tag.size, size);
     }
 
     QsoLine& line_;

@@ -15,6 +15,10 @@ using isd::RecordEnd;
 constexpr int kLargestLimit = isd::LargestLimit();
 static_assert(kLargestLimit >= isd::kLengthWordSpan, "a length word's span fits where the longest text fits");
 
+// The longest value a record's field yields: its text at its limit, or a
+// part of it (the STATE of a county text).
+constexpr std::size_t kLargestValue = static_cast<std::size_t>(kLargestLimit);
+
 constexpr adif::FieldTag kQsoDateTag{"<QSO_DATE:"};
 constexpr adif::FieldTag kTimeOnTag{" <TIME_ON:"};
 constexpr adif::FieldTag kStateTag{" <STATE:"};
@@ -154,7 +158,7 @@ void FieldChain::DateWithOtherSymbol() {
 [[gnu::always_inline]] inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step,
                                                              std::string_view text) {
     if (step.handling == Handling::Plain) [[likely]] {  // most places: what the switch's Plain case does, untested
-        writer.AppendReadAheadField(*step.tag, text);
+        writer.AppendReadAheadField<kLargestValue>(*step.tag, text);
         return;
     }
     switch (step.handling) {
@@ -164,13 +168,13 @@ void FieldChain::DateWithOtherSymbol() {
         if (IsNoFlag(text)) return;
         break;
     case Handling::Call:
-        writer.AppendReadAheadField(*step.tag, text);
+        writer.AppendReadAheadField<kLargestValue>(*step.tag, text);
         callStart_ = writer.Size() - text.size();
         callSize_ = text.size();
         return;
     case Handling::County:
-        writer.AppendReadAheadField(*step.tag, text);
-        writer.AppendReadAheadField(kStateTag, StateFromCounty(text));
+        writer.AppendReadAheadField<kLargestValue>(*step.tag, text);
+        writer.AppendReadAheadField<kLargestValue>(kStateTag, StateFromCounty(text));
         return;
     case Handling::Time: {
         TimeDigits time;
@@ -179,7 +183,7 @@ void FieldChain::DateWithOtherSymbol() {
     }
     case Handling::Skip: return;
     }
-    writer.AppendReadAheadField(*step.tag, text);
+    writer.AppendReadAheadField<kLargestValue>(*step.tag, text);
 }
 
 // A TIME_OFF text as a time of day, read with the other symbol when it is
