@@ -151,12 +151,13 @@ static_assert(LargestLimit() < static_cast<int>(kLimitsBelow));
 // compared; the usual case gives what that gives
 // (testing::LengthAgainstLimitByteByByte).
 // The other words' rule, out of line: taken inline, its loads and tests
-// were hoisted into the usual case.
-[[gnu::noinline, gnu::cold]] inline std::uint32_t WordLengthOutOfLine(WordRule rule, const std::uint8_t* span) {
+// were hoisted into the usual case. The rule is handed over where it lies,
+// so that it is loaded there, not at every word.
+[[gnu::noinline, gnu::cold]] inline std::uint32_t WordLengthOutOfLine(const WordRule& rule, const std::uint8_t* span) {
     return WordLength(rule, span);
 }
 
-inline bool LengthWithinLimit(WordRule rule, std::uint32_t limit, const std::uint8_t* span, std::uint32_t& length) {
+inline bool LengthWithinLimit(const WordRule& rule, std::uint32_t limit, const std::uint8_t* span, std::uint32_t& length) {
     const std::uint32_t asItStands = span[0] | std::uint32_t{span[1]} << 8;
     // An empty field, a third of a record's places, is told by its word
     // alone: zero is within every limit and holds no blank. Its caller's own
