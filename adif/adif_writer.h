@@ -53,6 +53,7 @@ std::string TimestampText(std::int64_t seconds);
 struct FieldTag {
     static constexpr std::size_t kRoom = 32;
 
+    constexpr FieldTag() : size(0) {}  // empty, as a place that is never written has it
     constexpr explicit FieldTag(std::string_view tag) : size(tag.size()) {
         if (tag.size() > kRoom) throw std::length_error("a field tag longer than its room");
         for (std::size_t i = 0; i < tag.size(); ++i) text[i] = tag[i];

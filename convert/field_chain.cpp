@@ -34,7 +34,7 @@ constexpr ChainSteps JoinSteps() {
         const FieldMapping& mapping = kFieldMapping[i];
         steps[i] = {layout.place,     static_cast<std::uint32_t>(layout.limit),
                     layout.rule,      static_cast<std::uint32_t>(2 + layout.bytesAfterText),
-                    mapping.handling, &mapping.tag};
+                    mapping.handling, mapping.tag};
     }
     return steps;
 }
@@ -158,7 +158,7 @@ void FieldChain::DateWithOtherSymbol() {
 [[gnu::always_inline]] inline void FieldChain::AppendHandled(adif::FieldWriter& writer, const ChainStep& step,
                                                              std::string_view text) {
     if (step.handling == Handling::Plain) [[likely]] {  // most places: what the switch's Plain case does, untested
-        writer.AppendReadAheadField<kLargestValue>(*step.tag, text);
+        writer.AppendReadAheadField<kLargestValue>(step.tag, text);
         return;
     }
     switch (step.handling) {
@@ -168,22 +168,22 @@ void FieldChain::DateWithOtherSymbol() {
         if (IsNoFlag(text)) return;
         break;
     case Handling::Call:
-        writer.AppendReadAheadField<kLargestValue>(*step.tag, text);
+        writer.AppendReadAheadField<kLargestValue>(step.tag, text);
         callStart_ = writer.Size() - text.size();
         callSize_ = text.size();
         return;
     case Handling::County:
-        writer.AppendReadAheadField<kLargestValue>(*step.tag, text);
+        writer.AppendReadAheadField<kLargestValue>(step.tag, text);
         writer.AppendReadAheadField<kLargestValue>(kStateTag, StateFromCounty(text));
         return;
     case Handling::Time: {
         TimeDigits time;
-        if (TimeOfDay(text, time)) writer.AppendField(*step.tag, time.View());
+        if (TimeOfDay(text, time)) writer.AppendField(step.tag, time.View());
         return;
     }
     case Handling::Skip: return;
     }
-    writer.AppendReadAheadField<kLargestValue>(*step.tag, text);
+    writer.AppendReadAheadField<kLargestValue>(step.tag, text);
 }
 
 // A TIME_OFF text as a time of day, read with the other symbol when it is

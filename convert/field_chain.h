@@ -73,7 +73,7 @@ struct ChainStep {
     isd::WordRule rule;
     std::uint32_t wordAndBytesAfterText;  // what lies beside the text up to the next length word
     Handling handling;
-    const adif::FieldTag* tag;
+    adif::FieldTag tag;  // beside the rest, so that a written field loads no pointer to it
 };
 
 using ChainSteps = std::array<ChainStep, isd::kFieldPlaces>;
