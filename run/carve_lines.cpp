@@ -1,6 +1,7 @@
 #include "run/carve_lines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -71,13 +72,29 @@ Rejection CarveRejection(std::string_view line) {
 
 namespace {
 
+// Eight bytes as one number, the first the most significant: two texts of
+// eight bytes compare as their numbers do.
+constexpr std::uint64_t EightBytesInOrder(std::string_view text) {
+    std::uint64_t number = 0;
+    for (std::size_t i = 0; i < 8; ++i) number = number << 8 | static_cast<unsigned char>(text[i]);
+    return number;
+}
+static_assert(kEarliestCarvedDate.size() == 8 && kLatestCarvedDate.size() == 8);
+// Whether a date lies from kEarliestCarvedDate to kLatestCarvedDate, as
+// CarveRejection compares them: every date of the chain's lines in those
+// years has eight digits, told by two comparisons of numbers, not of texts.
+bool WithinCarvedDates(std::string_view date) {
+    if (date.size() != 8) return date >= kEarliestCarvedDate && date <= kLatestCarvedDate;
+    const std::uint64_t number = EightBytesInOrder(date);
+    return number >= EightBytesInOrder(kEarliestCarvedDate) && number <= EightBytesInOrder(kLatestCarvedDate);
+}
 // The carve's rule on what the chain noted of its line: CarveRejection
 // finds the same there, as the chain's line begins with its QSO_DATE and
 // holds one field named CALL, every field before it counted right. Only a
 // QSO is told this way; the words of a rejection come from the line.
 bool QsoByFacts(const convert::LineFacts* facts, std::string_view line) {
-    return facts != nullptr && facts->Describe(line.data(), line.size()) && facts->date >= kEarliestCarvedDate &&
-           facts->date <= kLatestCarvedDate && !facts->call.empty() && adif::ShapedLikeCallSign(facts->call);
+    return facts != nullptr && facts->Describe(line.data(), line.size()) && WithinCarvedDates(facts->date) &&
+           !facts->call.empty() && adif::ShapedLikeCallSign(facts->call);
 }
 
 constexpr std::string_view kControlByteWords = "a value holds a control byte: ";
