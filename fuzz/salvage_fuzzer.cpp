@@ -187,6 +187,12 @@ void CheckLineBuilding(const std::uint8_t* data, std::size_t size) {
     tolvane::adif::QsoLine line;
     tolvane::adif::QsoLine readAheadLine;
     tolvane::adif::FieldWriter readAheadWriter(readAheadLine, tolvane::adif::QsoLine::kCapacity);
+    // Values said to be at most the field chain's largest limit, as the
+    // chain says of its own, the longer ones left out.
+    constexpr std::size_t kBound = 300;
+    tolvane::adif::QsoLine boundedLine;
+    tolvane::adif::FieldWriter boundedWriter(boundedLine, tolvane::adif::QsoLine::kCapacity);
+    std::string expectedBounded;
     std::string expected;
     std::size_t from = 0;
     while (from <= bytes.size()) {
@@ -199,9 +205,17 @@ void CheckLineBuilding(const std::uint8_t* data, std::size_t size) {
         readAheadWriter.AppendReadAheadField(tolvane::adif::FieldTag(tag),
                                              std::string_view(withReadAhead).substr(from, value.size()));
         tolvane::testing::AppendFieldToString(expected, tag, value);
+        if (value.size() <= kBound) {
+            boundedWriter.AppendReadAheadField<kBound>(tolvane::adif::FieldTag(tag),
+                                                       std::string_view(withReadAhead).substr(from, value.size()));
+            tolvane::testing::AppendFieldToString(expectedBounded, tag, value);
+        }
         from = end + 1;
     }
     readAheadWriter.Finish();
+    boundedWriter.Finish();
+    if (boundedLine.View() != expectedBounded)
+        Broken("a line built with counts said to be short differs from one appended to a string");
     if (line.View() != expected) Broken("a line built in the fixed buffer differs from one appended to a string");
     if (readAheadLine.View() != expected)
         Broken("a line built with read-ahead copies differs from one appended to a string");

@@ -157,7 +157,8 @@ static_assert(LargestLimit() < static_cast<int>(kLimitsBelow));
     return WordLength(rule, span);
 }
 
-inline bool LengthWithinLimit(const WordRule& rule, std::uint32_t limit, const std::uint8_t* span, std::uint32_t& length) {
+inline bool LengthWithinLimit(const WordRule& rule, std::uint32_t limit, const std::uint8_t* span,
+                              std::uint32_t& length) {
     const std::uint32_t asItStands = span[0] | std::uint32_t{span[1]} << 8;
     // An empty field, a third of a record's places, is told by its word
     // alone: zero is within every limit and holds no blank. Its caller's own

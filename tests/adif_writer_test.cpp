@@ -71,6 +71,11 @@ TEST(AdifWriter, FieldsAsPlainAppendingGivesThem) {
         adif::QsoLine line;
         adif::QsoLine readAheadLine;
         adif::FieldWriter readAheadWriter(readAheadLine, adif::QsoLine::kCapacity);
+        // Values said to be at most 999 bytes, as the field chain says of its
+        // own: their counts come from the table with no test of their size.
+        adif::QsoLine boundedLine;
+        adif::FieldWriter boundedWriter(boundedLine, adif::QsoLine::kCapacity);
+        std::string expectedBounded;
         std::string expected;
         for (const std::size_t size : sizes) {
             std::string value(size, ' ');
@@ -81,10 +86,16 @@ TEST(AdifWriter, FieldsAsPlainAppendingGivesThem) {
             line.AppendField(tag, value);
             readAheadWriter.AppendReadAheadField(tag, std::string_view(withReadAhead).substr(0, size));
             testing::AppendFieldToString(expected, tag.View(), value);
+            if (size <= 999) {
+                boundedWriter.AppendReadAheadField<999>(tag, std::string_view(withReadAhead).substr(0, size));
+                testing::AppendFieldToString(expectedBounded, tag.View(), value);
+            }
         }
         readAheadWriter.Finish();
+        boundedWriter.Finish();
         EXPECT_EQ(line.View(), expected);
         EXPECT_EQ(readAheadLine.View(), expected);
+        EXPECT_EQ(boundedLine.View(), expectedBounded);
     }
 }
 
