@@ -160,15 +160,14 @@ static_assert(LargestLimit() < static_cast<int>(kLimitsBelow));
 inline bool LengthWithinLimit(const WordRule& rule, std::uint32_t limit, const std::uint8_t* span,
                               std::uint32_t& length) {
     const std::uint32_t asItStands = span[0] | std::uint32_t{span[1]} << 8;
-    // An empty field, a third of a record's places, is told by its word
-    // alone: zero is within every limit and holds no blank. Its caller's own
-    // test of an empty text then decides it, before the limit is looked at.
+    // An empty field, about a third of a record's places, is told by its
+    // word alone: zero is within every limit and holds no blank. The
+    // caller's own test of an empty text then decides it, before the limit
+    // is looked at.
     length = asItStands;
     if (asItStands == 0) return true;
-    if (asItStands <= limit && span[0] != kBlank) [[likely]] {
-        length = asItStands;
+    if (asItStands <= limit && span[0] != kBlank) [[likely]]
         return true;
-    }
     length = WordLengthOutOfLine(rule, span);
     return length <= limit;
 }

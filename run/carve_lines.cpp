@@ -1,6 +1,7 @@
 #include "run/carve_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
