@@ -18,5 +18,5 @@ for shared in "$root/../shared/adif" "$root/../../shared/adif"; do
     [ "$status" -eq 0 ] && echo "adif/tables/ holds the rows of the files of $shared"
     exit "$status"
 done
-echo "no shared ADIF folder beside the checkout: nothing to compare"
+echo "skipped: no shared ADIF folder beside the checkout, so nothing to compare"
 exit 77
