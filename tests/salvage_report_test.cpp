@@ -12,6 +12,7 @@
 #include "run/report_text.h"
 #include "run/run_summary.h"
 #include "run/salvage_report.h"
+#include "support/laid_log.h"
 #include "support/recording_front_end.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
@@ -106,17 +107,7 @@ TEST(SalvageReport, SuspectLinesOfAHandLaidLogAreCountedAndMarked) {
         {"39000.5", "DL1ABC", "line one\r\nline two", "", "CR and LF are no control bytes here"},
     };
     TempDir dir;
-    Bytes file;
-    std::size_t at = 99;
-    for (const SuspectCase& c : cases) {
-        IsdRecord record;
-        record.dateText = c.dateText;
-        record.field[4] = c.call;
-        record.field[20] = c.notes;
-        tools::PlaceRecord(file, at, record);
-        at = file.size() + 5;
-    }
-    WriteBytes(dir.File("log.isd"), file);
+    WriteBytes(dir.File("log.isd"), testing::LogOfDatesCallsAndNotes(cases));
     testing::RecordingFrontEnd frontEnd;
     const auto outcome = run::RecoveryRun(Request(dir, dir.File("r.csv")), frontEnd);
 

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "run/recovery_run.h"
 #include "run/run_summary.h"
+#include "support/laid_log.h"
 #include "support/recording_front_end.h"
 #include "support/temp_dir.h"
 #include "tools/record_builder.h"
@@ -55,19 +56,7 @@ const LaidRecord kLaid[] = {
     {"39000.5", "JA1ABC", std::string("a\x01z"), true, 4, "a control byte, after the two lines of its file"},
 };
 
-Bytes HandLaidLog() {
-    Bytes file;
-    std::size_t at = 99;
-    for (const LaidRecord& laid : kLaid) {
-        IsdRecord record;
-        record.dateText = laid.dateText;
-        record.field[4] = laid.call;
-        record.field[20] = laid.notes;
-        tools::PlaceRecord(file, at, record);
-        at = file.size() + 5;
-    }
-    return file;
-}
+Bytes HandLaidLog() { return testing::LogOfDatesCallsAndNotes(kLaid); }
 
 // An ADIF file cut into its header and its QSO lines, each line with its
 // " <EOR>" and CR LF.
